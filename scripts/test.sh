@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds both configurations and runs every test: native, native under
+# ASan+UBSan with short libFuzzer runs, and the Windows programs under Wine
+# on an Xvfb display. CI runs exactly this.
+set -euo pipefail
+cd "$(dirname "$(readlink -f "$0")")/.."
+
+./scripts/setup.sh
+
+jobs="$(nproc)"
+status=0
+
+run_preset() {
+  local preset="$1"
+  echo "== $preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+}
+
+run_preset native
+run_preset native-asan
+run_preset win32
+
+echo "== native: tests"
+ctest --preset native || status=1
+echo "== native-asan: tests and short fuzz runs"
+ctest --preset native-asan || status=1
+
+echo "== win32: tests under Wine"
+source scripts/wine-env.sh
+if [ -z "${DISPLAY:-}" ]; then export SUITE_FORCE_XVFB=1; fi
+suite_wine_prefix_ready
+suite_display_ready
+trap suite_wine_stop EXIT
+wineserver -p 300   # keep one wineserver for the whole run
+ctest --preset win32 || status=1
+
+if [ "$status" -ne 0 ]; then
+  echo "== some tests failed"
+fi
+exit "$status"

@@ -1,0 +1,67 @@
+# Sourced by the Wine wrappers: the project's own Wine prefix and X display.
+# Nothing here touches the user's own prefix.
+
+suite_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export WINEPREFIX="${SUITE_WINEPREFIX:-$suite_root/build/wineprefix}"
+export WINEARCH=win32
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+suite_state="$suite_root/build/.wine-state"
+mkdir -p "$suite_state"
+
+# Creates the prefix once; concurrent callers wait on the lock.
+suite_wine_prefix_ready() {
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      mkdir -p "$WINEPREFIX"
+      wineboot -i >/dev/null 2>&1 || true
+      wineserver -w
+      # Hide the codec's status window, as the programs expect.
+      wine reg add 'HKCU\SOFTWARE\GNU\XviD' /v display_status /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+    fi
+  ) 9>"$suite_state/prefix.lock"
+}
+
+# Provides an X display: the caller's own, or a project Xvfb started on demand
+# (1280x1024x24) whose number is kept in build/.wine-state/display.
+suite_display_ready() {
+  if [ -n "${DISPLAY:-}" ] && [ -z "${SUITE_FORCE_XVFB:-}" ]; then
+    return 0
+  fi
+  DISPLAY="$(
+    flock 9
+    if [ -f "$suite_state/display" ] && [ -f "$suite_state/xvfb.pid" ] && kill -0 "$(cat "$suite_state/xvfb.pid")" 2>/dev/null; then
+      cat "$suite_state/display"
+    else
+      for n in $(seq 90 120); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        echo $! >"$suite_state/xvfb.pid"
+        for _ in $(seq 1 100); do
+          [ -e "/tmp/.X11-unix/X$n" ] && break
+          sleep 0.05
+        done
+        echo ":$n" >"$suite_state/display"
+        echo ":$n"
+        break
+      done
+    fi
+  ) 9>"$suite_state/display.lock")"
+  export DISPLAY
+}
+
+# Stops what suite_display_ready and the prefix started.
+suite_wine_stop() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -f "$suite_state/xvfb.pid" ]; then
+    kill "$(cat "$suite_state/xvfb.pid")" 2>/dev/null || true
+    rm -f "$suite_state/xvfb.pid" "$suite_state/display"
+  fi
+}
+
+# Maps a disk image to \\.\PhysicalDriveN inside the prefix.
+suite_wine_link_disk() {
+  local number="$1" image="$2"
+  ln -sfn "$(readlink -f "$image")" "$WINEPREFIX/dosdevices/physicaldrive$number"
+}
