@@ -1,0 +1,62 @@
+#include "storage/frame_info.h"
+
+#include <cstring>
+
+#include "storage/byte_io.h"
+
+using namespace byteio;
+
+void SerializeFrameInfo(const FrameInfo& info, uint8_t out[kFrameInfoSize]) {
+  std::memset(out, 0, kFrameInfoSize);
+  PutLE32(out + 0, info.channel);
+  PutLE32(out + 4, info.sequence);
+  PutLE32(out + 8, info.length);
+  PutLE32(out + 12, info.frameType);
+  PutLE16(out + 16, info.width);
+  PutLE16(out + 18, info.height);
+  out[20] = info.frameRate;
+  out[21] = info.groupPosition;
+  PutLE32(out + 24, info.time.dwLowDateTime);
+  PutLE32(out + 28, info.time.dwHighDateTime);
+  PutLE32(out + 32, info.codecTag);
+  PutLE32(out + 36, info.extra32);
+  PutLE16(out + 40, info.extra16);
+  std::memcpy(out + 42, info.text, kFrameInfoTextSize);
+  out[42 + kFrameInfoTextSize - 1] = 0;
+  PutLE32(out + 108, info.capacity);
+  PutLE32(out + 112, 0);
+}
+
+void ParseFrameInfo(const uint8_t in[kFrameInfoSize], FrameInfo& info) {
+  info.channel = GetLE32(in + 0);
+  info.sequence = GetLE32(in + 4);
+  info.length = GetLE32(in + 8);
+  info.frameType = GetLE32(in + 12);
+  info.width = GetLE16(in + 16);
+  info.height = GetLE16(in + 18);
+  info.frameRate = in[20];
+  info.groupPosition = in[21];
+  info.time.dwLowDateTime = GetLE32(in + 24);
+  info.time.dwHighDateTime = GetLE32(in + 28);
+  info.codecTag = GetLE32(in + 32);
+  info.extra32 = GetLE32(in + 36);
+  info.extra16 = GetLE16(in + 40);
+  std::memcpy(info.text, in + 42, kFrameInfoTextSize);
+  info.text[kFrameInfoTextSize - 1] = 0;
+}
+
+bool CopyFrameInfo(const FrameInfo& src, FrameInfo& dst, bool withPayload) {
+  uint8_t* data = dst.data;
+  const uint32_t capacity = dst.capacity;
+  if (&src != &dst) {
+    FrameInfo copy = src;
+    copy.channel = src.channel & 0xFFFF;
+    copy.capacity = capacity;
+    copy.data = data;
+    dst = copy;
+  }
+  if (!withPayload || src.data == nullptr || data == nullptr || &src == &dst) return true;
+  if (src.length > capacity) return false;
+  std::memmove(data, src.data, src.length);
+  return true;
+}
