@@ -1,0 +1,30 @@
+// Feeds arbitrary language files to the password dialogs' text reader, with
+// the section and key taken from the first bytes of the input.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "codec/keydialog/crypt_text_reader.h"
+#include "codec/keydialog/key_pair_value.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const std::size_t capacity = 1 + data[0] % 64;
+  const std::string section(1 + data[1] % 8, 'S');
+  const std::string content(reinterpret_cast<const char*>(data + 2), size - 2);
+
+  std::FILE* file = fmemopen(const_cast<char*>(content.data()), content.size(), "r");
+  if (file) {
+    std::string text(capacity, '\0');
+    std::strncpy(&text[0], "a\\nb", capacity - 1);
+    keydialog::LookupCryptText(file, section.c_str(), "K", &text[0], capacity);
+    if (std::strlen(text.c_str()) >= capacity) __builtin_trap();
+    std::fclose(file);
+  }
+
+  keydialog::ParseClearKeyPair(content);
+  std::vector<uint8_t> blob;
+  keydialog::DecodeProtectedValue(content, blob);
+  return 0;
+}
