@@ -1,0 +1,12 @@
+/* The interface headers must compile as C as well: callers written in C bind
+ * the libraries through them. */
+#include "decode_dll.h"
+#include "h264_decoder_interface.h"
+#include "h264_encoder_interface.h"
+#include "ijl15.h"
+#include "xvid_interface.h"
+
+int outside_headers_c_sizes(void)
+{
+    return (int)(sizeof(xvid_enc_create_t) + sizeof(x264_param_t) + sizeof(JPEG_CORE_PROPERTIES));
+}
