@@ -29,7 +29,7 @@ suite_display_ready() {
   if [ -n "${DISPLAY:-}" ] && [ -z "${SUITE_FORCE_XVFB:-}" ]; then
     return 0
   fi
-  DISPLAY="$(
+  DISPLAY="$( {
     flock 9
     if [ -f "$suite_state/display" ] && [ -f "$suite_state/xvfb.pid" ] && kill -0 "$(cat "$suite_state/xvfb.pid")" 2>/dev/null; then
       cat "$suite_state/display"
@@ -47,7 +47,7 @@ suite_display_ready() {
         break
       done
     fi
-  ) 9>"$suite_state/display.lock")"
+  } 9>"$suite_state/display.lock" )"
   export DISPLAY
 }
 

@@ -1,0 +1,48 @@
+// The platform's profile functions and the in-memory document read the same
+// files the same way.
+#include "framework/PrivateProfileIni.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "framework/IniDocument.h"
+
+namespace framework {
+namespace {
+
+std::string ScratchFile(const char* name) {
+  std::string path = std::string(SUITE_TEST_SCRATCH) + "/" + name;
+  ::DeleteFileA(path.c_str());
+  return path;
+}
+
+TEST(PrivateProfileIni, ReadsWhatTheDocumentWrites) {
+  const std::string path = ScratchFile("profile_read.ini");
+  IniDocument doc;
+  doc.WriteString("Main", "Name", "Front door");
+  doc.WriteString("Main", "Count", "12");
+  ASSERT_TRUE(doc.SaveFile(path));
+
+  CPrivateProfileIni ini(path);
+  EXPECT_EQ(ini.GetString("main", "name"), "Front door");
+  EXPECT_EQ(ini.GetInt("Main", "Count", -1), 12);
+  EXPECT_EQ(ini.GetString("Main", "Missing", "x"), "x");
+  EXPECT_EQ(ini.GetKeys("Main"), (std::vector<std::string>{"Name", "Count"}));
+}
+
+TEST(PrivateProfileIni, LongValuesAreReadWhole) {
+  const std::string path = ScratchFile("profile_long.ini");
+  CPrivateProfileIni ini(path);
+  const std::string value(5000, 'q');
+  ASSERT_TRUE(ini.WriteString("S", "blob", value));
+  EXPECT_EQ(ini.GetString("S", "blob"), value);
+
+  IniDocument doc;
+  ASSERT_TRUE(doc.LoadFile(path));
+  EXPECT_EQ(doc.GetString("S", "blob"), value);
+  ASSERT_TRUE(ini.DeleteKey("S", "blob"));
+  EXPECT_EQ(ini.GetString("S", "blob", "gone"), "gone");
+}
+
+}  // namespace
+}  // namespace framework

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts the suite's main program on generated sample
+# data: a recorder disk image linked as \\.\PhysicalDrive1 and a backup
+# folder of hourly record files. Uses the caller's X display when there is
+# one; otherwise starts Xvfb and saves a screenshot of what the program shows.
+set -euo pipefail
+cd "$(dirname "$(readlink -f "$0")")/.."
+
+./scripts/setup.sh
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$(nproc)"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$(nproc)"
+
+source scripts/wine-env.sh
+headless=0
+if [ -z "${DISPLAY:-}" ]; then
+  headless=1
+  export SUITE_FORCE_XVFB=1
+fi
+suite_wine_prefix_ready
+suite_display_ready
+
+# Sample data, made by the project's own generators.
+sample_dir="$PWD/build/sample"
+if [ -x build/native/fixtures/make-fixtures ]; then
+  mkdir -p "$sample_dir"
+  build/native/fixtures/make-fixtures "$sample_dir"
+  if [ -f "$sample_dir/disk-kind3.img" ]; then
+    suite_wine_link_disk 1 "$sample_dir/disk-kind3.img"
+    wine reg add 'HKLM\SYSTEM\CurrentControlSet\Services\Disk\Enum' /v Count /t REG_DWORD /d 2 /f >/dev/null 2>&1 || true
+  fi
+fi
+
+# The furthest-along program of the suite, the player first.
+program=""
+for candidate in build/win32/player/Lumeno.exe build/win32/backup/Drovek.exe build/win32/verifier/Glemto.exe; do
+  if [ -f "$candidate" ]; then
+    program="$candidate"
+    break
+  fi
+done
+if [ -z "$program" ]; then
+  echo "run: no program has been built yet" >&2
+  exit 1
+fi
+
+echo "run: starting $program (sample data in $sample_dir)"
+if [ "$headless" -eq 1 ]; then
+  wine "$program" &
+  pid=$!
+  sleep 8
+  mkdir -p build/screenshots
+  shot="build/screenshots/$(basename "$program" .exe).png"
+  import -window root "$shot" && echo "run: no display here; screenshot saved to $shot"
+  kill "$pid" 2>/dev/null || true
+  suite_wine_stop
+else
+  exec wine "$program"
+fi
