@@ -85,7 +85,7 @@ typedef struct CodecParams {
   int32_t postProcessing;   /* 36: decoder post-processing mode */
   int32_t keyWord1;         /* 40: 0 = no key */
   int32_t keyWord2;         /* 44 */
-  const void *macroblockMap;/* 48: optional map block; NULL = none */
+  const void *macroblockMap;/* 48: optional map, one byte per 16x16 macroblock of the picture; NULL = none */
   uint8_t watermarkRatio;   /* 52: written by GetParam */
   uint8_t reserved2[3];     /* 53 */
 } CodecParams;

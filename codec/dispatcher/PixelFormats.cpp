@@ -20,4 +20,40 @@ int64_t PictureBytes(uint32_t fourcc, int width, int height) {
   return bytes > INT32_MAX ? 0 : bytes;
 }
 
+PlaneLayout LayoutOf(uint32_t fourcc, int width, int height) {
+  PlaneLayout layout;
+  if (width <= 0 || height <= 0) return layout;
+  const int64_t luma = static_cast<int64_t>(width) * height;
+  switch (fourcc) {
+    case kFourccYUY2:
+    case kFourccRGB2:
+      layout.planes = 1;
+      layout.stride[0] = 2 * width;
+      break;
+    case kFourccRGB3:
+      layout.planes = 1;
+      layout.stride[0] = 3 * width;
+      break;
+    case kFourccI420:
+    case kFourccYV12:
+      layout.planes = 3;
+      layout.stride[0] = width;
+      layout.offset[1] = luma;
+      layout.stride[1] = width / 2;
+      layout.offset[2] = luma + luma / 4;
+      layout.stride[2] = width / 2;
+      break;
+    case kFourccYVU9:
+      layout.planes = 3;
+      layout.stride[0] = width;
+      layout.offset[1] = luma;
+      layout.stride[1] = width / 4;
+      layout.offset[2] = luma + luma / 16;
+      layout.stride[2] = width / 4;
+      break;
+    default: break;
+  }
+  return layout;
+}
+
 }  // namespace orv

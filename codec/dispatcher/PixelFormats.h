@@ -24,4 +24,17 @@ uint16_t FourccBitsPerPixel(uint32_t fourcc);
 // format or a size that is not positive or does not fit 31 bits.
 int64_t PictureBytes(uint32_t fourcc, int width, int height);
 
+// Where the planes of a picture lie in one contiguous buffer, in memory
+// order, with the row length of each. Packed formats have one plane.
+struct PlaneLayout {
+  int planes = 0;           // 0 for an unknown format
+  int64_t offset[3] = {};   // bytes from the start of the buffer
+  int stride[3] = {};       // bytes per row
+};
+
+// 'YUY2' and 'RGB2' 2 bytes a pixel, 'RGB3' 3 (rows unpadded); 'I420' Y U V,
+// 'YV12' Y V U with chroma halved both ways; 'YVU9' Y V U with chroma
+// quartered both ways.
+PlaneLayout LayoutOf(uint32_t fourcc, int width, int height);
+
 }  // namespace orv

@@ -1,11 +1,12 @@
 #include "StandardCodecLoader.h"
 
+#include "XvidCodec.h"
+
 namespace orv {
 
 int StandardCodecLoader::LoadCodecs(CodecRegistry& registry) {
-  (void)registry;
-  (void)libraries_;
-  return 0;
+  int usable = LoadXvidCodec(libraries_, registry);
+  return usable;
 }
 
 }  // namespace orv
