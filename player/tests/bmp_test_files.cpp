@@ -1,0 +1,89 @@
+#include "bmp_test_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace testbmp {
+
+uint64_t Stride(int width, int bits) { return ((uint64_t(width) * bits + 31) / 32) * 4; }
+
+uint64_t PixelBytes(int width, int height, int bits) {
+  return Stride(width, bits) * uint64_t(height < 0 ? -height : height);
+}
+
+std::vector<uint8_t> PatternPixels(int width, int height, int bits, uint32_t seed) {
+  const int rows = height < 0 ? -height : height;
+  const uint64_t stride = Stride(width, bits);
+  const uint64_t used = (uint64_t(width) * bits + 7) / 8;
+  std::vector<uint8_t> pixels(stride * rows, 0);
+  uint32_t state = seed * 2654435761u + 12345u;
+  for (int y = 0; y < rows; ++y) {
+    for (uint64_t x = 0; x < used; ++x) {
+      state = state * 1664525u + 1013904223u;
+      // A smooth gradient with some noise, like a camera picture.
+      pixels[y * stride + x] = uint8_t((x * 3 + y * 5 + (state >> 27)) & 0xFF);
+    }
+  }
+  return pixels;
+}
+
+std::vector<picture::RgbQuad> PatternPalette(uint32_t entries) {
+  std::vector<picture::RgbQuad> palette(entries);
+  for (uint32_t i = 0; i < entries; ++i) {
+    palette[i] = picture::RgbQuad{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0};
+  }
+  return palette;
+}
+
+std::vector<uint8_t> MakeBmp(const BmpSpec& spec, const std::vector<uint8_t>& pixels,
+                             const std::vector<picture::RgbQuad>& palette) {
+  const uint32_t entries = spec.paletteEntries ? spec.paletteEntries : uint32_t(palette.size());
+  const uint32_t offset = uint32_t(14 + spec.infoSize + 4 * entries + spec.pixelOffsetDelta);
+  std::vector<uint8_t> file(14 + std::max<uint32_t>(spec.infoSize, 40) + 4 * entries, 0);
+  picture::BmpFileHeader fh;
+  fh.bfType = picture::kBmpType;
+  fh.bfSize = uint32_t(offset + pixels.size());
+  fh.bfOffBits = offset;
+  picture::StoreFileHeader(fh, file.data());
+  picture::DibInfoHeader ih;
+  ih.biSize = spec.infoSize;
+  ih.biWidth = spec.width;
+  ih.biHeight = spec.height;
+  ih.biPlanes = 1;
+  ih.biBitCount = uint16_t(spec.bits);
+  ih.biCompression = spec.compression;
+  ih.biSizeImage = spec.sizeImage;
+  ih.biXPelsPerMeter = 2835;
+  ih.biYPelsPerMeter = 2835;
+  ih.biClrUsed = spec.clrUsed;
+  picture::StoreInfoHeader(ih, file.data() + 14);
+  for (uint32_t i = 0; i < entries; ++i) {
+    const picture::RgbQuad q = i < palette.size() ? palette[i] : picture::RgbQuad{};
+    picture::StoreRgbQuad(q, file.data() + 14 + spec.infoSize + 4 * i);
+  }
+  file.resize(offset, 0);
+  file.insert(file.end(), pixels.begin(), pixels.end());
+  return file;
+}
+
+std::string ScratchPath(const std::string& name) { return std::string(SUITE_TEST_SCRATCH) + "/" + name; }
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool FileExists(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+}  // namespace testbmp
