@@ -15,10 +15,12 @@ suite_wine_prefix_ready() {
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       mkdir -p "$WINEPREFIX"
-      wineboot -i >/dev/null 2>&1 || true
-      wineserver -w
+      # Programs started here must not inherit the lock (fd 9), or the
+      # wineserver they leave behind would hold it.
+      wineboot -i >/dev/null 2>&1 9>&- || true
       # Hide the codec's status window, as the programs expect.
-      wine reg add 'HKCU\SOFTWARE\GNU\XviD' /v display_status /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+      wine reg add 'HKCU\SOFTWARE\GNU\XviD' /v display_status /t REG_DWORD /d 0 /f >/dev/null 2>&1 9>&- || true
+      wineserver -w 9>&- || true
     fi
   ) 9>"$suite_state/prefix.lock"
 }
@@ -36,7 +38,7 @@ suite_display_ready() {
     else
       for n in $(seq 90 120); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 9>&- &
         echo $! >"$suite_state/xvfb.pid"
         for _ in $(seq 1 100); do
           [ -e "/tmp/.X11-unix/X$n" ] && break
