@@ -69,9 +69,6 @@
 /* encoder frame out_flags */
 #define XVID_KEYFRAME (1 << 1)
 
-/* encoder profile used by the adapter */
-#define XVID_PROFILE_AS_L4 8
-
 #ifdef __cplusplus
 extern "C" {
 #endif

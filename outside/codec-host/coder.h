@@ -1,0 +1,45 @@
+// One coder of the codec host: an encoder or decoder opened by a client.
+#ifndef OUTSIDE_CODEC_HOST_CODER_H
+#define OUTSIDE_CODEC_HOST_CODER_H
+
+#include <memory>
+
+#include "host_protocol.h"
+
+namespace outside {
+
+class Coder {
+public:
+    virtual ~Coder() = default;
+    // Codes one frame. Never throws; bad data gives an error status.
+    virtual Reply Code(const FrameRequest &request) = 0;
+    // Returns what the coder still holds (encoders with delay, stream ends).
+    virtual Reply Flush()
+    {
+        Reply r;
+        r.status = HostStatus::NoOutput;
+        return r;
+    }
+};
+
+// Makes the coder a client asks for; null with `status` set when the request
+// cannot be served.
+std::unique_ptr<Coder> MakeCoder(const OpenRequest &request, HostStatus &status);
+
+std::unique_ptr<Coder> MakeVideoDecoder(const OpenRequest &request, HostStatus &status);
+std::unique_ptr<Coder> MakeXvidEncoder(const OpenRequest &request, HostStatus &status);
+std::unique_ptr<Coder> MakeH264Encoder(const OpenRequest &request, HostStatus &status);
+std::unique_ptr<Coder> MakeJpegDecoder(const OpenRequest &request, HostStatus &status);
+std::unique_ptr<Coder> MakeJpegEncoder(const OpenRequest &request, HostStatus &status);
+std::unique_ptr<Coder> MakeMpeg1Encoder(const OpenRequest &request, HostStatus &status);
+
+inline Reply StatusReply(HostStatus status)
+{
+    Reply r;
+    r.status = status;
+    return r;
+}
+
+}  // namespace outside
+
+#endif

@@ -1,0 +1,187 @@
+#include "host_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "coder.h"
+#include "host_protocol.h"
+
+namespace outside {
+
+namespace {
+
+bool ReadFull(int fd, uint8_t *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = recv(fd, data, size, 0);
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool WriteFull(int fd, const uint8_t *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool SendReply(int fd, const Reply &reply)
+{
+    const std::vector<uint8_t> message = MakeMessage(MessageType::Reply, EncodeReply(reply));
+    return WriteFull(fd, message.data(), message.size());
+}
+
+int64_t NowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+void ServeConnection(int fd)
+{
+    std::unique_ptr<Coder> coder;
+    std::vector<uint8_t> payload;
+    for (;;) {
+        uint8_t heading_bytes[kHeadingSize];
+        Heading heading{};
+        if (!ReadFull(fd, heading_bytes, kHeadingSize)) {
+            return;
+        }
+        if (!ParseHeading(heading_bytes, heading) || heading.type == MessageType::Reply) {
+            SendReply(fd, StatusReply(HostStatus::BadRequest));
+            return;  // the stream cannot be trusted any more
+        }
+        payload.resize(heading.length);
+        if (heading.length > 0 && !ReadFull(fd, payload.data(), heading.length)) {
+            return;
+        }
+        Reply reply;
+        if (heading.type == MessageType::Open) {
+            OpenRequest open;
+            HostStatus status = HostStatus::BadRequest;
+            if (coder == nullptr && DecodeOpen(payload.data(), payload.size(), open)) {
+                coder = MakeCoder(open, status);
+            }
+            reply = StatusReply(coder != nullptr ? HostStatus::Ok : status);
+        } else if (coder == nullptr) {
+            reply = StatusReply(HostStatus::BadRequest);
+        } else if (heading.type == MessageType::Flush) {
+            reply = coder->Flush();
+        } else {
+            FrameRequest frame;
+            reply = DecodeFrame(payload.data(), payload.size(), frame) ? coder->Code(frame)
+                                                                       : StatusReply(HostStatus::BadRequest);
+        }
+        if (!SendReply(fd, reply)) {
+            return;
+        }
+    }
+}
+
+HostServer::HostServer(HostOptions options) : options_(std::move(options)) {}
+
+HostServer::~HostServer()
+{
+    if (listen_fd_ >= 0) {
+        close(listen_fd_);
+    }
+}
+
+bool HostServer::Listen()
+{
+    listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listen_fd_ < 0) {
+        return false;
+    }
+    const int on = 1;
+    setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(options_.port);
+    if (bind(listen_fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        listen(listen_fd_, 64) != 0) {
+        return false;
+    }
+    socklen_t length = sizeof address;
+    getsockname(listen_fd_, reinterpret_cast<sockaddr *>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    if (!options_.port_file.empty()) {
+        const std::string temporary = options_.port_file + ".tmp";
+        FILE *file = std::fopen(temporary.c_str(), "w");
+        if (file == nullptr) {
+            return false;
+        }
+        std::fprintf(file, "%u\n", unsigned(port_));
+        std::fclose(file);
+        if (std::rename(temporary.c_str(), options_.port_file.c_str()) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void HostServer::Serve(int fd)
+{
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ServeConnection(fd);
+    close(fd);
+    --active_;
+}
+
+int HostServer::Run()
+{
+    int64_t last_busy = NowSeconds();
+    while (!stop_) {
+        pollfd waiting{listen_fd_, POLLIN, 0};
+        const int ready = poll(&waiting, 1, 200);
+        if (ready > 0 && (waiting.revents & POLLIN)) {
+            const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                if (active_ >= options_.max_clients) {
+                    close(fd);
+                } else {
+                    ++active_;
+                    std::thread(&HostServer::Serve, this, fd).detach();
+                }
+            }
+        }
+        if (active_ > 0) {
+            last_busy = NowSeconds();
+        } else if (NowSeconds() - last_busy >= options_.idle_seconds) {
+            break;
+        }
+    }
+    if (!options_.port_file.empty()) {
+        std::remove(options_.port_file.c_str());
+    }
+    // Connections still open (after Stop) end when their clients go.
+    while (active_ > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+}  // namespace outside
