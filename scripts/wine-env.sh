@@ -22,6 +22,12 @@ suite_wine_prefix_ready() {
       wine reg add 'HKCU\SOFTWARE\GNU\XviD' /v display_status /t REG_DWORD /d 0 /f >/dev/null 2>&1 9>&- || true
       wineserver -w 9>&- || true
     fi
+    # The stand-in MPEG-4 Video for Windows codec of the Windows build (outside/).
+    if [ ! -f "$WINEPREFIX/.suite-vidc-xvid" ]; then
+      wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Drivers32' /v vidc.xvid \
+        /d "$(winepath -w "$suite_root/build/win32/outside/bin/xvidvfw.dll")" /f >/dev/null 2>&1 &&
+        touch "$WINEPREFIX/.suite-vidc-xvid"
+    fi
   ) 9>"$suite_state/prefix.lock"
 }
 

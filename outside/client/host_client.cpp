@@ -1,0 +1,235 @@
+#include "host_client.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <mutex>
+
+namespace outside {
+
+namespace {
+
+std::once_flag g_winsock_once;
+std::mutex g_start_mutex;
+
+void StartWinsock()
+{
+    std::call_once(g_winsock_once, [] {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    });
+}
+
+std::wstring ModuleFolder()
+{
+    HMODULE module = nullptr;
+    static const int anchor = 0;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&anchor), &module)) {
+        return L"";
+    }
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(module, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) {
+        return L"";
+    }
+    std::wstring folder(path, n);
+    const size_t slash = folder.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"" : folder.substr(0, slash);
+}
+
+std::wstring FolderOf(const std::wstring &path)
+{
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"" : path.substr(0, slash);
+}
+
+int ReadPort(const std::wstring &host_path)
+{
+    const std::wstring port_file = FolderOf(host_path) + L"\\codec-host.port";
+    HANDLE file = CreateFileW(port_file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    char text[16] = {};
+    DWORD read = 0;
+    ReadFile(file, text, sizeof text - 1, &read, nullptr);
+    CloseHandle(file);
+    const int port = atoi(text);
+    return port > 0 && port < 65536 ? port : 0;
+}
+
+SOCKET ConnectTo(int port)
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) {
+        return s;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(u_short(port));
+    if (connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    BOOL on = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof on);
+    return s;
+}
+
+bool StartHost(const std::wstring &host_path)
+{
+    std::wstring command = L"\"" + host_path + L"\"";
+    const std::wstring folder = FolderOf(host_path);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(host_path.c_str(), &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW | DETACHED_PROCESS,
+                        nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+SOCKET ConnectToHost()
+{
+    StartWinsock();
+    const std::wstring host_path = CodecHostPath();
+    if (host_path.empty()) {
+        return INVALID_SOCKET;
+    }
+    int port = ReadPort(host_path);
+    SOCKET s = port ? ConnectTo(port) : INVALID_SOCKET;
+    if (s != INVALID_SOCKET) {
+        return s;
+    }
+    std::lock_guard<std::mutex> lock(g_start_mutex);
+    for (int attempt = 0; attempt < 300; ++attempt) {  // 15 s
+        port = ReadPort(host_path);
+        if (port) {
+            s = ConnectTo(port);
+            if (s != INVALID_SOCKET) {
+                return s;
+            }
+        }
+        if (attempt % 40 == 0 && !StartHost(host_path)) {
+            return INVALID_SOCKET;
+        }
+        Sleep(50);
+    }
+    return INVALID_SOCKET;
+}
+
+bool SendAll(SOCKET s, const uint8_t *data, size_t size)
+{
+    while (size > 0) {
+        const int n = send(s, reinterpret_cast<const char *>(data), int(size > (1 << 20) ? (1 << 20) : size), 0);
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool ReceiveAll(SOCKET s, uint8_t *data, size_t size)
+{
+    while (size > 0) {
+        const int n = recv(s, reinterpret_cast<char *>(data), int(size > (1 << 20) ? (1 << 20) : size), 0);
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::wstring CodecHostPath()
+{
+    wchar_t setting[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"CODEC_HOST", setting, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) {
+        return std::wstring(setting, n);
+    }
+    const std::wstring folder = ModuleFolder();
+    return folder.empty() ? L"" : folder + L"\\codec-host";
+}
+
+HostClient::~HostClient()
+{
+    Close();
+}
+
+bool HostClient::Open(const OpenRequest &request)
+{
+    Close();
+    SOCKET s = ConnectToHost();
+    if (s == INVALID_SOCKET) {
+        open_status_ = HostStatus::Failed;
+        return false;
+    }
+    socket_ = uintptr_t(s);
+    Reply reply;
+    if (!Call(MessageType::Open, EncodeOpen(request), reply)) {
+        open_status_ = HostStatus::Failed;
+        return false;
+    }
+    open_status_ = reply.status;
+    if (reply.status != HostStatus::Ok) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool HostClient::Code(const FrameRequest &request, Reply &reply)
+{
+    return Call(MessageType::Frame, EncodeFrame(request), reply);
+}
+
+bool HostClient::Flush(Reply &reply)
+{
+    return Call(MessageType::Flush, {}, reply);
+}
+
+void HostClient::Close()
+{
+    if (IsOpen()) {
+        closesocket(SOCKET(socket_));
+        socket_ = ~uintptr_t(0);
+    }
+}
+
+bool HostClient::Call(MessageType type, const std::vector<uint8_t> &payload, Reply &reply)
+{
+    if (!IsOpen() || payload.size() > kMaxPayload) {
+        return false;
+    }
+    const SOCKET s = SOCKET(socket_);
+    uint8_t heading_bytes[kHeadingSize];
+    WriteHeading(heading_bytes, type, uint32_t(payload.size()));
+    Heading heading{};
+    std::vector<uint8_t> answer;
+    bool ok = SendAll(s, heading_bytes, kHeadingSize) && SendAll(s, payload.data(), payload.size()) &&
+              ReceiveAll(s, heading_bytes, kHeadingSize) && ParseHeading(heading_bytes, heading) &&
+              heading.type == MessageType::Reply;
+    if (ok) {
+        answer.resize(heading.length);
+        ok = ReceiveAll(s, answer.data(), answer.size()) && DecodeReply(answer.data(), answer.size(), reply);
+    }
+    if (!ok) {
+        Close();
+    }
+    return ok;
+}
+
+}  // namespace outside

@@ -1,0 +1,139 @@
+// CVideoDecoder over the stand-in MPEG-4 Video for Windows codec, under Wine:
+// the codec is found by ICLocate, the fixture streams decode to the same YUY2
+// pictures as ffmpeg gives natively, size changes reopen, and records that
+// name pictures larger than the buffers are refused.
+#include <windows.h>
+#include <vfw.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/mpeg4_samples.h"
+#include "storage/video_decoder.h"
+#include "test_pictures.h"
+
+namespace {
+
+const DWORD kRiff = mmioFOURCC('R', 'I', 'F', 'F');
+const DWORD kYuy2 = mmioFOURCC('Y', 'U', 'Y', '2');
+
+std::vector<uint8_t> ReadFile(const std::string &path)
+{
+    std::vector<uint8_t> data;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return data;
+    }
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        data.insert(data.end(), buffer, buffer + n);
+    }
+    std::fclose(f);
+    return data;
+}
+
+// Frame k of a sample as the recorder stores it: the first carries the header.
+fixtures::Bytes FrameOf(const fixtures::Mpeg4Sample &sample, size_t k)
+{
+    fixtures::Bytes frame;
+    if (k == 0) {
+        frame = sample.streamHeader;
+    }
+    frame.insert(frame.end(), sample.vops[k].begin(), sample.vops[k].end());
+    return frame;
+}
+
+TEST(VideoDecoderWine, LocateFindsTheStandInCodec)
+{
+    BITMAPINFOHEADER in = CVideoDecoder::XvidInputHeader(352, 288);
+    BITMAPINFOHEADER out = in;
+    out.biBitCount = 16;
+    out.biCompression = kYuy2;
+    HIC hic = ICLocate(ICTYPE_VIDEO, kRiff, &in, &out, ICMODE_DECOMPRESS);
+    ASSERT_NE(hic, nullptr);
+    ICINFO info{};
+    EXPECT_GT(ICGetInfo(hic, &info, sizeof info), 0);
+    EXPECT_EQ(std::wstring(info.szName), L"XviD");
+    ICClose(hic);
+}
+
+TEST(VideoDecoderWine, FixtureStreamMatchesFfmpeg)
+{
+    const fixtures::Mpeg4Sample &sample = fixtures::SampleForSize(352, 288);
+    const std::vector<uint8_t> reference = ReadFile(OUTSIDE_REFERENCE_YUY2);
+    const size_t picture = 352 * 288 * 2;
+    ASSERT_EQ(reference.size(), picture * sample.vops.size());
+    CVideoDecoder decoder;
+    ASSERT_TRUE(decoder.Open(kRiff, CVideoDecoder::XvidInputHeader(352, 288), kYuy2));
+    std::vector<uint8_t> out(CVideoDecoder::kDefaultOutputCapacity);
+    double worst = 99;
+    for (size_t k = 0; k < sample.vops.size(); ++k) {
+        const fixtures::Bytes frame = FrameOf(sample, k);
+        ASSERT_TRUE(decoder.Decode(frame.data(), out.data(), 352, 288, 16, DWORD(frame.size()))) << k;
+        const std::vector<uint8_t> got(out.begin(), out.begin() + picture);
+        const std::vector<uint8_t> want(reference.begin() + k * picture, reference.begin() + (k + 1) * picture);
+        worst = std::min(worst, outside_test::Psnr(got, want));
+    }
+    EXPECT_GE(worst, 45.0);
+}
+
+TEST(VideoDecoderWine, SizeChangeReopensAndDecodesTheNewSize)
+{
+    const fixtures::Mpeg4Sample &small = fixtures::SampleForSize(352, 240);
+    const fixtures::Mpeg4Sample &wide = fixtures::SampleForSize(720, 240);
+    CVideoDecoder decoder;
+    ASSERT_TRUE(decoder.Open(kRiff, CVideoDecoder::XvidInputHeader(352, 240), kYuy2));
+    std::vector<uint8_t> out(CVideoDecoder::kDefaultOutputCapacity);
+    fixtures::Bytes frame = FrameOf(small, 0);
+    EXPECT_TRUE(decoder.Decode(frame.data(), out.data(), 352, 240, 16, DWORD(frame.size())));
+    frame = FrameOf(wide, 0);
+    EXPECT_TRUE(decoder.Decode(frame.data(), out.data(), 720, 240, 16, DWORD(frame.size())));
+    EXPECT_TRUE(decoder.IsOpen());
+}
+
+TEST(VideoDecoderWine, RecordLargerThanTheBufferIsRefused)
+{
+    const fixtures::Mpeg4Sample &sample = fixtures::SampleForSize(352, 288);
+    const size_t capacity = 352 * 288 * 2;
+    CVideoDecoder decoder(capacity);
+    ASSERT_TRUE(decoder.Open(kRiff, CVideoDecoder::XvidInputHeader(352, 288), kYuy2));
+    std::vector<uint8_t> out(capacity + 64, 0xA5);
+    const fixtures::Bytes frame = FrameOf(sample, 0);
+    EXPECT_FALSE(decoder.Decode(frame.data(), out.data(), 720, 576, 16, DWORD(frame.size())));
+    EXPECT_FALSE(decoder.Decode(frame.data(), out.data(), -352, 288, 16, DWORD(frame.size())));
+    // A stream whose picture is larger than the size the codec was opened for.
+    const fixtures::Mpeg4Sample &wide = fixtures::SampleForSize(720, 288);
+    const fixtures::Bytes big = FrameOf(wide, 0);
+    EXPECT_FALSE(decoder.Decode(big.data(), out.data(), 352, 288, 16, DWORD(big.size())));
+    for (size_t i = capacity; i < out.size(); ++i) {
+        ASSERT_EQ(out[i], 0xA5) << "written past the buffer at " << i;
+    }
+}
+
+TEST(VideoDecoderWine, TruncatedAndRandomFramesNeverCrash)
+{
+    const fixtures::Mpeg4Sample &sample = fixtures::SampleForSize(352, 288);
+    CVideoDecoder decoder;
+    ASSERT_TRUE(decoder.Open(kRiff, CVideoDecoder::XvidInputHeader(352, 288), kYuy2));
+    std::vector<uint8_t> out(CVideoDecoder::kDefaultOutputCapacity);
+    std::mt19937 random(3);
+    const fixtures::Bytes first = FrameOf(sample, 0);
+    for (int round = 0; round < 30; ++round) {
+        fixtures::Bytes frame(first.begin(), first.begin() + 1 + (round * 131) % first.size());
+        if (round % 3 == 1) {
+            for (auto &b : frame) {
+                b = uint8_t(random());
+            }
+        }
+        decoder.Decode(frame.data(), out.data(), 352, 288, 16, DWORD(frame.size()));
+    }
+    // Still usable afterwards.
+    EXPECT_TRUE(decoder.Decode(first.data(), out.data(), 352, 288, 16, DWORD(first.size())));
+}
+
+}  // namespace
