@@ -69,6 +69,9 @@
 /* encoder frame out_flags */
 #define XVID_KEYFRAME (1 << 1)
 
+/* encoder profile the adapter passes */
+#define XVID_PROFILE_AS_L4 8
+
 #ifdef __cplusplus
 extern "C" {
 #endif
