@@ -71,7 +71,7 @@ class Record32 {
   }
 
  private:
-  uint8_t bytes_[N];
+  alignas(8) uint8_t bytes_[N];  // aligned as the library's own record would be
 #if UINTPTR_MAX > 0xFFFFFFFFu
   const void* pointers_[N / 4];
 #endif
