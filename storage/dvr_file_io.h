@@ -1,0 +1,19 @@
+// Small helpers over C file streams for record files: 64-bit positions, and
+// the failure value when the stream is null.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// whence 0: position := offset (not negative); 1: move by offset from the
+// current position; 2: position := offset from the end. 0 when done, -1 for
+// a null stream, an unknown whence or a failed move.
+int DvrFileSeek(FILE* file, int64_t offset, int whence);
+// Bytes read; 0 for a null stream.
+size_t DvrFileRead(void* buffer, size_t size, FILE* file);
+// Current position; -1 for a null stream or on failure.
+int64_t DvrFileGetPos(FILE* file);
+// Closes a stream; nothing for null.
+void DvrFileClose(FILE* file);
+// Size of the file in bytes; -1 on failure (the position is kept).
+int64_t DvrFileSize(FILE* file);

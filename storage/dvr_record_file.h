@@ -1,0 +1,95 @@
+// CDvrRecordFile: one hourly record file of one channel (.dvr) with its
+// key-frame index (.idx). Every program uses this one class; the limits it
+// differs by are construction parameters. This file defines all data members
+// and the reading operations; the writer, the tail check, the index rebuild
+// and the deferred close, the enhancer's seeking additions and the
+// stabiliser's writer parts are added to the same class elsewhere.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "storage/dvr_paths.h"
+#include "storage/dvr_record.h"
+#include "storage/frame_info.h"
+
+struct DvrFileLimits {
+  uint32_t indexCapacity = 11000;  // index entries kept
+  uint32_t tailBound = 256000;     // a last-record size read from the file's tail must be below this
+
+  static DvrFileLimits Player() { return {11000, 256000}; }
+  static DvrFileLimits Backup() { return {16000, 256000}; }
+  static DvrFileLimits Enhancer() { return {16000, 1024000}; }
+  static DvrFileLimits Stabilizer() { return {16000, 1024000}; }
+};
+
+class CDvrRecordFile {
+ public:
+  explicit CDvrRecordFile(const DvrFileLimits& limits = DvrFileLimits::Player());
+  ~CDvrRecordFile();
+  CDvrRecordFile(const CDvrRecordFile&) = delete;
+  CDvrRecordFile& operator=(const CDvrRecordFile&) = delete;
+
+  void SetPath(const std::string& path);
+  bool Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return dvr_ != nullptr; }
+
+  // Records are read into info: its data and capacity describe the caller's
+  // payload buffer and are kept; a payload longer than the capacity, or 0,
+  // is not read (false).
+  bool ReadNextRecord(FrameInfo* info, bool withPayload);
+  bool ReadPrevKeyFrame(FrameInfo* info, bool withPayload);
+  bool ReadNextKeyFrame(FrameInfo* info, bool withPayload);
+  bool ReadFirstRecord(FrameInfo* info);
+  bool ReadLastRecord(FrameInfo* info);
+  bool SeekToTime(const FileTime& t, FrameInfo* info);
+  bool Rewind();
+
+  bool LoadIndex();
+  bool FindLastRecord();
+  // Reads a header at the current position (into header when given); true
+  // when it carries the magic and the trailer behind its payload equals its
+  // record size. The position is left behind that trailer.
+  bool ValidateDvrRecord(FILE* file, DvrRecordHeader* header);
+
+  static bool FileExists(const std::string& root, int channel, int year, int month, int day, int hour);
+
+  bool IsEndOfFile() const { return eof_; }
+  uint32_t IndexCount() const { return indexCount_; }
+  const std::vector<DvrIndexEntry>& Index() const { return index_; }
+  const FileTime& FirstTime() const { return firstTime_; }
+  const FileTime& LastTime() const { return lastTime_; }
+  const FileTime& CurrentTime() const { return currentTime_; }
+  const DvrRecordHeader& CurrentHeader() const { return current_; }
+  const std::string& Path() const { return dvrPath_; }
+  const std::string& IndexPath() const { return idxPath_; }
+  const std::string& Folder() const { return folder_; }
+  const DvrFileLimits& Limits() const { return limits_; }
+
+ protected:
+  // Positions the .dvr at a file offset; false when that fails.
+  bool SeekTo(int64_t position);
+
+  DvrFileLimits limits_;
+  std::string folder_;
+  std::string dvrPath_;
+  std::string idxPath_;
+  std::string writerRoot_;
+  FILE* dvr_ = nullptr;
+  FILE* idx_ = nullptr;
+  bool eof_ = false;
+  std::atomic<bool> busy_{false};       // set while an open or close is under way
+  std::atomic<bool> readGuard_{false};  // set while a read is under way
+  std::vector<DvrIndexEntry> index_;    // at most limits_.indexCapacity entries
+  uint32_t indexCount_ = 0;
+  uint32_t indexWritten_ = 0;           // entries written to the open .idx (writer)
+  FileTime firstTime_, lastTime_, currentTime_;
+  DvrRecordHeader current_;
+  // Writer state.
+  uint32_t groupBytes_ = 0;
+  uint32_t previousGroupBytes_ = 0;
+  int year_ = 0, month_ = 0, day_ = 0, hour_ = 0;
+};
