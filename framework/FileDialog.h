@@ -1,0 +1,31 @@
+#pragma once
+// The common open and save file dialogs.
+#include <windows.h>
+#include <commdlg.h>
+
+#include <string>
+
+class CWnd;
+
+class CFileDialog {
+ public:
+  // filter: pairs of description and pattern separated by '|', ending in "||",
+  // such as "Bitmap Files (*.bmp)|*.bmp||".
+  CFileDialog(BOOL openFileDialog, const char* defaultExt = nullptr, const char* fileName = nullptr,
+              DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, const char* filter = nullptr,
+              CWnd* parent = nullptr);
+  CFileDialog(const CFileDialog&) = delete;
+  CFileDialog& operator=(const CFileDialog&) = delete;
+
+  // IDOK with a chosen file, IDCANCEL otherwise.
+  INT_PTR DoModal();
+  std::string GetPathName() const { return m_fileName; }
+
+  OPENFILENAMEA m_ofn{};
+
+ private:
+  BOOL m_openFileDialog;
+  std::string m_defaultExt;
+  std::string m_filter;  // '|' already turned into the terminators the dialog wants
+  char m_fileName[MAX_PATH * 4] = {};
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The verifier's texts: the language id from the registry picks a language
+// file; its three message texts are read once at start-up, dialog texts on
+// demand.
+#include <string>
+
+class CVerifierStrings {
+ public:
+  static constexpr int kMessageCount = 3;
+  static constexpr size_t kMessageLength = 511;
+  static constexpr size_t kDialogTextLength = 255;
+
+  // Reads the language id and the message texts; without the registry key
+  // nothing is loaded and every text stays the built-in one.
+  void Load(const std::string& programFolder);
+  void Free();
+
+  // The loaded message (0..2), empty when absent.
+  const std::string& Message(int index) const;
+  // The language file's value of section/key, empty when absent or there is no file.
+  std::string DialogText(const std::string& section, const std::string& key) const;
+
+  const std::string& LanguageFilePath() const { return m_languageFile; }
+  unsigned long LanguageId() const { return m_languageId; }
+
+ private:
+  std::string m_messages[kMessageCount];
+  bool m_loaded[kMessageCount] = {};
+  std::string m_languageFile;
+  unsigned long m_languageId = 0;
+};
