@@ -32,7 +32,7 @@ if [ -z "${DISPLAY:-}" ]; then export SUITE_FORCE_XVFB=1; fi
 suite_wine_prefix_ready
 suite_display_ready
 trap suite_wine_stop EXIT
-wineserver -p 300 || true  # keep one wineserver for the whole run
+suite_wine_session_ready
 ctest --preset win32 || status=1
 
 if [ "$status" -ne 0 ]; then

@@ -31,6 +31,18 @@ suite_wine_prefix_ready() {
   ) 9>"$suite_state/prefix.lock"
 }
 
+# Starts the prefix's wineserver and its background programs (services,
+# desktop) with no inherited descriptors, and keeps the server up for a while:
+# otherwise the first test to start Wine hands its output pipe to them, and
+# ctest waits for that pipe long after the test has ended.
+suite_wine_session_ready() {
+  (
+    flock 9
+    wineserver -p 120 </dev/null >/dev/null 2>&1 9>&- || true
+    wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+  ) 9>"$suite_state/session.lock"
+}
+
 # Provides an X display: the caller's own, or a project Xvfb started on demand
 # (1280x1024x24) whose number is kept in build/.wine-state/display.
 suite_display_ready() {
