@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "H264Records.h"
+#include "H264SpsProbe.h"
 #include "H264Tables.h"
 #include "PixelFormats.h"
 
@@ -206,6 +207,12 @@ int CH264Codec::DecodeFrame(CodecInstance instance, void* dst, const void* src, 
   if (!PictureFits(state.width, state.height)) return ORV_ERR_PARAM;
   // The decoder library writes YUY2 only.
   if (state.formatCode != X264_CSP_YUY2) return ORV_ERR_UNSUPPORTED;
+  // A stream whose parameter sets announce a larger picture than the set-up
+  // (or cannot be read) never reaches the library.
+  SpsProbe probe = ProbeSequenceParameterSets(static_cast<const uint8_t*>(src), static_cast<std::size_t>(*len));
+  if (probe.outcome == SpsProbe::kMalformed ||
+      (probe.outcome == SpsProbe::kFound && (probe.width > state.width || probe.height > state.height)))
+    return ORV_ERR_UNSUPPORTED;
   if (state.decoderHandle == nullptr && bindings_.init != nullptr) {
     state.decoderHandle = bindings_.init();
     if (state.decoderHandle != nullptr)

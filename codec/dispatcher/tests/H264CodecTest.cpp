@@ -412,6 +412,16 @@ TEST_F(H264CodecTest, DecoderNeverWritesBeyondTheSetUpPicture) {
   int len = 10;
   ASSERT_EQ(dispatcher.DecodeFrame(handle, dst.get(), in.data(), &len, nullptr), ORV_OK);
   EXPECT_EQ(dst[176 * 144 * 2 - 1], 0x77);
+  // A stream whose parameter set announces 352 x 288 never reaches the library.
+  const uint8_t sps352x288[] = {0, 0, 0, 1, 0x67, 66, 0, 30, 0xda, 0x05, 0x82, 0x59, 0, 0, 0, 1, 0x68, 0xce};
+  state.calls.clear();
+  len = sizeof sps352x288;
+  EXPECT_EQ(dispatcher.DecodeFrame(handle, dst.get(), sps352x288, &len, nullptr), ORV_ERR_UNSUPPORTED);
+  EXPECT_TRUE(state.calls.empty());
+  CodecHandle* cif = Configured(2, kFourccYUY2, 352, 288);
+  std::vector<uint8_t> cifPicture(352 * 288 * 2);
+  len = sizeof sps352x288;
+  EXPECT_EQ(dispatcher.DecodeFrame(cif, cifPicture.data(), sps352x288, &len, nullptr), ORV_OK);
   // Output formats the library cannot write are refused.
   CodecHandle* planar = Configured(2, kFourccI420, 176, 144);
   EXPECT_EQ(dispatcher.DecodeFrame(planar, dst.get(), in.data(), &len, nullptr), ORV_ERR_UNSUPPORTED);
