@@ -20,3 +20,9 @@ endif()
 if(SUITE_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "SUITE_FUZZ needs clang")
 endif()
+
+if(SUITE_FUZZ)
+  # Coverage feedback for libFuzzer from every library a fuzz target links,
+  # not only from the target's own file.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

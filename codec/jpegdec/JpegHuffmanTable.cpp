@@ -1,0 +1,56 @@
+#include "JpegHuffmanTable.h"
+
+#include <cstring>
+
+namespace jpegdec {
+
+bool HuffmanCountsFit(const uint8_t counts[17]) {
+  uint32_t nextCode = 0;
+  for (int length = 1; length <= 16; ++length) {
+    nextCode += counts[length];
+    if (nextCode > (1u << length)) return false;
+    nextCode <<= 1;
+  }
+  return true;
+}
+
+void HuffmanDecodeTable::Build(const HuffmanTable& table) {
+  std::memset(lookahead, 0, sizeof lookahead);
+  std::memset(tree, 0, sizeof tree);
+  int nodeCount = 1;
+  uint32_t code = 0;
+  int k = 0;
+  for (int length = 1; length <= 16; ++length) {
+    for (int i = 0; i < table.counts[length]; ++i, ++code) {
+      const uint8_t symbol = table.symbols[k++];
+      if (length <= 8) {
+        const uint32_t first = code << (8 - length);
+        const uint32_t span = 1u << (8 - length);
+        for (uint32_t j = 0; j < span; ++j)
+          lookahead[first + j] = static_cast<uint16_t>((length << 8) | symbol);
+        continue;
+      }
+      const uint32_t prefix = code >> (length - 8);
+      int node;
+      if (lookahead[prefix] & kNodeFlag) {
+        node = lookahead[prefix] & ~kNodeFlag;
+      } else {
+        node = nodeCount++;
+        lookahead[prefix] = static_cast<uint16_t>(kNodeFlag | node);
+      }
+      for (int bit = length - 9; bit >= 1; --bit) {
+        const int b = (code >> bit) & 1;
+        int child = tree[node][b];
+        if (child == 0) {
+          child = nodeCount++;
+          tree[node][b] = static_cast<int16_t>(child);
+        }
+        node = child;
+      }
+      tree[node][code & 1] = static_cast<int16_t>(-(symbol + 1));
+    }
+    code <<= 1;
+  }
+}
+
+}  // namespace jpegdec
