@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "JpegHuffmanTable.h"
 #include "JpegMemoryBlocks.h"
@@ -83,6 +84,30 @@ class CJpegDecoder {
   void ResetBitReader();
   uint8_t NextEntropyByte();
   void Refill();
+  void EnsureBits() {
+    if (m_bitCount < 32 && !RefillFast()) Refill();
+  }
+  // Whole bytes straight from the input while no 0xFF is among them.
+  bool RefillFast() {
+    const int freeBytes = (64 - m_bitCount) >> 3;
+    if (m_atMarker || m_end - m_pos < 8 || freeBytes <= 0) return false;
+    uint64_t word;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&word, m_pos, 8);
+    word = __builtin_bswap64(word);
+#else
+    word = 0;
+    for (int i = 0; i < 8; ++i) word = (word << 8) | m_pos[i];
+#endif
+    const uint64_t inverted = ~word;  // 0xFF bytes become zero bytes
+    const uint64_t zeroBytes = (inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull;
+    const uint64_t take = freeBytes >= 8 ? ~0ull : ~(~0ull >> (8 * freeBytes));
+    if ((zeroBytes & take) != 0) return false;
+    m_bits |= (word & take) >> m_bitCount;
+    m_bitCount += 8 * freeBytes;
+    m_pos += freeBytes;
+    return true;
+  }
   int DecodeSymbol(const jpegdec::HuffmanDecodeTable& table);
   int ReceiveExtend(int bits);
   int GetBits(int bits);

@@ -49,20 +49,7 @@ uint8_t CJpegDecoder::NextEntropyByte() {
 }
 
 void CJpegDecoder::Refill() {
-  const int freeBytes = (64 - m_bitCount) >> 3;
-  if (!m_atMarker && m_end - m_pos >= 8 && freeBytes > 0) {
-    uint64_t word = 0;
-    for (int i = 0; i < 8; ++i) word = (word << 8) | m_pos[i];
-    const uint64_t inverted = ~word;  // 0xFF bytes become zero bytes
-    const uint64_t zeroBytes = (inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull;
-    const uint64_t take = freeBytes >= 8 ? ~0ull : ~(~0ull >> (8 * freeBytes));
-    if ((zeroBytes & take) == 0) {
-      m_bits |= (word & take) >> m_bitCount;
-      m_bitCount += 8 * freeBytes;
-      m_pos += freeBytes;
-      return;
-    }
-  }
+  if (RefillFast()) return;
   while (m_bitCount <= 56) {
     m_bits |= static_cast<uint64_t>(NextEntropyByte()) << (56 - m_bitCount);
     m_bitCount += 8;
@@ -141,24 +128,72 @@ inline void CJpegDecoder::RestartIfDue() {
 }
 
 // Decodes one block into `block` (which must hold zeros); returns the highest
-// zig-zag position written.
+// zig-zag position written. The bit buffer is kept in locals while the block
+// is decoded.
 inline int CJpegDecoder::DecodeBlockSequential(int16_t* block, FrameComponent& component, const ScanComponent& sc) {
-  if (m_bitCount < 32) Refill();
-  const int dcSize = DecodeSymbol(m_decodeTables[sc.dcSlot]);
+  uint64_t bits = m_bits;
+  int count = m_bitCount;
+  auto ensure = [&] {
+    if (count >= 32) return;
+    m_bits = bits;
+    m_bitCount = count;
+    if (!RefillFast()) Refill();
+    bits = m_bits;
+    count = m_bitCount;
+  };
+  auto consume = [&](int n) {
+    bits <<= n;
+    count -= n;
+  };
+  auto receiveExtend = [&](int size) {
+    const int value = static_cast<int>(bits >> (64 - size));
+    consume(size);
+    return value < (1 << (size - 1)) ? value - (1 << size) + 1 : value;
+  };
+  auto decode = [&](const HuffmanDecodeTable& table) {
+    const unsigned entry = table.lookahead[bits >> 56];
+    if (entry != 0 && !(entry & HuffmanDecodeTable::kNodeFlag)) {
+      consume(entry >> 8);
+      return static_cast<int>(entry & 0xFF);
+    }
+    if (entry == 0) Fail(kErrEntropyData);
+    consume(8);
+    int node = entry & ~HuffmanDecodeTable::kNodeFlag;
+    for (;;) {
+      const int child = table.tree[node][bits >> 63];
+      consume(1);
+      if (child < 0) return -child - 1;
+      if (child == 0) Fail(kErrEntropyData);
+      node = child;
+    }
+  };
+
+  ensure();
+  const int dcSize = decode(m_decodeTables[sc.dcSlot]);
   if (dcSize > kMaxDcCategory) Fail(kErrEntropyData);
-  if (dcSize) component.predictor = Wrap16(component.predictor + ReceiveExtend(dcSize));
+  if (dcSize) component.predictor = Wrap16(component.predictor + receiveExtend(dcSize));
   block[0] = static_cast<int16_t>(component.predictor);
 
   const HuffmanDecodeTable& ac = m_decodeTables[sc.acSlot];
   int last = 0;
   for (int k = 1; k < 64; ++k) {
-    if (m_bitCount < 32) Refill();
-    const int runSize = DecodeSymbol(ac);
+    ensure();
+    const int fast = ac.fastAc[bits >> 56];
+    if (fast) {
+      // Code and magnitude in one look-up.
+      consume(fast & 15);
+      k += (fast >> 4) & 15;
+      if (k > 63) Fail(kErrEntropyData);
+      block[kZigzagToNatural[k]] = static_cast<int16_t>(fast >> 8);
+      last = k;
+      continue;
+    }
+    const int runSize = decode(ac);
     const int run = runSize >> 4, size = runSize & 15;
     if (size) {
       k += run;
       if (k > 63 || size > kMaxAcCategory) Fail(kErrEntropyData);
-      block[kZigzagToNatural[k]] = static_cast<int16_t>(ReceiveExtend(size));
+      block[kZigzagToNatural[k]] = static_cast<int16_t>(receiveExtend(size));
       last = k;
     } else if (run == 15) {
       if (k + 15 > 63) Fail(kErrEntropyData);
@@ -167,13 +202,15 @@ inline int CJpegDecoder::DecodeBlockSequential(int16_t* block, FrameComponent& c
       break;
     }
   }
+  m_bits = bits;
+  m_bitCount = count;
   return last;
 }
 
 void CJpegDecoder::DecodeBlockProgressive(int16_t* block, FrameComponent& component, const ScanComponent& sc) {
   if (m_ss == 0) {
     if (m_ah == 0) {
-      if (m_bitCount < 32) Refill();
+      EnsureBits();
       const int size = DecodeSymbol(m_decodeTables[sc.dcSlot]);
       if (size > kMaxDcCategory) Fail(kErrEntropyData);
       if (size) component.predictor = Wrap16(component.predictor + ReceiveExtend(size));
@@ -191,7 +228,7 @@ void CJpegDecoder::DecodeBlockProgressive(int16_t* block, FrameComponent& compon
       return;
     }
     for (int k = m_ss; k <= m_se; ++k) {
-      if (m_bitCount < 32) Refill();
+      EnsureBits();
       const int runSize = DecodeSymbol(ac);
       const int run = runSize >> 4, size = runSize & 15;
       if (size) {
@@ -217,7 +254,7 @@ void CJpegDecoder::DecodeBlockProgressive(int16_t* block, FrameComponent& compon
   };
   if (m_eobRun == 0) {
     for (; k <= m_se; ++k) {
-      if (m_bitCount < 32) Refill();
+      EnsureBits();
       const int runSize = DecodeSymbol(ac);
       int run = runSize >> 4;
       const int size = runSize & 15;
@@ -306,11 +343,16 @@ void CJpegDecoder::DecodeMcuRowStreaming() {
       for (int v = 0; v < c.v; ++v) {
         for (int h = 0; h < c.h; ++h) {
           uint8_t* out = c.plane + static_cast<size_t>(v) * 8 * c.planeStride + (mx * c.h + h) * 8;
-          if (DecodeBlockSequential(m_block, c, sc) == 0) {
+          const int last = DecodeBlockSequential(m_block, c, sc);
+          if (last == 0) {
             IdctBlockDcOnly(m_block[0], quant[0], out, c.planeStride);
-            m_block[0] = 0;
           } else {
             IdctBlock(m_block, quant, out, c.planeStride);
+          }
+          // Clear only what this block wrote, ready for the next one.
+          if (last < 16) {
+            for (int k = 0; k <= last; ++k) m_block[kZigzagToNatural[k]] = 0;
+          } else {
             std::memset(m_block, 0, sizeof m_block);
           }
         }

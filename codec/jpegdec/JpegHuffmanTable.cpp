@@ -51,6 +51,16 @@ void HuffmanDecodeTable::Build(const HuffmanTable& table) {
     }
     code <<= 1;
   }
+  for (int prefix = 0; prefix < 256; ++prefix) {
+    fastAc[prefix] = 0;
+    const unsigned entry = lookahead[prefix];
+    if (entry == 0 || (entry & kNodeFlag)) continue;
+    const int length = entry >> 8, run = (entry >> 4) & 15, size = entry & 15;
+    if (size == 0 || length + size > 8) continue;
+    const int bits = (prefix >> (8 - length - size)) & ((1 << size) - 1);
+    const int value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
+    fastAc[prefix] = static_cast<int16_t>(value * 256 + (run << 4) + length + size);
+  }
 }
 
 }  // namespace jpegdec

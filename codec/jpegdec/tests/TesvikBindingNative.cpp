@@ -1,0 +1,7 @@
+#include "TesvikBinding.h"
+
+namespace jpegtest {
+
+TesvikBinding BindTesvik() { return TesvikBinding{&InitDecoder, &DecodeFrame, &FreeDecoder}; }
+
+}  // namespace jpegtest

@@ -1,0 +1,104 @@
+// The library's three exports as callers use them, natively and (through
+// "Tesvik.dll" loaded by name) under Wine: both must give the same YUY2
+// picture for the same file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "SampleJpeg.h"
+#include "TesvikBinding.h"
+
+namespace {
+
+// FNV-1a of the 70 x 45 4:2:0 sample's YUY2 picture; the native corpus test
+// checks the same picture against libjpeg-turbo.
+constexpr uint64_t kSampleYuy2Hash = 17236577342959168605ull;
+
+uint64_t Fnv1a(const uint8_t* data, size_t size) {
+  uint64_t hash = 1469598103934665603ull;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
+  return hash;
+}
+
+class TesvikApi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    api = jpegtest::BindTesvik();
+    ASSERT_TRUE(api.Bound()) << "Tesvik.dll not loaded or an export missing";
+  }
+  const uint8_t* Decode(CJpegDecoder* decoder, const std::vector<uint8_t>& jpeg, JpegDecodeInfo& info) {
+    std::memset(&info, 0, sizeof info);
+    info.format = 0x32595559;  // 'YUY2'
+    const int size = static_cast<int>(jpeg.size());
+    return api.decodeFrame(decoder, jpeg.data(), &size, &info);
+  }
+  jpegtest::TesvikBinding api;
+};
+
+std::vector<uint8_t> Sample() { return std::vector<uint8_t>(kSampleJpeg, kSampleJpeg + sizeof kSampleJpeg); }
+
+TEST_F(TesvikApi, DecodesTheSampleToTheKnownPicture) {
+  CJpegDecoder* decoder = api.initDecoder(nullptr);
+  ASSERT_NE(nullptr, decoder);
+  JpegDecodeInfo info;
+  const uint8_t* picture = Decode(decoder, Sample(), info);
+  ASSERT_NE(nullptr, picture);
+  EXPECT_EQ(70, info.width);
+  EXPECT_EQ(45, info.height);
+  EXPECT_EQ(0, info.error);
+  EXPECT_EQ(0x32595559u, info.format);
+  EXPECT_EQ(kSampleYuy2Hash, Fnv1a(picture, 70 * 45 * 2));
+  EXPECT_EQ(0, api.freeDecoder(decoder));
+}
+
+TEST_F(TesvikApi, NullArgumentsAreHarmless) {
+  JpegDecodeInfo info;
+  EXPECT_EQ(nullptr, Decode(nullptr, Sample(), info));
+  EXPECT_EQ(0, api.freeDecoder(nullptr));
+  CJpegDecoder* decoder = api.initDecoder(nullptr);
+  const int size = 100;
+  EXPECT_EQ(nullptr, api.decodeFrame(decoder, nullptr, &size, &info));  // reads as empty input
+  EXPECT_EQ(-217, info.error);
+  EXPECT_EQ(nullptr, api.decodeFrame(decoder, kSampleJpeg, nullptr, &info));
+  EXPECT_EQ(nullptr, api.decodeFrame(decoder, kSampleJpeg, &size, nullptr));
+  api.freeDecoder(decoder);
+}
+
+// The 36-byte block of InitDecoder: zeroed it gives the defaults; its first
+// two words cap the picture size the caller can take.
+TEST_F(TesvikApi, MaximumPictureSizeFromTheSettingsBlock) {
+  struct Case {
+    int32_t maxWidth, maxHeight;
+    int error;
+  } cases[] = {{0, 0, 0}, {70, 45, 0}, {69, 0, -207}, {0, 44, -206}, {100000, 100000, 0}};
+  for (const Case& c : cases) {
+    JpegDecoderSettings settings = {};
+    settings.maxWidth = c.maxWidth;
+    settings.maxHeight = c.maxHeight;
+    CJpegDecoder* decoder = api.initDecoder(&settings);
+    JpegDecodeInfo info;
+    const uint8_t* picture = Decode(decoder, Sample(), info);
+    EXPECT_EQ(c.error, info.error) << c.maxWidth << " x " << c.maxHeight;
+    EXPECT_EQ(c.error == 0, picture != nullptr);
+    api.freeDecoder(decoder);
+  }
+}
+
+TEST_F(TesvikApi, DecoderIsReusedAcrossPictures) {
+  CJpegDecoder* decoder = api.initDecoder(nullptr);
+  std::vector<uint8_t> broken = Sample();
+  broken.resize(broken.size() - 300);
+  JpegDecodeInfo info;
+  for (int round = 0; round < 3; ++round) {
+    const uint8_t* picture = Decode(decoder, Sample(), info);
+    ASSERT_NE(nullptr, picture);
+    EXPECT_EQ(kSampleYuy2Hash, Fnv1a(picture, 70 * 45 * 2));
+    picture = Decode(decoder, broken, info);
+    ASSERT_NE(nullptr, picture);  // damaged data: rows so far, the rest black
+    EXPECT_EQ(-227, info.error);
+  }
+  api.freeDecoder(decoder);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Pictures made at test time with cjpeg, decoded and compared with
+// libjpeg-turbo (fast integer transform, no upsampling, chroma taken by the
+// same pixel rule). Stated tolerance: no byte differs by more than 2 and the
+// mean difference stays below 0.1 (the two fast transforms round
+// differently; measured: at most 1, mean about 0.03).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "JpegTestPictures.h"
+#include "TesvikApi.h"
+#include "TurboReference.h"
+
+namespace {
+
+constexpr int kMaxDifference = 2;
+constexpr double kMaxMeanDifference = 0.1;
+
+const std::string kScratch = [] {
+  const std::string folder = std::string(SUITE_TEST_SCRATCH) + "/jpegdec";
+  std::filesystem::create_directories(folder);
+  return folder;
+}();
+
+std::string WriteScans(const std::string& name, const std::string& text) {
+  const std::string path = kScratch + "/" + name + ".scans";
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  return path;
+}
+
+struct Decoded {
+  std::vector<uint8_t> yuy2;
+  JpegDecodeInfo info{};
+  bool returned = false;
+};
+
+Decoded DecodeOurs(const std::vector<uint8_t>& jpeg, const JpegDecoderSettings* settings = nullptr) {
+  Decoded d;
+  CJpegDecoder* decoder = InitDecoder(settings);
+  d.info.format = 0x32595559;
+  const int size = static_cast<int>(jpeg.size());
+  const uint8_t* picture = DecodeFrame(decoder, jpeg.data(), &size, &d.info);
+  d.returned = picture != nullptr;
+  if (picture) d.yuy2.assign(picture, picture + static_cast<size_t>(d.info.width) * d.info.height * 2);
+  FreeDecoder(decoder);
+  return d;
+}
+
+std::vector<uint8_t> MakeJpeg(const std::string& name, int width, int height, const std::string& options, bool grey = false) {
+  return jpegtest::CompressWithCjpeg(jpegtest::MakeTestPicture(width, height), options, grey, kScratch, name);
+}
+
+struct CorpusCase {
+  const char* name;
+  int width, height;
+  const char* options;
+  bool grey;
+};
+
+std::ostream& operator<<(std::ostream& os, const CorpusCase& c) { return os << c.name; }
+
+const CorpusCase kCorpus[] = {
+    {"d1_420", 704, 576, "-quality 75 -sample 2x2", false},
+    {"cif_422", 352, 288, "-quality 75 -sample 2x1", false},
+    {"cif_444", 352, 288, "-quality 90 -sample 1x1", false},
+    {"cif_1x2", 352, 288, "-quality 75 -sample 1x2", false},
+    {"grey", 160, 120, "-quality 75", true},
+    {"progressive_420", 352, 288, "-quality 75 -sample 2x2 -progressive", false},
+    {"progressive_444", 101, 77, "-quality 80 -sample 1x1 -progressive", false},
+    {"progressive_grey", 97, 61, "-quality 75 -progressive", true},
+    {"restart_every_mcu", 176, 144, "-quality 75 -sample 2x2 -restart 1B", false},
+    {"restart_every_row", 176, 144, "-quality 75 -sample 2x1 -restart 1", false},
+    {"odd_420", 101, 77, "-quality 75 -sample 2x2", false},
+    {"odd_422_height15", 33, 15, "-quality 75 -sample 2x1", false},
+    {"one_pixel", 1, 1, "-quality 75 -sample 2x2", false},
+    {"optimised_tables", 176, 144, "-quality 75 -optimize", false},
+    {"quality_100", 64, 48, "-quality 100 -sample 1x1", false},
+    {"quality_5", 64, 48, "-quality 5", false},
+};
+
+class Corpus : public ::testing::TestWithParam<CorpusCase> {};
+
+TEST_P(Corpus, MatchesLibjpegTurbo) {
+  const CorpusCase& c = GetParam();
+  const auto jpeg = MakeJpeg(c.name, c.width, c.height, c.options, c.grey);
+  ASSERT_FALSE(jpeg.empty()) << "cjpeg failed";
+  const jpegtest::TurboPicture reference = jpegtest::DecodeWithTurbo(jpeg);
+  ASSERT_FALSE(reference.yuy2.empty());
+  const Decoded ours = DecodeOurs(jpeg);
+  ASSERT_TRUE(ours.returned) << ours.info.error;
+  EXPECT_EQ(0, ours.info.error);
+  ASSERT_EQ(c.width, ours.info.width);
+  ASSERT_EQ(c.height, ours.info.height);
+  const auto diff = jpegtest::Compare(ours.yuy2.data(), reference.yuy2.data(), reference.yuy2.size());
+  EXPECT_LE(diff.maxAbs, kMaxDifference);
+  EXPECT_LT(diff.meanAbs, kMaxMeanDifference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cjpeg, Corpus, ::testing::ValuesIn(kCorpus));
+
+// One scan per component gives the same picture as the interleaved scan of
+// the same coefficients: every chroma sample that a pixel pair takes is the
+// same (4:4:4 takes Cb of the even and Cr of the odd pixel, not the first
+// width / 2 samples).
+TEST(NonInterleaved, SameAsInterleaved) {
+  const std::string scans = WriteScans("separate", "0;\n1;\n2;\n");
+  for (const char* sampling : {"1x1", "2x2", "2x1", "1x2"}) {
+    const std::string options = std::string("-quality 75 -sample ") + sampling;
+    const auto interleaved = MakeJpeg(std::string("il_") + sampling, 99, 45, options);
+    const auto separate = MakeJpeg(std::string("sep_") + sampling, 99, 45, options + " -scans '" + scans + "'");
+    const Decoded a = DecodeOurs(interleaved), b = DecodeOurs(separate);
+    ASSERT_TRUE(a.returned && b.returned) << sampling;
+    EXPECT_EQ(0, b.info.error) << sampling;
+    EXPECT_EQ(a.yuy2, b.yuy2) << sampling;
+  }
+}
+
+// Entropy data that ends early: an error, the rows decoded before the cut
+// as in the whole picture, black below.
+TEST(Truncated, SequentialReportsAnErrorAndKeepsTheTopRows) {
+  const auto whole = MakeJpeg("truncated_seq", 176, 144, "-quality 75 -sample 2x2");
+  auto cut = whole;
+  cut.resize(whole.size() / 2);
+  const Decoded full = DecodeOurs(whole), part = DecodeOurs(cut);
+  ASSERT_TRUE(part.returned);
+  EXPECT_EQ(-227, part.info.error);
+  const size_t row = 176 * 2;
+  EXPECT_EQ(0, std::memcmp(full.yuy2.data(), part.yuy2.data(), row * 16));  // first row of MCUs
+  const uint8_t* last = part.yuy2.data() + row * 143;
+  for (size_t i = 0; i < row; i += 2) {
+    ASSERT_EQ(16, last[i]);
+    ASSERT_EQ(128, last[i + 1]);
+  }
+}
+
+TEST(Truncated, ProgressiveReportsAnErrorWithThePictureSoFar) {
+  const auto whole = MakeJpeg("truncated_prog", 176, 144, "-quality 75 -progressive");
+  auto cut = whole;
+  cut.resize(whole.size() * 3 / 4);
+  const Decoded part = DecodeOurs(cut);
+  ASSERT_TRUE(part.returned);
+  EXPECT_EQ(-227, part.info.error);
+  EXPECT_EQ(176, part.info.width);
+}
+
+TEST(OutputBuffer, CifPictureSizeAndFullHdUnderTheDefaultLimit) {
+  const Decoded cif = DecodeOurs(MakeJpeg("cif", 352, 288, "-quality 75 -sample 2x2"));
+  EXPECT_EQ(202752u, cif.yuy2.size());
+  const auto hd = MakeJpeg("fullhd", 1920, 1080, "-quality 50 -sample 2x2");
+  EXPECT_EQ(0, DecodeOurs(hd).info.error);
+  JpegDecoderSettings d1 = {};
+  d1.maxWidth = 704;
+  d1.maxHeight = 576;
+  const Decoded refused = DecodeOurs(hd, &d1);
+  EXPECT_FALSE(refused.returned);
+  EXPECT_EQ(-206, refused.info.error);  // the height comes first in the frame header
+}
+
+// The sample of the library test (native and under Wine) against libjpeg-turbo.
+TEST(Sample, DllTestSampleMatchesLibjpegTurbo) {
+  const auto jpeg = jpegtest::ReadFileBytes(std::string(SUITE_SOURCE_DIR) + "/codec/jpegdec/tests/data/sample420_70x45.jpg");
+  const Decoded ours = DecodeOurs(jpeg);
+  const jpegtest::TurboPicture reference = jpegtest::DecodeWithTurbo(jpeg);
+  ASSERT_TRUE(ours.returned);
+  ASSERT_EQ(reference.yuy2.size(), ours.yuy2.size());
+  EXPECT_LE(jpegtest::Compare(ours.yuy2.data(), reference.yuy2.data(), reference.yuy2.size()).maxAbs, kMaxDifference);
+}
+
+}  // namespace
