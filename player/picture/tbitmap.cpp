@@ -150,34 +150,6 @@ bool TBitmap::LoadBmp(picture::ByteSource& source) {
   return true;
 }
 
-bool TBitmap::LoadJpeg(const std::string& path) {
-  if (!jpegWork_) jpegWork_.reset(new picture::JpegWorkRecord());
-  picture::DecodedJpeg decoded;
-  std::string reason;
-  if (!picture::DecodeJpegFile(path, jpegWork_.get(), &decoded, &reason)) {
-    jpegWork_.reset();
-    return Fail(reason);
-  }
-  // Rows come top-down, 24-bit BGR, each padded to a multiple of 4 bytes.
-  if (!EnsureCapacity(decoded.pixels.size())) {
-    jpegWork_.reset();
-    return Fail("TBitmap: memory allocation error when decode JPEG !!!\n");
-  }
-  MakeEmpty();
-  std::memcpy(bits_.get(), decoded.pixels.data(), decoded.pixels.size());
-  info_.biSize = picture::kDibInfoHeaderSize;
-  info_.biWidth = decoded.width;
-  info_.biHeight = -decoded.height;
-  info_.biPlanes = 1;
-  info_.biBitCount = 24;
-  info_.biCompression = picture::kBiRgb;
-  info_.biSizeImage = static_cast<uint32_t>(decoded.pixels.size());
-  width_ = decoded.width;
-  height_ = decoded.height;
-  lastError_.clear();
-  return true;
-}
-
 BmpSaveResult TBitmap::SaveBmp(const std::string& path, bool watermark) {
   if (!HasPixels()) {
     lastError_ = "TBitmap: no picture to save";

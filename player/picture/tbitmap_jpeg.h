@@ -1,26 +1,27 @@
-// JPEG decoding behind TBitmap::LoadJpeg. The Windows build decodes through
-// the JPEG library "ijl15"; where that library is not available the decode
-// fails with the library's initialisation message and the picture stays empty.
+// JPEG loading for TBitmap through the JPEG library "ijl15" (ijlInit,
+// ijlRead, ijlFree). The Windows build binds the library by name at the first
+// JPEG load; where it cannot be found, or in builds without it, every JPEG
+// load fails with the library's initialisation message.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "ijl15.h"
 
 namespace picture {
 
+struct IjlFunctions {
+  ijlInit_fn init = nullptr;
+  ijlRead_fn read = nullptr;
+  ijlFree_fn free = nullptr;
+};
+
 // The decoder's work record, allocated at a bitmap's first JPEG load.
 struct JpegWorkRecord {
-  void* library = nullptr;  // library state, owned by the decoder binding
+  JPEG_CORE_PROPERTIES props{};
 };
 
-struct DecodedJpeg {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> pixels;  // top-down rows of 24-bit BGR, each padded to a multiple of 4
-};
-
-// False with `reason` set to the failure's description.
-bool DecodeJpegFile(const std::string& path, JpegWorkRecord* work, DecodedJpeg* out, std::string* reason);
+// The library's functions (all null when it is not available).
+const IjlFunctions& JpegLibrary();
+// Replaces the library for tests; nullptr goes back to the real one.
+void OverrideJpegLibrary(const IjlFunctions* functions);
 
 }  // namespace picture
