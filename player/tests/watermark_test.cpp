@@ -184,7 +184,7 @@ TEST(Watermark, EditsNeverFlagAnotherBlock) {
   EXPECT_GT(flagged, 0);
 }
 
-TEST(Watermark, AlignedBlockCopiesPassBecauseTheMarkDependsOnlyOnTheBlock) {
+TEST(Watermark, BlindSpots) {
   // What the watermark cannot see (stated in the README): a whole aligned
   // block copied from another marked picture or place carries a valid mark.
   const auto header = Header(32, 16, 24);
@@ -196,6 +196,14 @@ TEST(Watermark, AlignedBlockCopiesPassBecauseTheMarkDependsOnlyOnTheBlock) {
   }
   ASSERT_NE(edited, marked);
   EXPECT_FALSE(Check(header, edited).tampered);
+
+  // Nor does it look at blue and green.
+  auto recoloured = marked;
+  for (size_t i = 0; i < recoloured.size(); i += 3) {
+    recoloured[i] = uint8_t(255 - recoloured[i]);
+    recoloured[i + 1] = 0;
+  }
+  EXPECT_FALSE(Check(header, recoloured).tampered);
 }
 
 TEST(Watermark, ExactlySixteenMarkedBitsPerBlockAreChecked) {

@@ -282,6 +282,10 @@ TEST_F(GlemtoProgram, TamperedSnapshotWarnsAndPaintsExactlyTheAlteredBlock) {
   }
   ASSERT_TRUE(processed.LoadBmp(out));
   EXPECT_TRUE(Pixels(processed) == Pixels(expected));
+
+  // A new source drops the processed picture of the old one.
+  Load(main, clean_);
+  EXPECT_EQ(ExpectBox(main, IDC_BTN_SAVEPRCIMAGE, "Error"), "No image data can be saved!");
   Quit(main);
 }
 
