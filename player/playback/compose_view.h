@@ -1,0 +1,25 @@
+// Composes the visible tiles of an engine into one 24-bit BGR image (rows
+// top to bottom, no padding) for snapshots and printing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "tile_layout.h"
+
+struct ComposeInput {
+    int width = 0;   // video-window size = image size
+    int height = 0;
+    LayoutKind layout = LayoutKind::Four;
+    int pageStart = 0;
+    int cells = 4;
+    TileRects tiles{};
+    // Per channel: the YUY2 picture and its size, or null for none.
+    std::array<const uint8_t*, kChannelCount> frames{};
+    std::array<int, kChannelCount> frameWidth{};
+    std::array<int, kChannelCount> frameHeight{};
+};
+
+// Returns false (image untouched) when the sizes are unusable.
+bool ComposeTiles(const ComposeInput& in, uint8_t* image, size_t imageBytes, uint32_t fillRgb);
