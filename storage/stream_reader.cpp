@@ -1,5 +1,6 @@
 #include "storage/stream_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "storage/byte_io.h"
@@ -13,8 +14,7 @@ constexpr size_t kAudioBlockBytes = 1024;
 }  // namespace
 
 CStreamReader::CStreamReader(uint32_t refillSectors)
-    : refillSectors_(refillSectors ? refillSectors : kPlayerRefillSectors),
-      window_(new uint8_t[kMaxSecondBytes]) {}
+    : refillSectors_(refillSectors ? refillSectors : kPlayerRefillSectors) {}
 
 CStreamReader::~CStreamReader() = default;
 
@@ -56,6 +56,12 @@ bool CStreamReader::LocateSecond(uint32_t s) {
     sectors = b - a;
   }
   if (sectors * kSectorBytes > kMaxSecondBytes) return false;
+  // The window grows to the largest second met (at most 15,376,384 bytes).
+  if (sectors * kSectorBytes > windowBytes_) {
+    const size_t want = std::min<size_t>(kMaxSecondBytes, (size_t(sectors * kSectorBytes) + 0xFFFFF) & ~size_t(0xFFFFF));
+    window_.reset(new uint8_t[want]);
+    windowBytes_ = want;
+  }
   current_ = s;
   nextSector_ = first;
   endSector_ = first + sectors;

@@ -100,7 +100,8 @@ class CStreamReader {
   uint32_t refillSectors_;
   bool bound_ = false;
   StreamBinding binding_;
-  std::unique_ptr<uint8_t[]> window_;
+  std::unique_ptr<uint8_t[]> window_;  // one second of the stream
+  size_t windowBytes_ = 0;
 
   // Current second.
   bool secondValid_ = false;

@@ -1,0 +1,352 @@
+// Edge cases of the raw disk layer, the reader and damaged headers, on small
+// hand-made images and generated ones.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "disk_test_support.h"
+#include "storage/byte_io.h"
+#include "storage/disk_database.h"
+#include "storage/recorder_time.h"
+#include "storage/vol_header.h"
+
+using namespace fixtures;
+using namespace byteio;
+
+namespace {
+
+constexpr uint32_t kDay = 3351u * 86400u;
+
+// A hand-made kinds-1/2 image: header, directory at 16, data from 128, index at 2048.
+struct HandImage {
+  int kind = 2;
+  std::map<uint64_t, std::vector<uint8_t>> sectors;  // sector -> bytes (whole sectors)
+  std::vector<std::vector<uint8_t>> entries;
+  std::vector<uint32_t> index;
+  uint32_t first = 1;
+
+  void Put(uint64_t sector, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> padded = bytes;
+    padded.resize((padded.size() + 511) / 512 * 512, 0);
+    sectors[sector] = padded;
+  }
+  std::string Write(const std::string& name) {
+    std::vector<uint8_t> header(512, 0);
+    std::memcpy(header.data() + 2, kind == 1 ? "Dax Morvel" : "Torvanix00", 10);
+    PutBE32(header.data() + 12, 16);
+    PutBE32(header.data() + 16, 2048);
+    if (kind == 1) {
+      PutBE16(header.data() + 24, uint16_t(entries.size()));
+      PutBE16(header.data() + 38, uint16_t(first));
+    } else {
+      PutBE32(header.data() + 40, uint32_t(entries.size()));
+      PutBE32(header.data() + 44, first);
+    }
+    Put(0, header);
+    Put(1, header);
+    std::vector<uint8_t> dir;
+    dir.resize(size_t(first - 1) * 32);
+    for (auto& e : entries) dir.insert(dir.end(), e.begin(), e.end());
+    Put(16, dir);
+    std::vector<uint8_t> idx(index.size() * 4);
+    for (size_t i = 0; i < index.size(); ++i) PutBE32(idx.data() + i * 4, index[i]);
+    if (!idx.empty()) Put(2048, idx);
+    const std::string path = ScratchPath(name);
+    ImageFile img(path);
+    for (auto& [s, bytes] : sectors) img.WriteAt(s * 512, bytes.data(), bytes.size());
+    img.ExtendTo(4 << 20);
+    return path;
+  }
+};
+
+std::vector<uint8_t> Entry(uint32_t startSeconds, uint32_t length, uint32_t firstIndex, bool continues,
+                           uint32_t endSeconds = 0, uint8_t format = 0x10, bool audio = false) {
+  std::vector<uint8_t> e(32, 0);
+  const auto date = EncodeStartTime(startSeconds);
+  std::memcpy(e.data(), date.data(), 6);
+  PutBE32(e.data() + 6, length);
+  PutBE32(e.data() + 10, firstIndex);
+  e[14] = 0x04 | (1 << 5);
+  e[15] = uint8_t(format | (audio ? 0x80 : 0));
+  PutLE16(e.data() + 16, 0xF000);
+  e[20] = continues ? 0x08 : 0;
+  PutBE32(e.data() + 21, endSeconds);
+  return e;
+}
+
+std::vector<uint8_t> Vop(uint8_t first, size_t size, uint8_t fill) {
+  std::vector<uint8_t> v(size, fill);
+  v[0] = 0; v[1] = 0; v[2] = 1; v[3] = 0xB6; v[4] = first;
+  return v;
+}
+
+std::vector<std::vector<uint8_t>> ReadAll(CDiskDatabase& db, int channel, size_t capacity, bool keyOnly,
+                                          std::vector<int>* channels = nullptr) {
+  std::vector<uint8_t> buffer(capacity);
+  FrameRequest req;
+  req.buffer = buffer.data();
+  req.capacity = capacity;
+  req.keyOnly = keyOnly;
+  FrameResult res;
+  std::vector<std::vector<uint8_t>> frames;
+  while (frames.size() < 100000 && db.ReadFrame(channel, req, res) == 1) {
+    frames.emplace_back(buffer.begin() + kVolHeaderSize, buffer.begin() + long(res.length));
+    if (channels) channels->push_back(res.channel);
+  }
+  return frames;
+}
+
+TEST(StreamReader, StartCodesAndFramesAcrossSecondBoundaries) {
+  // Second 0: marker, VOP A ending 2 bytes before the boundary, then "00 00"
+  // of VOP B's start code; second 1: "01 B6" and the rest of B, then VOP C
+  // starting 10 bytes before the end of second 1 and ending in second 2.
+  const auto marker = std::vector<uint8_t>{0, 0, 1, 0xB2, 'R', 'C', 'R', 'D'};
+  auto a = Vop(0x10, 512 * 2 - 8 - 2, 0x55);
+  auto b = Vop(0x50, 300, 0x66);
+  auto c = Vop(0x60, 40, 0x77);
+  std::vector<uint8_t> s0 = marker;
+  s0.insert(s0.end(), a.begin(), a.end());
+  s0.push_back(0);
+  s0.push_back(0);
+  ASSERT_EQ(s0.size(), 1024u);
+  std::vector<uint8_t> s1(b.begin() + 2, b.end());
+  s1.insert(s1.end(), marker.begin(), marker.end());
+  s1.resize(512 - 10, 0x42);
+  s1.insert(s1.end(), c.begin(), c.begin() + 10);
+  std::vector<uint8_t> s2(c.begin() + 10, c.end());
+  s2.insert(s2.end(), marker.begin(), marker.end());
+  auto d = Vop(0x20, 100, 0x11);
+  s2.insert(s2.end(), d.begin(), d.end());
+  s2.resize(512, 0);  // end of the event: padding
+  HandImage img;
+  img.entries = {Entry(kDay, 3, 1, false, kDay + 3)};
+  img.index = {0, 128, 130, 131, 132};
+  img.Put(128, s0);
+  img.Put(130, s1);
+  img.Put(131, s2);
+  SetDriveImagePath(20, img.Write("split.img"));
+  CDiskDatabase db;
+  ASSERT_TRUE(db.OpenDisk(20));
+  ASSERT_TRUE(db.SelectEvent(0));
+  ASSERT_TRUE(db.SeekToSecond(0));
+  std::vector<int> channels;
+  const auto frames = ReadAll(db, 0, 130000, false, &channels);
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(frames[0], a);
+  EXPECT_EQ(frames[1], b);
+  EXPECT_EQ(frames[2], c);
+  // D is the event's last frame: it runs to the end of the data (padding included).
+  ASSERT_GE(frames[3].size(), d.size());
+  EXPECT_TRUE(std::equal(d.begin(), d.end(), frames[3].begin()));
+  EXPECT_EQ(channels, (std::vector<int>{0, 1, 2, 3}));
+  // A second that does not move forward in the index holds nothing.
+  EXPECT_FALSE(db.SeekToSecond(3));
+}
+
+TEST(StreamReader, SecondsThatCannotBeReadEndTheStream) {
+  HandImage img;
+  img.entries = {Entry(kDay, 3, 1, false, kDay + 3)};
+  img.index = {0, 128, 128, 128 + 30100, 100};  // empty, over the window, backwards
+  img.Put(128, Vop(0x10, 64, 0x55));
+  SetDriveImagePath(21, img.Write("bad-seconds.img"));
+  CDiskDatabase db;
+  ASSERT_TRUE(db.OpenDisk(21));
+  ASSERT_TRUE(db.SelectEvent(0));
+  EXPECT_FALSE(db.SeekToSecond(0));
+  EXPECT_FALSE(db.SeekToSecond(1));
+  EXPECT_FALSE(db.SeekToSecond(2));
+  EXPECT_FALSE(db.SeekToSecond(3));
+  EXPECT_TRUE(ReadAll(db, 0, 130000, false).empty());
+}
+
+TEST(StreamReader, RotationAfterSeekKeyOnlyAndCallerCapacity) {
+  DiskSpec spec;
+  spec.kind = 1;
+  EventSpec e;
+  e.seconds = 3;
+  spec.events = {e};
+  const BuiltDisk built = MakeDrive(22, spec, "rotation.img");
+  const ExpectedStream& xs = built.events[0].streams[0];
+  CDiskDatabase db;
+  ASSERT_TRUE(db.OpenDisk(22));
+  ASSERT_TRUE(db.SelectEvent(0));
+  EXPECT_EQ(db.ReadFrame(4, FrameRequest(), *std::make_unique<FrameResult>()), -1);  // one stream of 4 channels
+
+  // Key frames only, from second 1: the first key VOP is channel 0.
+  ASSERT_TRUE(db.SeekToSecond(1));
+  std::vector<int> channels;
+  const auto keys = ReadAll(db, 0, 130000, true, &channels);
+  std::vector<std::vector<uint8_t>> want;
+  std::vector<int> wantChannels;
+  bool started = false;
+  for (const ExpectedFrame& f : xs.frames) {
+    if (f.second < 1 || !f.key) continue;
+    started = started || f.channel == 0;
+    if (!started) continue;
+    want.push_back(f.vop);
+    wantChannels.push_back(f.channel);
+  }
+  ASSERT_FALSE(want.empty());
+  ASSERT_EQ(keys.size(), want.size());
+  for (size_t i = 0; i + 1 < want.size(); ++i) EXPECT_EQ(keys[i], want[i]);
+  EXPECT_EQ(channels, wantChannels);
+
+  // A buffer of 29 + 400 bytes: larger frames are skipped, the others come whole.
+  ASSERT_TRUE(db.SeekToSecond(0));
+  const auto small = ReadAll(db, 0, kVolHeaderSize + 400, false);
+  size_t fitting = 0;
+  for (size_t i = 0; i + 1 < xs.frames.size(); ++i) fitting += xs.frames[i].vop.size() <= 400 ? 1 : 0;
+  EXPECT_GE(small.size(), fitting);
+  EXPECT_LT(small.size(), xs.frames.size());
+  for (const auto& f : small) EXPECT_LE(f.size(), 400u);
+}
+
+TEST(VolHeader, BytesPerPictureSize) {
+  const struct {
+    int w, h;
+    uint8_t b[5];
+  } cases[] = {{720, 288, {0x06, 0x51, 0x68, 0x42, 0x41}},
+               {352, 240, {0x0F, 0x50, 0xB0, 0x41, 0xE1}},
+               {352, 288, {0x0C, 0xD0, 0xB0, 0x42, 0x41}},
+               {720, 240, {0x07, 0xD1, 0x68, 0x41, 0xE1}}};
+  for (const auto& c : cases) {
+    const VolHeader v = BuildVolHeader(c.w, c.h);
+    EXPECT_EQ(0, std::memcmp(v.data() + 22, c.b, 5)) << c.w << "x" << c.h;
+    EXPECT_EQ(0, std::memcmp(v.data(), "\x00\x00\x01\xB0\x03\x00\x00\x01\xB5\x09", 10));
+  }
+}
+
+TEST(DiskDatabase, LongChainsMergeInThePlayerAndSplitInTheBackupTool) {
+  HandImage img;
+  for (uint32_t i = 0; i < 905; ++i) img.entries.push_back(Entry(kDay + i * 3, 1, 1 + i, i + 1 < 905, kDay + i * 3 + 1));
+  img.entries.push_back(Entry(kDay + 90000, 3600, 2000, false, 0));
+  img.index.assign(3000, 0);
+  SetDriveImagePath(23, img.Write("chain.img"));
+  CDiskDatabase player(DiskDatabaseOptions::Player());
+  ASSERT_TRUE(player.OpenDisk(23));
+  ASSERT_EQ(player.GetEventCount(), 2);
+  const SegmentGapTable& t = player.GetGapTable(0);
+  EXPECT_EQ(t[0], 905);
+  EXPECT_EQ(t[1], 2);  // 2 s missing before each continuation, accumulated
+  EXPECT_EQ(t[900], 1800);
+  EXPECT_EQ(t[1800], 900);
+  EXPECT_EQ(player.GetEventLength(0), 905u);
+  SystemTime end;
+  ASSERT_TRUE(player.GetEventEndTime(1, end));  // end 0: start + its length
+  EXPECT_EQ(SystemTimeToSeconds(end), kDay + 90000 + 3600);
+  CDiskDatabase backup(DiskDatabaseOptions::Backup());
+  ASSERT_TRUE(backup.OpenDisk(23));
+  ASSERT_EQ(backup.GetEventCount(), 3);
+  EXPECT_EQ(backup.GetGapTable(0)[0], 900);
+  EXPECT_EQ(backup.GetEventLength(0), 900u);
+  EXPECT_EQ(backup.GetEventLength(1), 5u);
+}
+
+TEST(DiskDatabase, DamagedHeadersAreRefusedOrBounded) {
+  DiskSpec spec;
+  spec.kind = 3;
+  spec.streams = 1;
+  EventSpec e;
+  e.seconds = 2;
+  spec.events = {e};
+  MakeDrive(24, spec, "kind3-good.img");
+  const std::string path = ScratchPath("kind3-good.img");
+  const auto good = ReadFileBytes(path, 512);
+  struct Patch {
+    int offset;
+    int width;
+    uint32_t value;
+    bool opens;
+  } patches[] = {
+      {36, 2, 0, false},      // no stream
+      {36, 2, 200, false},    // more streams than the table and records can hold
+      {38, 2, 100, false},    // table below one sector
+      {40, 2, 0, false},      // no per-second record
+      {40, 2, 1000, false},   // record larger than a sector
+      {46, 4, 0, false},      // no entries
+      {42, 4, 0, false},      // oldest entry 0
+      {46, 4, 0xFFFFFFF0u, false},
+      {36, 2, 1, true},
+  };
+  for (const auto& p : patches) {
+    std::vector<uint8_t> s = good;
+    if (p.width == 2) PutBE16(s.data() + p.offset, uint16_t(p.value));
+    else PutBE32(s.data() + p.offset, p.value);
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    std::fwrite(s.data(), 1, 512, f);
+    std::fclose(f);
+    CDiskDatabase db(DiskDatabaseOptions::Backup());
+    EXPECT_EQ(db.OpenDisk(24), p.opens) << "offset " << p.offset << " value " << p.value;
+  }
+
+  // Kind 1 with a count above its 8,192 slots: read as 8,192 entries.
+  HandImage k1;
+  k1.kind = 1;
+  k1.entries = {Entry(kDay, 1, 1, false, kDay + 1)};
+  const std::string k1path = k1.Write("kind1-count.img");
+  {
+    FILE* f = std::fopen(k1path.c_str(), "r+b");
+    uint8_t count[2];
+    PutBE16(count, 9000);
+    std::fseek(f, 24, SEEK_SET);
+    std::fwrite(count, 1, 2, f);
+    std::fclose(f);
+  }
+  SetDriveImagePath(25, k1path);
+  CDiskDatabase db1(DiskDatabaseOptions::Backup());
+  ASSERT_TRUE(db1.OpenDisk(25));
+  EXPECT_EQ(db1.GetEventCount(), 8192);
+
+  // An image that ends inside its directory.
+  HandImage shortImage;
+  for (int i = 0; i < 40; ++i) shortImage.entries.push_back(Entry(kDay + uint32_t(i), 1, 1, false, 0));
+  const std::string shortPath = shortImage.Write("short.img");
+  std::filesystem::resize_file(shortPath, 17 * 512 + 100);
+  SetDriveImagePath(26, shortPath);
+  CDiskDatabase db2(DiskDatabaseOptions::Backup());
+  EXPECT_FALSE(db2.OpenDisk(26));
+  EXPECT_FALSE(db2.OpenDisk(99));  // no such drive
+}
+
+TEST(PhysicalDisk, PathsSizesAndSectorsAboveOneTebibyte) {
+  EXPECT_EQ(PhysicalDrivePath(0), "\\\\.\\PhysicalDrive0");
+  EXPECT_EQ(PhysicalDrivePath(12), "\\\\.\\PhysicalDrive12");
+  DiskGeometry g;
+  g.cylinders = 19457;
+  g.tracksPerCylinder = 255;
+  g.sectorsPerTrack = 63;
+  g.bytesPerSector = 512;
+  EXPECT_EQ(g.SizeBytes(), 160039272960ULL);
+  EXPECT_EQ(FormatDriveSize(g), "149 GBytes");
+
+  const std::string path = ScratchPath("huge.img");
+  {
+    ImageFile img(path);
+    img.ExtendTo((uint64_t(1) << 41) + (uint64_t(1) << 20));  // 2 TiB, sparse
+  }
+  CPhysicalDisk disk(DiskAccess::ReadWrite);
+  ASSERT_TRUE(disk.OpenPath(path));
+  const uint64_t sector = (uint64_t(1) << 32) + 7;  // beyond 2^31 and 2^32 sectors
+  uint8_t out[512], in[512];
+  for (int i = 0; i < 512; ++i) out[i] = uint8_t(i * 7);
+  EXPECT_EQ(disk.WriteSectors(sector, 1, out), 512);
+  EXPECT_TRUE(disk.ReadSectorsExact(sector, 1, in));
+  EXPECT_EQ(0, std::memcmp(in, out, 512));
+  EXPECT_TRUE(disk.ReadSectorsExact(7, 1, in));
+  EXPECT_EQ(in[1], 0);  // the low sector of the same number is untouched
+  // A read past the end is short, and reported as such.
+  const uint64_t last = ((uint64_t(1) << 41) + (uint64_t(1) << 20)) / 512;
+  uint8_t two[1024];
+  EXPECT_EQ(disk.ReadSectors(last - 1, 2, two), 512u);
+  EXPECT_FALSE(disk.ReadSectorsExact(last - 1, 2, two));
+  disk.Close();
+  EXPECT_EQ(disk.ReadSectors(0, 1, in), 0u);
+  EXPECT_EQ(disk.WriteSectors(0, 1, out), -1);
+  EXPECT_EQ(disk.ReadDiskSignature(), 0);
+  std::remove(path.c_str());
+}
+
+}  // namespace
