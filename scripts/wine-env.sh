@@ -24,9 +24,9 @@ suite_wine_prefix_ready() {
     fi
     # The stand-in MPEG-4 Video for Windows codec of the Windows build (outside/).
     if [ ! -f "$WINEPREFIX/.suite-vidc-xvid" ]; then
+      codec_path="$(winepath -w "$suite_root/build/win32/outside/bin/xvidvfw.dll" 9>&-)"
       wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Drivers32' /v vidc.xvid \
-        /d "$(winepath -w "$suite_root/build/win32/outside/bin/xvidvfw.dll")" /f >/dev/null 2>&1 &&
-        touch "$WINEPREFIX/.suite-vidc-xvid"
+        /d "$codec_path" /f >/dev/null 2>&1 9>&- && touch "$WINEPREFIX/.suite-vidc-xvid"
     fi
   ) 9>"$suite_state/prefix.lock"
 }

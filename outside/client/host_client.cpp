@@ -10,16 +10,7 @@ namespace outside {
 
 namespace {
 
-std::once_flag g_winsock_once;
 std::mutex g_start_mutex;
-
-void StartWinsock()
-{
-    std::call_once(g_winsock_once, [] {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    });
-}
 
 std::wstring ModuleFolder()
 {
@@ -98,7 +89,6 @@ bool StartHost(const std::wstring &host_path)
 
 SOCKET ConnectToHost()
 {
-    StartWinsock();
     const std::wstring host_path = CodecHostPath();
     if (host_path.empty()) {
         return INVALID_SOCKET;
@@ -167,11 +157,29 @@ std::wstring CodecHostPath()
 HostClient::~HostClient()
 {
     Close();
+    if (winsock_started_) {
+        WSACleanup();
+    }
 }
 
 bool HostClient::Open(const OpenRequest &request)
 {
     Close();
+    // Each client holds its own Winsock reference, so that a stand-in DLL that
+    // is unloaded and loaded again starts afresh.
+    if (!winsock_started_) {
+        // Winsock stays loaded for the life of the process: under Wine, sockets
+        // made after ws2_32 was unloaded and loaded again (with a stand-in DLL
+        // that is freed and loaded again) are not accepted by connect.
+        HMODULE pinned = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"ws2_32.dll", &pinned);
+        WSADATA data;
+        winsock_started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        if (!winsock_started_) {
+            open_status_ = HostStatus::Failed;
+            return false;
+        }
+    }
     SOCKET s = ConnectToHost();
     if (s == INVALID_SOCKET) {
         open_status_ = HostStatus::Failed;

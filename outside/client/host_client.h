@@ -38,6 +38,7 @@ private:
 
     uintptr_t socket_ = ~uintptr_t(0);
     HostStatus open_status_ = HostStatus::Failed;
+    bool winsock_started_ = false;
 };
 
 // The host executable's full path (Windows form), empty when unknown.
