@@ -27,9 +27,9 @@ public:
     virtual bool SeekToSecond(int second) = 0;
     // Forgets frames split over a second boundary in all stream readers.
     virtual void ClearPendingFrames() = 0;
-    // 1 with a frame (the header before `frame`, the frame at `frame`), 0 when
-    // the stream has no more frames, -1 when the channel has no stream.
-    virtual int ReadFrame(int channel, uint8_t* frame, size_t capacity, bool keyOnly, int audioChannel,
+    // 1 with a frame (the 29-byte stream header, then the frame, at `buffer`),
+    // 0 when the stream has no more frames, -1 when the channel has no stream.
+    virtual int ReadFrame(int channel, uint8_t* buffer, size_t capacity, bool keyOnly, int audioChannel,
                           uint8_t* audioOut, size_t audioCapacity, DiskFrameRead& out) = 0;
     virtual int CurrentSecond(int stream) const = 0;
     virtual int EventLength() const = 0;

@@ -186,7 +186,7 @@ bool CHddPlayer::SeekLocked(int second, bool draw, bool moveSlider) {
     for (int n = 0; n < kChannelCount; ++n) {
         uint8_t* comp = deps_.buffers->Compressed(n);
         DiskFrameRead read;
-        const int result = src.ReadFrame(n, comp + kVolHeaderBytes, kCompressedFrameBytes - kVolHeaderBytes, true, -1,
+        const int result = src.ReadFrame(n, comp, kCompressedFrameBytes, true, -1,
                                          nullptr, 0, read);
         if (result != 1) {
             if (draw && OnPage(n)) DrawTile(n, nullptr, 0, 0);
@@ -300,7 +300,7 @@ void CHddPlayer::OnTick() {
             uint8_t* comp = deps_.buffers->Compressed(n);
             DiskFrameRead read;
             const int result =
-                src.ReadFrame(n, comp + kVolHeaderBytes, kCompressedFrameBytes - kVolHeaderBytes, false,
+                src.ReadFrame(n, comp, kCompressedFrameBytes, false,
                               wantAudio ? audioCh : -1, wantAudio ? deps_.buffers->AudioInput() : nullptr,
                               wantAudio ? kAudioInputBytes : 0, read);
             if (result < 0) continue;  // no stream carries this channel
@@ -337,8 +337,7 @@ bool CHddPlayer::StepForward() {
         for (int n = 0; n < kChannelCount; ++n) {
             uint8_t* comp = deps_.buffers->Compressed(n);
             DiskFrameRead read;
-            const int result = src.ReadFrame(n, comp + kVolHeaderBytes, kCompressedFrameBytes - kVolHeaderBytes,
-                                             false, -1, nullptr, 0, read);
+            const int result = src.ReadFrame(n, comp, kCompressedFrameBytes, false, -1, nullptr, 0, read);
             if (result < 0) continue;
             if (result == 0) return false;
             const int channel = (n / 4) * 4 + std::clamp(read.outChannel, 0, 3);

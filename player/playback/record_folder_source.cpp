@@ -1,6 +1,6 @@
 #include "record_folder_source.h"
 
-#include <cstdio>
+#include "storage/dvr_paths.h"
 
 namespace {
 constexpr size_t kMaxPathChars = 259;  // MAX_PATH less the terminating zero
@@ -10,12 +10,10 @@ std::string BuildChannelHourPath(const std::string& root, int year, int month, i
     if (root.empty() || channel < 0 || channel > 15 || year < 0 || year > 9999 || month < 1 || month > 12 ||
         day < 1 || day > 31 || hour < 0 || hour > 23)
         return {};
-    char tail[64];
-    std::snprintf(tail, sizeof tail, "\\%04d_%02d_%02d\\Channel%02d\\%04d%02d%02d-%02d.dvr", year, month, day,
-                  channel + 1, year, month, day, hour);
-    std::string path = root;
-    if (path.back() == '\\' || path.back() == '/') path.pop_back();
-    path += tail;
+    std::string base = root;
+    if (base.size() > 1 && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+    // A root that leaves no room for the rest is refused rather than cut.
+    std::string path = BuildDvrFilePath(base, channel, year, month, day, hour);
     if (path.size() > kMaxPathChars) return {};
     return path;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "player_time.h"
+#include "storage/frame_info.h"
 
 // The fields of a frame descriptor the engine uses, with the caller's
 // payload buffer.
@@ -24,8 +25,8 @@ struct PlayerFrame {
 constexpr int32_t kFrameKeyVideo = 16;
 constexpr int32_t kFrameVideo = 32;
 constexpr int32_t kFrameAudio = 48;
-constexpr uint32_t kCodecTagMuLaw = 0x24544E49;  // 'INT$'
-constexpr uint32_t kCodecTagImaAdpcm = 9;
+// Audio records tagged 'INT$' carry mu-law samples; 9 is IMA ADPCM.
+constexpr uint32_t kCodecTagMuLaw = kCodecTagMpeg4;
 
 class IRecordFolderSource {
 public:
@@ -44,5 +45,6 @@ public:
 };
 
 // "<root>\YYYY_MM_DD\ChannelNN\YYYYMMDD-HH.dvr" for channel 0..15 (folder
-// number channel + 1); empty when the result would not fit a Windows path.
+// number channel + 1, the platform's separator); empty when the result would
+// not fit a Windows path.
 std::string BuildChannelHourPath(const std::string& root, int year, int month, int day, int hour, int channel);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dvr_player.h"
+#include "storage/dvr_paths.h"
 #include "player_fakes.h"
 
 namespace {
@@ -52,9 +53,11 @@ struct DvrFixture : ::testing::Test {
 };
 
 TEST_F(DvrFixture, PathsOfTheHourFiles) {
-    EXPECT_EQ(BuildChannelHourPath("D:\\backup", 2026, 5, 6, 14, 0), "D:\\backup\\2026_05_06\\Channel01\\20260506-14.dvr");
-    EXPECT_EQ(BuildChannelHourPath("D:\\backup\\", 2026, 12, 31, 23, 15),
-              "D:\\backup\\2026_12_31\\Channel16\\20261231-23.dvr");
+    const std::string sep(1, kPathSeparator);
+    EXPECT_EQ(BuildChannelHourPath("D:" + sep + "backup", 2026, 5, 6, 14, 0),
+              "D:" + sep + "backup" + sep + "2026_05_06" + sep + "Channel01" + sep + "20260506-14.dvr");
+    EXPECT_EQ(BuildChannelHourPath("D:" + sep + "backup" + sep, 2026, 12, 31, 23, 15),
+              "D:" + sep + "backup" + sep + "2026_12_31" + sep + "Channel16" + sep + "20261231-23.dvr");
     // A root that leaves no room for the rest of the path is refused, not cut.
     EXPECT_EQ(BuildChannelHourPath(std::string(240, 'a'), 2026, 5, 6, 14, 0), "");
     EXPECT_EQ(BuildChannelHourPath(std::string(512, 'a'), 2026, 5, 6, 14, 0), "");

@@ -269,8 +269,8 @@ public:
         if (r.second >= seconds) return 0;
         const int channel = rotation[r.index % 4];
         const uint32_t tag = Tag(stream, r.second, channel, r.index);
-        if (cap < 4) return 0;
-        std::memcpy(frame, &tag, 4);
+        if (cap < 33) return 0;
+        std::memcpy(frame + 29, &tag, 4);
         out.length = 4 + 29;
         out.outChannel = channel;
         out.audioValid = false;
