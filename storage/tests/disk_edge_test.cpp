@@ -311,6 +311,70 @@ TEST(DiskDatabase, DamagedHeadersAreRefusedOrBounded) {
   EXPECT_FALSE(db2.OpenDisk(99));  // no such drive
 }
 
+TEST(DiskDatabase, MoreThanFourStreamsAndTheBackupForms) {
+  // Five streams: only the first four (channels 1..16) have readers.
+  DiskSpec spec;
+  spec.kind = 3;
+  spec.streams = 5;
+  EventSpec e;
+  e.seconds = 2;
+  e.width = 720;
+  spec.events = {e};
+  const BuiltDisk built = MakeDrive(27, spec, "five-streams.img");
+  CDiskDatabase db(DiskDatabaseOptions::Backup());
+  ASSERT_TRUE(db.OpenDisk(27));
+  ASSERT_TRUE(db.SelectEvent(0));
+  EXPECT_TRUE(db.HasVideo(15));
+  EXPECT_FALSE(db.HasVideo(16));
+  FrameResult res;
+  std::vector<uint8_t> buffer(130000);
+  FrameRequest req;
+  req.buffer = buffer.data();
+  req.capacity = buffer.size();
+  ASSERT_TRUE(db.SeekToSecond(0));
+  EXPECT_EQ(db.ReadFrame(16, req, res), -1);
+  EXPECT_EQ(db.ReadFrame(12, req, res), 1);
+  const auto want = FrameWithVolHeader(built.events[0].streams[3].frames[0], 720, 288);
+  EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + long(res.length)), want);
+  // Backup-tool forms of the reads.
+  uint32_t sectors = 0;
+  for (uint32_t n : built.events[0].streams[2].secondSectors) sectors += n;
+  EXPECT_EQ(db.GetStreamSize(2), sectors);
+  EXPECT_EQ(db.GetEventFrameRate(0), 12.0f);
+  SystemTime start;
+  int length = 0;
+  ASSERT_TRUE(db.GetEventStartAndLength(0, start, length));
+  EXPECT_EQ(length, 2);
+  EXPECT_FALSE(db.GetEventStartAndLength(1, start, length));
+  EXPECT_EQ(db.GetDecoderInputFormat().imageSize, 720u * 288 * 3);
+  // The backup form delivers the audio of all four channels of the stream.
+  std::vector<uint8_t> audio[4];
+  for (int c = 0; c < 4; ++c) {
+    audio[c].resize(16 * 255);
+    req.audioOut[c] = audio[c].data();
+  }
+  req.audioCapacity = 16 * 255;
+  req.audioChannel = 0;
+  ASSERT_TRUE(db.SeekToSecond(1));
+  ASSERT_EQ(db.ReadBackupFrame(4, req, res), 1);
+  EXPECT_TRUE(res.audioValid);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(audio[c], built.events[0].streams[1].audio[1][size_t(c)]) << c;
+}
+
+TEST(DiskDatabase, RecountNeedsAKnownRate) {
+  DiskSpec spec;
+  spec.kind = 2;
+  EventSpec e;
+  e.seconds = 2;
+  spec.events = {e};
+  MakeDrive(28, spec, "recount.img");
+  CDiskDatabase db(DiskDatabaseOptions::Backup());
+  ASSERT_TRUE(db.OpenDisk(28));
+  EXPECT_EQ(db.CountFrames(0, 25.0f), 2u);
+  EXPECT_EQ(db.CountFrames(0, 7.0f), 0u);
+  EXPECT_EQ(db.CountFrames(0, 30.0f), 0u);  // 100 VOPs a second do not fit 30 frames per second
+}
+
 TEST(PhysicalDisk, PathsSizesAndSectorsAboveOneTebibyte) {
   EXPECT_EQ(PhysicalDrivePath(0), "\\\\.\\PhysicalDrive0");
   EXPECT_EQ(PhysicalDrivePath(12), "\\\\.\\PhysicalDrive12");
