@@ -1,10 +1,12 @@
 // Decoding speed of the JPEG decoder against libjpeg-turbo (TurboJPEG, fast
 // integer transform, no fancy upsampling, planar YUV output) on the same
 // files in the same run. Prints one "ratio NAME VALUE" line per file:
-// our frames per second divided by libjpeg-turbo's.
+// our frames per second divided by libjpeg-turbo's, from the fastest of ten
+// runs of each (processor time, which other work on the machine disturbs less).
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -76,8 +78,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+        seconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
   }
   std::map<std::string, double> seconds;
@@ -94,11 +96,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cjpeg failed for %s\n", f.name);
       return 1;
     }
-    // Medians of several runs, as other work on the machine disturbs single runs.
-    benchmark::RegisterBenchmark((std::string("ours/") + f.name).c_str(), Ours, std::string(f.name))
-        ->Repetitions(7)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark((std::string("turbo/") + f.name).c_str(), Turbo, std::string(f.name))
-        ->Repetitions(7)->ReportAggregatesOnly(true);
+    // The fastest of several runs: other work on the machine only ever slows a run down.
+    for (const auto& [prefix, function] : {std::pair{"ours/", Ours}, std::pair{"turbo/", Turbo}}) {
+      benchmark::RegisterBenchmark((std::string(prefix) + f.name).c_str(), function, std::string(f.name))
+          ->Repetitions(10)
+          ->ReportAggregatesOnly(true)
+          ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    }
   }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

@@ -161,7 +161,8 @@ class CJpegDecoder {
   int m_nextRestart = 0;
   int m_eobRun = 0;
   int m_streamMcuRow = 0;
-  alignas(16) int16_t m_block[64];
+  int16_t* m_rowCoefficients = nullptr;  // one row of MCUs, 64 per block
+  uint8_t* m_rowLast = nullptr;          // per block: highest zig-zag position written
 
   // Bit reader: m_bitCount bits, most significant first, left-aligned in m_bits.
   uint64_t m_bits = 0;

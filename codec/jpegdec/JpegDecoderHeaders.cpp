@@ -39,7 +39,8 @@ void CJpegDecoder::ResetPicture(const uint8_t* data, size_t size) {
   m_se = 63;
   m_ah = m_al = 0;
   m_streamMcuRow = 0;
-  std::memset(m_block, 0, sizeof m_block);
+  m_rowCoefficients = nullptr;
+  m_rowLast = nullptr;
   ResetBitReader();
 }
 
@@ -305,11 +306,15 @@ void CJpegDecoder::AllocateCoefficientArrays() {
 }
 
 void CJpegDecoder::PrepareRowBuffers() {
+  size_t blocksPerMcuRow = 0;
   for (int i = 0; i < m_componentCount; ++i) {
     FrameComponent& c = m_components[i];
     c.planeStride = c.arrayBlocksAcross * 8;
     c.plane = static_cast<uint8_t*>(m_blocks.Allocate(static_cast<size_t>(c.planeStride) * c.v * 8));
+    blocksPerMcuRow += static_cast<size_t>(c.arrayBlocksAcross) * c.v;
   }
+  m_rowCoefficients = static_cast<int16_t*>(m_blocks.Allocate(blocksPerMcuRow * 64 * sizeof(int16_t)));
+  m_rowLast = static_cast<uint8_t*>(m_blocks.Allocate(blocksPerMcuRow));
 }
 
 void CJpegDecoder::BeginDecoding(const uint8_t* data, size_t size) {

@@ -178,7 +178,7 @@ inline int CJpegDecoder::DecodeBlockSequential(int16_t* block, FrameComponent& c
   int last = 0;
   for (int k = 1; k < 64; ++k) {
     ensure();
-    const int fast = ac.fastAc[bits >> 56];
+    const int fast = ac.fastAc[bits >> (64 - HuffmanDecodeTable::kFastAcBits)];
     if (fast) {
       // Code and magnitude in one look-up.
       consume(fast & 15);
@@ -334,30 +334,51 @@ void CJpegDecoder::DecodeScanBlocks(bool progressive) {
 }
 
 void CJpegDecoder::DecodeMcuRowStreaming() {
+  // The blocks of one MCU in scan order: their component and place in the sample rows.
+  struct McuBlock {
+    FrameComponent* component;
+    const ScanComponent* scan;
+    const int16_t* quant;
+    size_t offset;  // within the MCU's first block column
+    int mcuStep;    // sample columns per MCU
+  };
+  McuBlock blocks[10];
+  int blocksPerMcu = 0;
+  for (int i = 0; i < m_scanCount; ++i) {
+    FrameComponent& c = m_components[m_scan[i].frameIndex];
+    for (int v = 0; v < c.v; ++v)
+      for (int h = 0; h < c.h; ++h)
+        blocks[blocksPerMcu++] = {&c, &m_scan[i], m_quant[c.quantIndex],
+                                  static_cast<size_t>(v) * 8 * c.planeStride + h * 8, c.h * 8};
+  }
+
+  // Entropy decoding of the whole row first, then the transforms.
+  int16_t* coefficients = m_rowCoefficients;
+  uint8_t* last = m_rowLast;
   for (int mx = 0; mx < m_mcusPerRow; ++mx) {
     RestartIfDue();
-    for (int i = 0; i < m_scanCount; ++i) {
-      const ScanComponent& sc = m_scan[i];
-      FrameComponent& c = m_components[sc.frameIndex];
-      const int16_t* quant = m_quant[c.quantIndex];
-      for (int v = 0; v < c.v; ++v) {
-        for (int h = 0; h < c.h; ++h) {
-          uint8_t* out = c.plane + static_cast<size_t>(v) * 8 * c.planeStride + (mx * c.h + h) * 8;
-          const int last = DecodeBlockSequential(m_block, c, sc);
-          if (last == 0) {
-            IdctBlockDcOnly(m_block[0], quant[0], out, c.planeStride);
-          } else {
-            IdctBlock(m_block, quant, out, c.planeStride);
-          }
-          // Clear only what this block wrote, ready for the next one.
-          if (last < 16) {
-            for (int k = 0; k <= last; ++k) m_block[kZigzagToNatural[k]] = 0;
-          } else {
-            std::memset(m_block, 0, sizeof m_block);
-          }
-        }
+    for (int b = 0; b < blocksPerMcu; ++b, coefficients += 64)
+      *last++ = static_cast<uint8_t>(DecodeBlockSequential(coefficients, *blocks[b].component, *blocks[b].scan));
+    CheckDataNotExhausted();
+  }
+  coefficients = m_rowCoefficients;
+  last = m_rowLast;
+  for (int mx = 0; mx < m_mcusPerRow; ++mx) {
+    for (int b = 0; b < blocksPerMcu; ++b, coefficients += 64, ++last) {
+      const McuBlock& block = blocks[b];
+      uint8_t* out = block.component->plane + block.offset + static_cast<size_t>(mx) * block.mcuStep;
+      if (*last == 0) {
+        IdctBlockDcOnly(coefficients[0], block.quant[0], out, block.component->planeStride);
+        coefficients[0] = 0;
+        continue;
+      }
+      IdctBlock(coefficients, block.quant, out, block.component->planeStride);
+      // Clear only what this block wrote, ready for the next row.
+      if (*last < 16) {
+        for (int k = 0; k <= *last; ++k) coefficients[kZigzagToNatural[k]] = 0;
+      } else {
+        std::memset(coefficients, 0, 64 * sizeof(int16_t));
       }
     }
-    CheckDataNotExhausted();
   }
 }

@@ -16,8 +16,12 @@ bool HuffmanCountsFit(const uint8_t counts[17]) {
 
 void HuffmanDecodeTable::Build(const HuffmanTable& table) {
   std::memset(lookahead, 0, sizeof lookahead);
-  std::memset(tree, 0, sizeof tree);
   int nodeCount = 1;
+  // Inner nodes are cleared as they are taken, not the whole tree.
+  auto newNode = [&] {
+    tree[nodeCount][0] = tree[nodeCount][1] = 0;
+    return nodeCount++;
+  };
   uint32_t code = 0;
   int k = 0;
   for (int length = 1; length <= 16; ++length) {
@@ -35,14 +39,14 @@ void HuffmanDecodeTable::Build(const HuffmanTable& table) {
       if (lookahead[prefix] & kNodeFlag) {
         node = lookahead[prefix] & ~kNodeFlag;
       } else {
-        node = nodeCount++;
+        node = newNode();
         lookahead[prefix] = static_cast<uint16_t>(kNodeFlag | node);
       }
       for (int bit = length - 9; bit >= 1; --bit) {
         const int b = (code >> bit) & 1;
         int child = tree[node][b];
         if (child == 0) {
-          child = nodeCount++;
+          child = newNode();
           tree[node][b] = static_cast<int16_t>(child);
         }
         node = child;
@@ -51,13 +55,13 @@ void HuffmanDecodeTable::Build(const HuffmanTable& table) {
     }
     code <<= 1;
   }
-  for (int prefix = 0; prefix < 256; ++prefix) {
+  for (int prefix = 0; prefix < (1 << kFastAcBits); ++prefix) {
     fastAc[prefix] = 0;
-    const unsigned entry = lookahead[prefix];
+    const unsigned entry = lookahead[prefix >> (kFastAcBits - 8)];
     if (entry == 0 || (entry & kNodeFlag)) continue;
     const int length = entry >> 8, run = (entry >> 4) & 15, size = entry & 15;
-    if (size == 0 || length + size > 8) continue;
-    const int bits = (prefix >> (8 - length - size)) & ((1 << size) - 1);
+    if (size == 0 || size > 7 || length + size > kFastAcBits) continue;  // the value must fit in 8 bits
+    const int bits = (prefix >> (kFastAcBits - length - size)) & ((1 << size) - 1);
     const int value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
     fastAc[prefix] = static_cast<int16_t>(value * 256 + (run << 4) + length + size);
   }

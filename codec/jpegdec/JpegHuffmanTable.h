@@ -30,9 +30,11 @@ class HuffmanDecodeTable {
   void Build(const HuffmanTable& table);
 
   uint16_t lookahead[256];
-  // AC symbols whose code and magnitude bits both fit in the first 8 bits:
-  // (coefficient << 8) | (run << 4) | bits used; 0 where that is not so.
-  int16_t fastAc[256];
+  // AC symbols whose code and magnitude bits both fit in the next
+  // kFastAcBits bits: (coefficient << 8) | (run << 4) | bits used; 0 where
+  // that is not so.
+  static constexpr int kFastAcBits = 10;
+  int16_t fastAc[1 << kFastAcBits];
   // Children of each inner node: 0 no code, > 0 inner node, < 0 symbol -(s + 1).
   int16_t tree[kMaxNodes][2];
 };
