@@ -33,7 +33,13 @@ DiskSpec TwoEventDisk(int kind) {
   b.segments = {2, 1, 1};
   b.gaps = {5, 7};
   b.recordType = 2;
-  d.events = {a, b};
+  EventSpec c;  // 352x288 at 12.5 frames per second: index seconds of two wall-clock seconds
+  c.startSeconds = kDay + 9 * 3600;
+  c.halfRate = true;
+  c.seconds = 2;
+  c.segments = {1, 1};
+  c.gaps = {3};
+  d.events = {a, b, c};
   return d;
 }
 
@@ -84,8 +90,8 @@ TEST_P(DiskKinds, ListsEventsWithStartEndLengthAndGaps) {
   CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(3));
   EXPECT_EQ(db.Kind(), kind);
-  ASSERT_EQ(db.GetEventCount(), 2);
-  for (int i = 0; i < 2; ++i) {
+  ASSERT_EQ(db.GetEventCount(), 3);
+  for (int i = 0; i < 3; ++i) {
     const BuiltEvent& e = built.events[size_t(i)];
     SystemTime start, end;
     ASSERT_TRUE(db.GotoEvent(i, start, end));
@@ -103,9 +109,13 @@ TEST_P(DiskKinds, ListsEventsWithStartEndLengthAndGaps) {
   EXPECT_EQ(db.GetGapTable(0)[0], 1);
   EXPECT_EQ(WallClockOffset(gap, 3), 15);
   EXPECT_EQ(db.GetRecordType(1), 2);
+  EXPECT_FALSE(db.IsHalfRateEvent(0));
+  EXPECT_TRUE(db.IsHalfRateEvent(2));
+  EXPECT_EQ(db.GetGapTable(2)[1], 3);  // the first entry covers two wall-clock seconds
   SystemTime s, e;
-  EXPECT_FALSE(db.GotoEvent(2, s, e));
+  EXPECT_FALSE(db.GotoEvent(3, s, e));
   EXPECT_TRUE(db.FirstEvent(s, e));
+  EXPECT_TRUE(db.NextEvent(s, e));
   EXPECT_TRUE(db.NextEvent(s, e));
   EXPECT_FALSE(db.NextEvent(s, e));
 }
@@ -115,7 +125,7 @@ TEST_P(DiskKinds, EveryFrameOfEveryChannelReadsBackExactly) {
   const BuiltDisk built = MakeDrive(4, TwoEventDisk(kind), "frames-kind" + std::to_string(kind) + ".img");
   CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(4));
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(db.SelectEvent(i));
     const BuiltEvent& e = built.events[size_t(i)];
     for (size_t stream = 0; stream < e.streams.size(); ++stream) {
