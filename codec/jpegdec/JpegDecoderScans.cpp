@@ -373,12 +373,7 @@ void CJpegDecoder::DecodeMcuRowStreaming() {
         continue;
       }
       IdctBlock(coefficients, block.quant, out, block.component->planeStride);
-      // Clear only what this block wrote, ready for the next row.
-      if (*last < 16) {
-        for (int k = 0; k <= *last; ++k) coefficients[kZigzagToNatural[k]] = 0;
-      } else {
-        std::memset(coefficients, 0, 64 * sizeof(int16_t));
-      }
+      std::memset(coefficients, 0, 64 * sizeof(int16_t));  // ready for the next row
     }
   }
 }

@@ -78,6 +78,8 @@ const CorpusCase kCorpus[] = {
     {"restart_every_row", 176, 144, "-quality 75 -sample 2x1 -restart 1", false},
     {"odd_420", 101, 77, "-quality 75 -sample 2x2", false},
     {"odd_422_height15", 33, 15, "-quality 75 -sample 2x1", false},
+    {"odd_420_height15", 40, 15, "-quality 75 -sample 2x2", false},
+    {"progressive_restarts", 176, 144, "-quality 75 -sample 2x2 -progressive -restart 1B", false},
     {"one_pixel", 1, 1, "-quality 75 -sample 2x2", false},
     {"optimised_tables", 176, 144, "-quality 75 -optimize", false},
     {"quality_100", 64, 48, "-quality 100 -sample 1x1", false},
@@ -110,19 +112,36 @@ INSTANTIATE_TEST_SUITE_P(Cjpeg, Corpus, ::testing::ValuesIn(kCorpus));
 // width / 2 samples).
 TEST(NonInterleaved, SameAsInterleaved) {
   const std::string scans = WriteScans("separate", "0;\n1;\n2;\n");
+  const std::string twoScans = WriteScans("luma_then_chroma", "0;\n1 2;\n");
   for (const char* sampling : {"1x1", "2x2", "2x1", "1x2"}) {
     const std::string options = std::string("-quality 75 -sample ") + sampling;
     const auto interleaved = MakeJpeg(std::string("il_") + sampling, 99, 45, options);
     const auto separate = MakeJpeg(std::string("sep_") + sampling, 99, 45, options + " -scans '" + scans + "'");
-    const Decoded a = DecodeOurs(interleaved), b = DecodeOurs(separate);
-    ASSERT_TRUE(a.returned && b.returned) << sampling;
+    const auto split = MakeJpeg(std::string("split_") + sampling, 99, 45, options + " -restart 1 -scans '" + twoScans + "'");
+    const Decoded a = DecodeOurs(interleaved), b = DecodeOurs(separate), c = DecodeOurs(split);
+    ASSERT_TRUE(a.returned && b.returned && c.returned) << sampling;
     EXPECT_EQ(0, b.info.error) << sampling;
+    EXPECT_EQ(0, c.info.error) << sampling;
     EXPECT_EQ(a.yuy2, b.yuy2) << sampling;
+    EXPECT_EQ(a.yuy2, c.yuy2) << sampling;
   }
 }
 
 // Entropy data that ends early: an error, the rows decoded before the cut
 // as in the whole picture, black below.
+// An odd width: the last pixel carries Y and Cb.
+TEST(OddWidth, LastPixelCarriesCb) {
+  const auto jpeg = MakeJpeg("odd_width_cb", 9, 8, "-quality 95 -sample 1x1");
+  const Decoded ours = DecodeOurs(jpeg);
+  const jpegtest::TurboPicture reference = jpegtest::DecodeWithTurbo(jpeg);
+  ASSERT_TRUE(ours.returned);
+  ASSERT_EQ(9u * 8 * 2, ours.yuy2.size());
+  for (int y = 0; y < 8; ++y) {
+    const size_t cb = (static_cast<size_t>(y) * 9 + 8) * 2 + 1;
+    EXPECT_NEAR(reference.yuy2[cb], ours.yuy2[cb], kMaxDifference) << y;
+  }
+}
+
 TEST(Truncated, SequentialReportsAnErrorAndKeepsTheTopRows) {
   const auto whole = MakeJpeg("truncated_seq", 176, 144, "-quality 75 -sample 2x2");
   auto cut = whole;
