@@ -11,6 +11,9 @@
 #include "storage/byte_io.h"
 #include "storage/dvr_file_io.h"
 #include "storage/dvr_record_file.h"
+#ifdef _WIN32
+#include "storage/dvr_channel.h"
+#endif
 
 using namespace fixtures;
 
@@ -248,5 +251,20 @@ TEST(DvrRecordFile, FileHelpersRefuseNullStreams) {
   EXPECT_EQ(DvrFileGetPos(file), int64_t(f.records.back().position + DvrRecordSize(f.records.back().info.length) - 4));
   DvrFileClose(file);
 }
+
+#ifdef _WIN32
+TEST(DvrChannel, ReadsRecordsWithItsDecoderClosed) {
+  const BuiltDvrFile f = OneFile("channel");
+  CDvrChannel channel;
+  EXPECT_FALSE(channel.Decoder().IsOpen());
+  ASSERT_TRUE(channel.Open(f.dvrPath));
+  std::vector<uint8_t> buffer(128000);
+  FrameInfo info;
+  info.data = buffer.data();
+  info.capacity = uint32_t(buffer.size());
+  ASSERT_TRUE(channel.ReadFirstRecord(&info));
+  EXPECT_EQ(info.sequence, f.records[0].info.sequence);
+}
+#endif
 
 }  // namespace
