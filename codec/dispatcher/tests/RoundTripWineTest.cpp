@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,6 +136,10 @@ TEST_P(RoundTrip, EncodedPicturesDecodeCloseToTheSource) {
   auto frames = Encode(0, 0);
   std::vector<double> psnr;
   std::vector<int> results = Decode(frames, 0, 0, &psnr);
+  std::size_t bytes = 0;
+  for (const auto& frame : frames) bytes += frame.size();
+  std::printf("%s: %d frames, %zu bytes, lowest luma PSNR %.1f dB\n", GetParam().label, kFrames, bytes,
+              *std::min_element(psnr.begin(), psnr.end()));
   for (int i = 0; i < kFrames; ++i) {
     EXPECT_EQ(results[i], ORV_OK) << "frame " << i;
     EXPECT_EQ(OrvLockStateFromResult(results[i]), LOCK_NONE);
