@@ -34,20 +34,21 @@ int KeyStore::GetKeys(int id, int* word1) {
 }
 
 int KeyStore::SaveKeys(int id, int word1, int word2) {
-  const std::string idKey = std::to_string(id);
-  const std::string present = ini_.GetString(kEncryptionSection, idKey);
-  if (!present.empty()) {
-    std::string archived;
-    if (!ToProtectedValue(present, archived)) return 0;
-    const std::string stockKey = UniqueStockKey(clock_(), id);
-    if (!ini_.WriteString(kStockSection, stockKey, archived)) return 0;
-  }
-
+  // Both values are made ready before anything is written, so a failure
+  // leaves the store as it was.
   std::string clear = FormatKeyPair(word1, word2);
   std::string stored;
   const bool protectedOk = ToProtectedValue(clear, stored);
   SecureWipe(clear);
   if (!protectedOk) return 0;
+
+  const std::string idKey = std::to_string(id);
+  const std::string present = ini_.GetString(kEncryptionSection, idKey);
+  if (!present.empty()) {
+    std::string archived;
+    if (!ToProtectedValue(present, archived)) return 0;
+    if (!ini_.WriteString(kStockSection, UniqueStockKey(clock_(), id), archived)) return 0;
+  }
   return ini_.WriteString(kEncryptionSection, idKey, stored) ? 1 : 0;
 }
 

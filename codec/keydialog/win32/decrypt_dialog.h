@@ -1,0 +1,27 @@
+#pragma once
+// "Video Decryption": asks for the password of an existing stream and turns
+// it into the stream's two key words.
+#include "codec/keydialog/win32/dialog_texts.h"
+#include "codec/keydialog/win32/key_function_binding.h"
+#include "framework/Dialog.h"
+
+namespace keydialog {
+
+class CDecryptDlg : public CDialog {
+ public:
+  CDecryptDlg(CWnd* parent, int languageId, GenCrypKeyFn genCrypKey);
+
+  // Valid after the dialog ended with IDOK.
+  int m_word1 = 0;
+  int m_word2 = 0;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+ private:
+  DialogTexts m_texts;
+  GenCrypKeyFn m_genCrypKey;
+};
+
+}  // namespace keydialog

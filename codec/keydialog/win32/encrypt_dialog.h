@@ -1,0 +1,34 @@
+#pragma once
+// "Video Encryption": asks for a new password twice (unless "Show Password"
+// shows it in plain characters) and turns it into two key words.
+#include "codec/keydialog/win32/dialog_texts.h"
+#include "codec/keydialog/win32/key_function_binding.h"
+#include "framework/Dialog.h"
+
+namespace keydialog {
+
+class CEncryptDlg : public CDialog {
+ public:
+  CEncryptDlg(CWnd* parent, int languageId, GenCrypKeyFn genCrypKey);
+
+  // Valid after the dialog ended with IDOK.
+  int m_word1 = 0;
+  int m_word2 = 0;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnShowPassword();
+  // 1 when the entries make a key (key words set), else 0 after telling the user why.
+  int PasswordMatches();
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void Warn(const char* key, const char* defaultText);
+
+  DialogTexts m_texts;
+  GenCrypKeyFn m_genCrypKey;
+};
+
+}  // namespace keydialog

@@ -1,0 +1,83 @@
+// The four exports of Ostrel.dll.
+#include "codec/keydialog/ostrel.h"
+
+#include "codec/keydialog/key_store.h"
+#include "codec/keydialog/win32/decrypt_dialog.h"
+#include "codec/keydialog/win32/encrypt_dialog.h"
+#include "codec/keydialog/win32/host_paths.h"
+#include "codec/keydialog/win32/key_function_binding.h"
+#include "codec/keydialog/win32/user_data_protector.h"
+#include "framework/PrivateProfileIni.h"
+
+namespace keydialog {
+namespace {
+
+// The caller's window as the dialog's owner; it is not ours to destroy.
+class ForeignWindow : public CWnd {
+ public:
+  explicit ForeignWindow(HWND hwnd) { m_hWnd = hwnd; }
+  ~ForeignWindow() override { m_hWnd = nullptr; }
+};
+
+// Binds the key function for this call, shows the dialog and hands out the
+// key words on OK. The dispatcher library is unloaded when the call returns.
+template <class Dialog>
+int RunPasswordDialog(HWND parent, int* word1, int* word2, int languageId) {
+  KeyFunctionBinding binding(LibraryFolder());
+  if (!binding.Function()) return OSTREL_FAILED;
+
+  ForeignWindow owner(parent);
+  Dialog dialog(parent ? &owner : nullptr, languageId, binding.Function());
+  switch (dialog.DoModal()) {
+    case IDOK:
+      if (word1) *word1 = dialog.m_word1;
+      if (word2) *word2 = dialog.m_word2;
+      return OSTREL_OK;
+    case IDCANCEL:
+      return OSTREL_CANCEL;
+    default:
+      return OSTREL_FAILED;
+  }
+}
+
+LocalDateTime LocalNow() {
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  LocalDateTime time;
+  time.year = now.wYear;
+  time.month = now.wMonth;
+  time.day = now.wDay;
+  time.hour = now.wHour;
+  time.minute = now.wMinute;
+  time.second = now.wSecond;
+  return time;
+}
+
+}  // namespace
+}  // namespace keydialog
+
+extern "C" {
+
+int OSTREL_API AskPasswordDlg(HWND parent, int* word1, int* word2, int languageId) {
+  return keydialog::RunPasswordDialog<keydialog::CDecryptDlg>(parent, word1, word2, languageId);
+}
+
+int OSTREL_API OpenUserPasswordDlg(HWND parent, int* word1, int* word2, int languageId) {
+  return keydialog::RunPasswordDialog<keydialog::CEncryptDlg>(parent, word1, word2, languageId);
+}
+
+int OSTREL_API GetKeys(int id, int* word1) {
+  framework::CPrivateProfileIni ini(keydialog::KeyStorePath());
+  keydialog::UserDataProtector protector;
+  keydialog::KeyStore store(ini, protector, keydialog::LocalNow);
+  return store.GetKeys(id, word1);
+}
+
+int OSTREL_API SaveKeys(int id, int word1, int word2) {
+  framework::CPrivateProfileIni ini(keydialog::KeyStorePath());
+  keydialog::UserDataProtector protector;
+  keydialog::KeyStore store(ini, protector, keydialog::LocalNow);
+  return store.SaveKeys(id, word1, word2);
+}
+
+}  // extern "C"
