@@ -20,6 +20,9 @@ suite_wine_prefix_ready() {
       wineboot -i >/dev/null 2>&1 9>&- || true
       # Hide the codec's status window, as the programs expect.
       wine reg add 'HKCU\SOFTWARE\GNU\XviD' /v display_status /t REG_DWORD /d 0 /f >/dev/null 2>&1 9>&- || true
+      # Xvfb has no window manager: Wine then manages windows itself instead of
+      # waiting up to two seconds for one whenever a window is hidden.
+      wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 9>&- || true
       wineserver -w 9>&- || true
     fi
     # The stand-in MPEG-4 Video for Windows codec of the Windows build (outside/).
