@@ -274,7 +274,12 @@ bool CDiskDatabase::OpenPass(int driveNumber, bool mayRepairHeader) {
   }
   diskNumber_ = driveNumber;
 
-  if (mayRepairHeader && CanWrite() && RepairHeader()) return OpenPass(driveNumber, false);
+  // A header repair closes the disk (whether its writes succeeded or not);
+  // the second pass stands.
+  if (mayRepairHeader && CanWrite()) {
+    RepairHeader();
+    if (kind_ == kNotRecorderDisk) return OpenPass(driveNumber, false);
+  }
   return true;
 }
 
