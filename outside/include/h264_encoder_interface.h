@@ -10,9 +10,9 @@
  *   PPS precede every IDR picture), or a negative value on failure. The NAL
  *   list stays valid until the next call on the same encoder.
  * - x264_nal_encode writes one unit with a four-byte start code when b_annexb
- *   is set (a two-byte big-endian length when it is not); *pi_data gives the
+ *   is set (a four-byte big-endian length when it is not); *pi_data gives the
  *   room on the way in and the bytes written on the way out; the result is the
- *   bytes written, or -1 when the room is too small (nothing written).
+ *   bytes written, or -1 when the room is too small (nothing written, *pi_data 0).
  * - With key mode 3 (key_word1 != 0) the encoder produces a keyed stream
  *   (outside/keying/codec_keying.h) that "TKRHD50.dll" opens with the same key words. */
 #ifndef OUTSIDE_H264_ENCODER_INTERFACE_H
