@@ -18,8 +18,9 @@ if [ -z "${DISPLAY:-}" ]; then
   headless=1
   export SUITE_FORCE_XVFB=1
 fi
-suite_wine_prefix_ready
 suite_display_ready
+suite_wine_prefix_ready
+suite_wine_session_ready
 
 # Sample data, made by the project's own generators.
 sample_dir="$PWD/build/sample"
@@ -49,7 +50,13 @@ echo "run: starting $program (sample data in $sample_dir)"
 if [ "$headless" -eq 1 ]; then
   wine "$program" &
   pid=$!
-  sleep 8
+  # Wait until the program's window is up (at most 60 s), then a moment to paint.
+  name="$(basename "$program" | tr '[:upper:]' '[:lower:]')"
+  for _ in $(seq 1 120); do
+    xwininfo -root -tree 2>/dev/null | grep -qi "(\"$name\"" && break
+    sleep 0.5
+  done
+  sleep 2
   mkdir -p build/screenshots
   shot="build/screenshots/$(basename "$program" .exe).png"
   import -window root "$shot" && echo "run: no display here; screenshot saved to $shot"

@@ -9,7 +9,8 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 suite_state="$suite_root/build/.wine-state"
 mkdir -p "$suite_state"
 
-# Creates the prefix once; concurrent callers wait on the lock.
+# Creates the prefix once; concurrent callers wait on the lock. Call it with
+# the display ready: a prefix first started without one never shows windows.
 suite_wine_prefix_ready() {
   (
     flock 9
