@@ -1,0 +1,31 @@
+// Tile drawing of a playback engine through the player's one shared
+// DirectDraw renderer (Windows build only).
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <mutex>
+
+#include "ddraw_renderer.h"
+#include "playback_seams.h"
+
+// The renderer both engines draw with, and the lock that guards it.
+struct SharedRenderer {
+    std::mutex lock;
+    std::unique_ptr<CDDrawRenderer> renderer;
+};
+
+class CDDrawTileOutput : public ITileOutput {
+public:
+    CDDrawTileOutput(SharedRenderer& shared, HWND window) : shared_(shared), window_(window) {}
+    void SetWindow(HWND window) { window_ = window; }
+    bool GetWindowSize(int& width, int& height) override;
+    bool DrawTile(const TileDraw& tile) override;
+
+private:
+    SharedRenderer& shared_;
+    HWND window_;
+    // The window this engine last created the shared renderer for.
+    HWND rendererWindow_ = nullptr;
+};
