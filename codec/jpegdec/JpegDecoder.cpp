@@ -1,8 +1,6 @@
 #include "JpegDecoder.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <new>
 
 #include "JpegErrors.h"
 

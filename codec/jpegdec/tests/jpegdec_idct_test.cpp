@@ -124,7 +124,7 @@ TEST_P(IdctDcSamples, EverySampleOfTheBlock) {
   for (uint8_t s : out) ASSERT_EQ(GetParam().sample, s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Part, IdctDcSamples,
+INSTANTIATE_TEST_SUITE_P(LoneDc, IdctDcSamples,
                          ::testing::Values(DcCase{10, 148}, DcCase{100, 255}, DcCase{-100, 0}, DcCase{0, 128}));
 
 TEST(Prescale, AanScaleFactorsAndRounding) {
