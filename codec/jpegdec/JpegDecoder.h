@@ -161,8 +161,11 @@ class CJpegDecoder {
   int m_nextRestart = 0;
   int m_eobRun = 0;
   int m_streamMcuRow = 0;
-  int16_t* m_rowCoefficients = nullptr;  // one row of MCUs, 64 per block
-  uint8_t* m_rowLast = nullptr;          // per block: highest zig-zag position written
+  // Coefficients of a group of MCUs (64 per block), few enough to stay in the
+  // first-level cache between entropy decoding and transform.
+  static constexpr int kMcusPerGroup = 8;
+  int16_t* m_rowCoefficients = nullptr;
+  uint8_t* m_rowLast = nullptr;  // per block: highest zig-zag position written
 
   // Bit reader: m_bitCount bits, most significant first, left-aligned in m_bits.
   uint64_t m_bits = 0;

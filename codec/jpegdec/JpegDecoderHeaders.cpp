@@ -306,15 +306,16 @@ void CJpegDecoder::AllocateCoefficientArrays() {
 }
 
 void CJpegDecoder::PrepareRowBuffers() {
-  size_t blocksPerMcuRow = 0;
+  size_t blocksPerMcu = 0;
   for (int i = 0; i < m_componentCount; ++i) {
     FrameComponent& c = m_components[i];
     c.planeStride = c.arrayBlocksAcross * 8;
     c.plane = static_cast<uint8_t*>(m_blocks.Allocate(static_cast<size_t>(c.planeStride) * c.v * 8));
-    blocksPerMcuRow += static_cast<size_t>(c.arrayBlocksAcross) * c.v;
+    blocksPerMcu += static_cast<size_t>(c.h) * c.v;
   }
-  m_rowCoefficients = static_cast<int16_t*>(m_blocks.Allocate(blocksPerMcuRow * 64 * sizeof(int16_t)));
-  m_rowLast = static_cast<uint8_t*>(m_blocks.Allocate(blocksPerMcuRow));
+  const size_t groupBlocks = blocksPerMcu * kMcusPerGroup;
+  m_rowCoefficients = static_cast<int16_t*>(m_blocks.Allocate(groupBlocks * 64 * sizeof(int16_t)));
+  m_rowLast = static_cast<uint8_t*>(m_blocks.Allocate(groupBlocks));
 }
 
 void CJpegDecoder::BeginDecoding(const uint8_t* data, size_t size) {

@@ -1,5 +1,6 @@
 // Entropy-coded data: the bit reader, restart markers, sequential blocks and
 // the four progressive scan procedures.
+#include <algorithm>
 #include <cstring>
 
 #include "JpegDecoder.h"
@@ -352,28 +353,31 @@ void CJpegDecoder::DecodeMcuRowStreaming() {
                                   static_cast<size_t>(v) * 8 * c.planeStride + h * 8, c.h * 8};
   }
 
-  // Entropy decoding of the whole row first, then the transforms.
-  int16_t* coefficients = m_rowCoefficients;
-  uint8_t* last = m_rowLast;
-  for (int mx = 0; mx < m_mcusPerRow; ++mx) {
-    RestartIfDue();
-    for (int b = 0; b < blocksPerMcu; ++b, coefficients += 64)
-      *last++ = static_cast<uint8_t>(DecodeBlockSequential(coefficients, *blocks[b].component, *blocks[b].scan));
-    CheckDataNotExhausted();
-  }
-  coefficients = m_rowCoefficients;
-  last = m_rowLast;
-  for (int mx = 0; mx < m_mcusPerRow; ++mx) {
-    for (int b = 0; b < blocksPerMcu; ++b, coefficients += 64, ++last) {
-      const McuBlock& block = blocks[b];
-      uint8_t* out = block.component->plane + block.offset + static_cast<size_t>(mx) * block.mcuStep;
-      if (*last == 0) {
-        IdctBlockDcOnly(coefficients[0], block.quant[0], out, block.component->planeStride);
-        coefficients[0] = 0;
-        continue;
+  // A group of MCUs is entropy-decoded first, then transformed.
+  for (int groupStart = 0; groupStart < m_mcusPerRow; groupStart += kMcusPerGroup) {
+    const int groupEnd = std::min(m_mcusPerRow, groupStart + kMcusPerGroup);
+    int16_t* coefficients = m_rowCoefficients;
+    uint8_t* last = m_rowLast;
+    for (int mx = groupStart; mx < groupEnd; ++mx) {
+      RestartIfDue();
+      for (int b = 0; b < blocksPerMcu; ++b, coefficients += 64)
+        *last++ = static_cast<uint8_t>(DecodeBlockSequential(coefficients, *blocks[b].component, *blocks[b].scan));
+      CheckDataNotExhausted();
+    }
+    coefficients = m_rowCoefficients;
+    last = m_rowLast;
+    for (int mx = groupStart; mx < groupEnd; ++mx) {
+      for (int b = 0; b < blocksPerMcu; ++b, coefficients += 64, ++last) {
+        const McuBlock& block = blocks[b];
+        uint8_t* out = block.component->plane + block.offset + static_cast<size_t>(mx) * block.mcuStep;
+        if (*last == 0) {
+          IdctBlockDcOnly(coefficients[0], block.quant[0], out, block.component->planeStride);
+          coefficients[0] = 0;
+          continue;
+        }
+        IdctBlock(coefficients, block.quant, out, block.component->planeStride);
+        std::memset(coefficients, 0, 64 * sizeof(int16_t));  // ready for the next group
       }
-      IdctBlock(coefficients, block.quant, out, block.component->planeStride);
-      std::memset(coefficients, 0, 64 * sizeof(int16_t));  // ready for the next row
     }
   }
 }
