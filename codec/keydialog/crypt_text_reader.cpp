@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "codec/keydialog/prefix_match.h"
+#include "storage/language_text.h"
 
 namespace keydialog {
 namespace {
