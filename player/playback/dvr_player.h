@@ -9,6 +9,7 @@
 
 #include "frame_buffers.h"
 #include "playback_seams.h"
+#include "video_engine.h"
 #include "record_folder_source.h"
 #include "wave_out_player.h"
 
@@ -24,22 +25,22 @@ struct DvrPlayerDeps {
     const std::atomic<bool>* soundOff = nullptr;
 };
 
-class CDvrPlayer {
+class CDvrPlayer : public IVideoEngine {
 public:
     static constexpr uint32_t kEmptyColour = 0x640000;
     static constexpr int kFrameRateConstant = 30;
     static constexpr int64_t kGapJumpMs = 5000;
 
     explicit CDvrPlayer(const DvrPlayerDeps& deps);
-    ~CDvrPlayer();
+    ~CDvrPlayer() override;
     CDvrPlayer(const CDvrPlayer&) = delete;
     CDvrPlayer& operator=(const CDvrPlayer&) = delete;
 
     bool Open(const std::string& root, int year, int month, int day, int hour);
-    bool SelectChannel(int channel);
-    void SetLayout(LayoutKind kind);
+    bool SelectChannel(int channel) override;
+    void SetLayout(LayoutKind kind) override;
     void ComputeTileRects();
-    void Repaint();
+    void Repaint() override;
     int DrawTile(int channel, const uint8_t* frame, int width, int height);
     void DrawPanelText(bool force);
     void SeekToTime(int64_t deltaMs, bool moveSlider);
@@ -65,8 +66,8 @@ public:
     bool IsPlaying() const { return playing_; }
     bool IsReverse() const { return reverse_; }
     bool IsStepping() const { return step_; }
-    bool IsOpened() const { return opened_; }
-    bool IsExporting() const { return exporting_; }
+    bool IsOpened() const override { return opened_; }
+    bool IsExporting() const override { return exporting_; }
     void SetExporting(bool on) { exporting_ = on; }
     bool SegmentSet() const { return segmentSet_; }
     bool HasA() const { return hasA_; }
@@ -77,13 +78,13 @@ public:
     FileTime64 LastTime() const { return lastTime_; }
     float Speed() const { return speed_; }
     float Rate() const { return rate_; }
-    LayoutKind Layout() const { return layout_; }
-    int Cells() const { return cells_; }
-    int PageStart() const { return pageStart_; }
-    int Selected() const { return selected_; }
-    bool Present(int ch) const { return ch >= 0 && ch < kChannelCount && presence_[ch]; }
+    LayoutKind Layout() const override { return layout_; }
+    int Cells() const override { return cells_; }
+    int PageStart() const override { return pageStart_; }
+    int Selected() const override { return selected_; }
+    bool Present(int ch) const override { return ch >= 0 && ch < kChannelCount && presence_[ch]; }
     const PlayerFrame& LastFrame(int ch) const { return frames_[ch]; }
-    const TileRects& Tiles() const { return tiles_; }
+    const TileRects& Tiles() const override { return tiles_; }
     int WindowWidth() const { return windowWidth_; }
     int WindowHeight() const { return windowHeight_; }
     const std::string& RootFolder() const { return root_; }

@@ -9,6 +9,7 @@
 #include "disk_event_source.h"
 #include "frame_buffers.h"
 #include "playback_seams.h"
+#include "video_engine.h"
 #include "wave_out_player.h"
 
 struct HddPlayerDeps {
@@ -24,24 +25,24 @@ struct HddPlayerDeps {
     std::atomic<int>* tickCounter = nullptr;     // the context's counter; null: own
 };
 
-class CHddPlayer {
+class CHddPlayer : public IVideoEngine {
 public:
     static constexpr uint32_t kEmptyColourDDraw = 0x050000;
     static constexpr uint32_t kEmptyColourGdi = 0x1E0000;
     static constexpr float kDefaultFps = 25.0f;
 
     explicit CHddPlayer(const HddPlayerDeps& deps);
-    ~CHddPlayer();
+    ~CHddPlayer() override;
     CHddPlayer(const CHddPlayer&) = delete;
     CHddPlayer& operator=(const CHddPlayer&) = delete;
 
     // 1 when the event was selected and shown, 0 otherwise.
     int OpenEvent(int eventIndex);
-    bool SelectChannel(int channel);
-    void SetLayout(LayoutKind kind);
+    bool SelectChannel(int channel) override;
+    void SetLayout(LayoutKind kind) override;
     void ResetLayout(LayoutKind kind);
     void ComputeTileRects();
-    void Repaint();
+    void Repaint() override;
     int DrawTile(int channel, const uint8_t* frame, int width, int height);
     bool SeekToSecond(int second, bool draw, bool moveSlider);
     void Play();
@@ -69,8 +70,8 @@ public:
 
     bool IsPlaying() const { return playing_; }
     bool IsReverse() const { return reverse_; }
-    bool IsOpened() const { return opened_; }
-    bool IsExporting() const { return exporting_; }
+    bool IsOpened() const override { return opened_; }
+    bool IsExporting() const override { return exporting_; }
     void SetExporting(bool on) { exporting_ = on; }
     bool SegmentSet() const { return segmentSet_; }
     int SegmentA() const { return a_; }
@@ -79,12 +80,12 @@ public:
     float Fps() const { return fps_; }
     float Rate() const { return rate_; }
     bool HalfRate() const { return halfRate_; }
-    LayoutKind Layout() const { return layout_; }
-    int Cells() const { return cells_; }
-    int PageStart() const { return pageStart_; }
-    int Selected() const { return selected_; }
-    bool Present(int ch) const { return ch >= 0 && ch < kChannelCount && presence_[ch]; }
-    const TileRects& Tiles() const { return tiles_; }
+    LayoutKind Layout() const override { return layout_; }
+    int Cells() const override { return cells_; }
+    int PageStart() const override { return pageStart_; }
+    int Selected() const override { return selected_; }
+    bool Present(int ch) const override { return ch >= 0 && ch < kChannelCount && presence_[ch]; }
+    const TileRects& Tiles() const override { return tiles_; }
     int WindowWidth() const { return windowWidth_; }
     int WindowHeight() const { return windowHeight_; }
     // Picture size of a channel as the disk reports it (0 x 0 when unknown).

@@ -19,6 +19,7 @@
 #include "storage/dvr_paths.h"
 #include "storage_sources.h"
 #include "video_decoders.h"
+#include "video_wnd.h"
 #include "wave_out_device.h"
 
 namespace {
@@ -263,6 +264,59 @@ TEST_F(FolderPlayback, StopAllWhileTicking) {
     EXPECT_FALSE(timer.IsRunning());
     EXPECT_FALSE(player->IsOpened());
     EXPECT_FALSE(context.WaveOut().IsOpen());
+}
+
+}  // namespace
+
+namespace {
+
+// The video window: a double click zooms the active engine and asks the
+// parent to refresh its channel buttons; a right click leaves full screen.
+TEST(VideoWndWine, DoubleClickZoomsAndNotifiesTheParent) {
+    FakeFolder folder;
+    for (int ch = 0; ch < 4; ++ch) {
+        folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, ch), ch);
+        folder.Add(ch, kFrameKeyVideo, 1000000000ULL);
+    }
+    FakeDecoders decoders;
+    FakeOutput output;
+    FakePanel panel;
+    FakeTimer timer;
+    FrameBuffers buffers;
+    DvrPlayerDeps d;
+    d.source = &folder;
+    d.decoders = &decoders;
+    d.output = &output;
+    d.panel = &panel;
+    d.timer = &timer;
+    d.buffers = &buffers;
+    CDvrPlayer player(d);
+    ASSERT_TRUE(player.Open("R", 2026, 1, 2, 3));
+    ASSERT_EQ(player.Layout(), LayoutKind::Four);
+
+    HWND parent = MakeWindow();
+    std::atomic<bool> fullScreen{true};
+    int leaves = 0;
+    CVideoWnd video([&]() -> IVideoEngine* { return &player; }, fullScreen, [&] { ++leaves; });
+    struct Attach : CWnd {
+        explicit Attach(HWND h) { m_hWnd = h; }
+        ~Attach() override { m_hWnd = nullptr; }
+    } parentAsWnd(parent);
+    ASSERT_TRUE(video.Create(&parentAsWnd, RECT{25, 19, 825, 619}, 1000));
+    const TileRect& r = player.Tiles()[3];
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageA(video.m_hWnd, WM_LBUTTONDBLCLK, 0, at);
+    EXPECT_EQ(player.Layout(), LayoutKind::One);
+    EXPECT_EQ(player.Selected(), 3);
+    MSG msg;
+    EXPECT_TRUE(PeekMessageA(&msg, parent, WM_UPDATE_CHANNELS, WM_UPDATE_CHANNELS, PM_REMOVE));
+    SendMessageA(video.m_hWnd, WM_RBUTTONUP, 0, 0);
+    EXPECT_EQ(leaves, 1);
+    EXPECT_FALSE(fullScreen.load());
+    SendMessageA(video.m_hWnd, WM_RBUTTONUP, 0, 0);
+    EXPECT_EQ(leaves, 1);
+    video.DestroyWindow();
+    DestroyWindow(parent);
 }
 
 }  // namespace
