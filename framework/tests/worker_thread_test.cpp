@@ -14,9 +14,8 @@ TEST(WorkerThread, StopsByFlagWithinItsBound) {
   std::atomic<int> loops{0};
   CWorkerThread worker;
   ASSERT_TRUE(worker.Start([&](const std::atomic<bool>& stop) {
-    started.SetEvent();
     while (!stop) {
-      ++loops;
+      if (++loops == 1) started.SetEvent();
       ::Sleep(1);
     }
   }));
@@ -25,7 +24,9 @@ TEST(WorkerThread, StopsByFlagWithinItsBound) {
   EXPECT_FALSE(worker.Start([](const std::atomic<bool>&) {}));  // one at a time
   EXPECT_TRUE(worker.StopAndJoin(1000));
   EXPECT_FALSE(worker.IsRunning());
-  EXPECT_GT(loops.load(), 0);
+  const int loopsAtStop = loops.load();
+  ::Sleep(20);
+  EXPECT_EQ(loops.load(), loopsAtStop);  // nothing runs after the join
 }
 
 TEST(WorkerThread, BoundedJoinReportsAThreadThatIgnoresTheFlag) {
