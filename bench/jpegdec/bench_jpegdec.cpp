@@ -1,12 +1,14 @@
 // Decoding speed of the JPEG decoder against libjpeg-turbo (TurboJPEG, fast
 // integer transform, no fancy upsampling, planar YUV output) on the same
-// files in the same run. Prints one "ratio NAME VALUE" line per file:
-// our frames per second divided by libjpeg-turbo's, from the fastest of ten
-// runs of each (processor time, which other work on the machine disturbs less).
+// files in the same run. Each iteration decodes the file once with each
+// decoder in turn; the fastest decode of each counts, since other work on
+// the machine only ever slows a decode down. Prints one "ratio NAME VALUE"
+// line per file: our frames per second divided by libjpeg-turbo's.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -30,88 +32,75 @@ const BenchFile kFiles[] = {
     {"d1_restarts", 704, 576, "-quality 75 -sample 2x2 -restart 1"},
 };
 
-std::map<std::string, std::vector<uint8_t>>& Files() {
-  static std::map<std::string, std::vector<uint8_t>> files;
-  return files;
-}
+std::map<std::string, std::vector<uint8_t>> g_files;
+std::map<std::string, double> g_ratios;
 
-void Ours(benchmark::State& state, std::string name) {
-  const std::vector<uint8_t>& jpeg = Files()[name];
-  CJpegDecoder* decoder = InitDecoder(nullptr);
-  const int size = static_cast<int>(jpeg.size());
-  for (auto _ : state) {
-    JpegDecodeInfo info = {};
-    const uint8_t* picture = DecodeFrame(decoder, jpeg.data(), &size, &info);
-    if (!picture || info.error) state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(picture);
-  }
-  FreeDecoder(decoder);
-  state.SetItemsProcessed(state.iterations());
-}
-
-void Turbo(benchmark::State& state, std::string name) {
-  std::vector<uint8_t>& jpeg = Files()[name];
-  tjhandle handle = tjInitDecompress();
-  int width = 0, height = 0, subsampling = 0, colourspace = 0;
-  tjDecompressHeader3(handle, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace);
-  std::vector<uint8_t> planes[3];
-  unsigned char* pointers[3];
-  int strides[3];
-  for (int i = 0; i < 3; ++i) {
-    strides[i] = tjPlaneWidth(i, width, subsampling);
-    planes[i].resize(static_cast<size_t>(strides[i]) * tjPlaneHeight(i, height, subsampling));
-    pointers[i] = planes[i].data();
-  }
-  for (auto _ : state) {
-    if (tjDecompressToYUVPlanes(handle, jpeg.data(), jpeg.size(), pointers, width, strides, height,
-                                TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE) != 0)
-      state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(pointers[0]);
-  }
-  tjDestroy(handle);
-  state.SetItemsProcessed(state.iterations());
-}
-
-// Keeps the console output and remembers each run's time per frame.
-class RatioReporter : public benchmark::ConsoleReporter {
+class TurboDecoder {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-        seconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
+  explicit TurboDecoder(std::vector<uint8_t>& jpeg) : m_jpeg(jpeg), m_handle(tjInitDecompress()) {
+    int subsampling = 0, colourspace = 0;
+    tjDecompressHeader3(m_handle, jpeg.data(), jpeg.size(), &m_width, &m_height, &subsampling, &colourspace);
+    for (int i = 0; i < 3; ++i) {
+      m_strides[i] = tjPlaneWidth(i, m_width, subsampling);
+      m_planes[i].resize(static_cast<size_t>(m_strides[i]) * tjPlaneHeight(i, m_height, subsampling));
+      m_pointers[i] = m_planes[i].data();
     }
   }
-  std::map<std::string, double> seconds;
+  ~TurboDecoder() { tjDestroy(m_handle); }
+  bool Decode() {
+    return tjDecompressToYUVPlanes(m_handle, m_jpeg.data(), m_jpeg.size(), m_pointers, m_width, m_strides, m_height,
+                                   TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE) == 0;
+  }
+
+ private:
+  std::vector<uint8_t>& m_jpeg;
+  tjhandle m_handle;
+  int m_width = 0, m_height = 0;
+  std::vector<uint8_t> m_planes[3];
+  unsigned char* m_pointers[3] = {};
+  int m_strides[3] = {};
 };
+
+void OursAgainstTurbo(benchmark::State& state, const std::string& name) {
+  std::vector<uint8_t>& jpeg = g_files[name];
+  CJpegDecoder* decoder = InitDecoder(nullptr);
+  TurboDecoder turbo(jpeg);
+  const int size = static_cast<int>(jpeg.size());
+  double bestOurs = 1e9, bestTurbo = 1e9;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    JpegDecodeInfo info = {};
+    const uint8_t* picture = DecodeFrame(decoder, jpeg.data(), &size, &info);
+    const auto middle = std::chrono::steady_clock::now();
+    const bool turboDecoded = turbo.Decode();
+    const auto end = std::chrono::steady_clock::now();
+    if (!picture || info.error || !turboDecoded) {
+      state.SkipWithError("decode failed");
+      break;
+    }
+    bestOurs = std::min(bestOurs, std::chrono::duration<double>(middle - start).count());
+    bestTurbo = std::min(bestTurbo, std::chrono::duration<double>(end - middle).count());
+  }
+  FreeDecoder(decoder);
+  state.counters["ours_fps"] = 1.0 / bestOurs;
+  state.counters["turbo_fps"] = 1.0 / bestTurbo;
+  g_ratios[name] = bestTurbo / bestOurs;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string folder = "/tmp";
   for (const BenchFile& f : kFiles) {
     const auto picture = jpegtest::MakeTestPicture(f.width, f.height, 7);
-    Files()[f.name] = jpegtest::CompressWithCjpeg(picture, f.options, false, folder, std::string("jpegdec_bench_") + f.name);
-    if (Files()[f.name].empty()) {
+    g_files[f.name] = jpegtest::CompressWithCjpeg(picture, f.options, false, "/tmp", std::string("bench_jpegdec_") + f.name);
+    if (g_files[f.name].empty()) {
       std::fprintf(stderr, "cjpeg failed for %s\n", f.name);
       return 1;
     }
-    // The fastest of several runs: other work on the machine only ever slows a run down.
-    for (const auto& [prefix, function] : {std::pair{"ours/", Ours}, std::pair{"turbo/", Turbo}}) {
-      benchmark::RegisterBenchmark((std::string(prefix) + f.name).c_str(), function, std::string(f.name))
-          ->Repetitions(10)
-          ->ReportAggregatesOnly(true)
-          ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
-    }
+    benchmark::RegisterBenchmark(f.name, OursAgainstTurbo, std::string(f.name))->MinTime(1.0);
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const BenchFile& f : kFiles) {
-    const auto ours = reporter.seconds.find(std::string("ours/") + f.name);
-    const auto turbo = reporter.seconds.find(std::string("turbo/") + f.name);
-    if (ours != reporter.seconds.end() && turbo != reporter.seconds.end() && ours->second > 0)
-      std::printf("ratio jpegdec_%s %.3f\n", f.name, turbo->second / ours->second);
-  }
+  benchmark::RunSpecifiedBenchmarks();
+  for (const auto& [name, ratio] : g_ratios) std::printf("ratio jpegdec_%s %.3f\n", name.c_str(), ratio);
   return 0;
 }
