@@ -1,5 +1,6 @@
 // Feeds arbitrary language files to the password dialogs' text reader, with
-// the section and key taken from the first bytes of the input.
+// the section and key taken from the first bytes of the input, and the same
+// bytes as a stored key-store value.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,9 @@
 
 #include "codec/keydialog/crypt_text_reader.h"
 #include "codec/keydialog/key_pair_value.h"
+#include "codec/keydialog/key_store.h"
+#include "codec/keydialog/tests/fake_data_protector.h"
+#include "framework/IniDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -23,8 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(file);
   }
 
-  keydialog::ParseClearKeyPair(content);
-  std::vector<uint8_t> blob;
-  keydialog::DecodeProtectedValue(content, blob);
+  framework::IniDocument ini;
+  ini.WriteString(keydialog::kEncryptionSection, "1", content);
+  keydialog::FakeDataProtector protector;
+  keydialog::KeyStore store(ini, protector, [] { return keydialog::LocalDateTime{}; });
+  int word1 = 0;
+  store.GetKeys(1, &word1);
+  store.SaveKeys(1, 2, 3);
   return 0;
 }

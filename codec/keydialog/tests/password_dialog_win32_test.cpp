@@ -296,14 +296,24 @@ TEST_F(PasswordDialogTest, TextsComeFromTheLanguageFileOfTheHostFolder) {
 TEST(PasswordDialogWithoutDispatcher, BothDialogsFailOnEveryCall) {
   OstrelUnderTest ostrel("no_dispatcher", nullptr);
   ASSERT_TRUE(ostrel.Loaded());
+  // A library of that name elsewhere on the search path (here the program's
+  // own folder, searched first) is never handed the password.
+  const std::string planted = TestProgramFolder() + "\\OrvCodec51.dll";
+  ASSERT_TRUE(::CopyFileA(WindowsPath(FAKE_DISPATCHER_DLL).c_str(), planted.c_str(), FALSE));
   int word1 = 77, word2 = 88;
+  // A dialog that shows up all the same is cancelled, so the test fails without hanging.
+  const auto cancel = [](HWND dialog) { Press(dialog, IDCANCEL); };
   for (int call = 0; call < 2; ++call) {
-    EXPECT_EQ(ostrel.ask(nullptr, &word1, &word2, 0), -1);
-    EXPECT_EQ(ostrel.open(nullptr, &word1, &word2, 0), -1);
+    EXPECT_EQ(RunDriven([&] { return ostrel.ask(nullptr, &word1, &word2, 0); }, kDecryptionTitle,
+                        cancel),
+              -1);
+    EXPECT_EQ(RunDriven([&] { return ostrel.open(nullptr, &word1, &word2, 0); },
+                        kEncryptionTitle, cancel),
+              -1);
   }
   EXPECT_EQ(word1, 77);
   EXPECT_EQ(word2, 88);
-  EXPECT_FALSE(::FindWindowA(kDialogClass, kDecryptionTitle));
+  ::DeleteFileA(planted.c_str());
 }
 
 TEST(PasswordDialogWithoutDispatcher, FailsAfterAnEarlierSuccessfulCall) {
