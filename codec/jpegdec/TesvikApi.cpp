@@ -26,7 +26,15 @@ constexpr int kInfoError = 20;
 
 }  // namespace
 
-extern "C" CJpegDecoder* InitDecoder(const void* settings) {
+// Windows callers keep the stack only 4-byte aligned; the SSE2 code inside
+// may spill 16-byte values, so the exports realign it on entry.
+#if defined(_WIN32) && defined(__i386__) && defined(__GNUC__)
+#define TESVIK_ENTRY __attribute__((force_align_arg_pointer))
+#else
+#define TESVIK_ENTRY
+#endif
+
+extern "C" TESVIK_ENTRY CJpegDecoder* InitDecoder(const void* settings) {
   int maxWidth = 0, maxHeight = 0;
   if (settings) {
     const uint8_t* bytes = static_cast<const uint8_t*>(settings);
@@ -36,7 +44,7 @@ extern "C" CJpegDecoder* InitDecoder(const void* settings) {
   return new (std::nothrow) CJpegDecoder(maxWidth, maxHeight);
 }
 
-extern "C" const uint8_t* DecodeFrame(CJpegDecoder* decoder, const uint8_t* jpeg, const int* size, JpegDecodeInfo* info) {
+extern "C" TESVIK_ENTRY const uint8_t* DecodeFrame(CJpegDecoder* decoder, const uint8_t* jpeg, const int* size, JpegDecodeInfo* info) {
   if (!decoder) return nullptr;
   const size_t length = (jpeg && size && *size > 0) ? static_cast<size_t>(*size) : 0;
   int width = 0, height = 0, error = 0;
@@ -52,7 +60,7 @@ extern "C" const uint8_t* DecodeFrame(CJpegDecoder* decoder, const uint8_t* jpeg
   return picture;
 }
 
-extern "C" int FreeDecoder(CJpegDecoder* decoder) {
+extern "C" TESVIK_ENTRY int FreeDecoder(CJpegDecoder* decoder) {
   delete decoder;
   return 0;
 }
