@@ -49,7 +49,6 @@ struct Codec {
   uint32_t fourcc;
   const char* label;
   double minPsnr;
-  bool keyed;  // the codec's libraries take key words
 };
 
 class RoundTrip : public ::testing::TestWithParam<Codec> {
@@ -147,8 +146,10 @@ TEST_P(RoundTrip, EncodedPicturesDecodeCloseToTheSource) {
   }
 }
 
-TEST_P(RoundTrip, KeyedStreamOpensOnlyWithTheWordsOfItsPassword) {
-  if (!GetParam().keyed) GTEST_SKIP() << "JPEG pictures carry no key";
+// The codecs whose libraries take key words.
+class KeyedRoundTrip : public RoundTrip {};
+
+TEST_P(KeyedRoundTrip, StreamOpensOnlyWithTheWordsOfItsPassword) {
   int word1 = 0, other1 = 0;
   int word2 = ORV_GenCrypKey("Gate 4 camera", &word1);
   int other2 = ORV_GenCrypKey("gate 4 camera", &other1);
@@ -192,10 +193,13 @@ TEST_P(RoundTrip, FrameLargerThanTheSetUpIsRefused) {
   ORV_ReleaseCodec(decoder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, RoundTrip,
-                         ::testing::Values(Codec{ORV_FOURCC('X', 'V', 'I', 'D'), "XVID", 30.0, true},
-                                           Codec{ORV_FOURCC('H', '2', '6', '4'), "H264", 30.0, true},
-                                           Codec{ORV_FOURCC('M', 'J', 'P', 'G'), "MJPG", 30.0, false}),
-                         [](const ::testing::TestParamInfo<Codec>& info) { return std::string(info.param.label); });
+std::string Label(const ::testing::TestParamInfo<Codec>& info) { return info.param.label; }
+
+const Codec kXvid{ORV_FOURCC('X', 'V', 'I', 'D'), "XVID", 30.0};
+const Codec kH264{ORV_FOURCC('H', '2', '6', '4'), "H264", 30.0};
+const Codec kMjpg{ORV_FOURCC('M', 'J', 'P', 'G'), "MJPG", 30.0};
+
+INSTANTIATE_TEST_SUITE_P(Codecs, RoundTrip, ::testing::Values(kXvid, kH264, kMjpg), Label);
+INSTANTIATE_TEST_SUITE_P(Codecs, KeyedRoundTrip, ::testing::Values(kXvid, kH264), Label);
 
 }  // namespace
