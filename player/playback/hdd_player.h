@@ -12,6 +12,11 @@
 #include "video_engine.h"
 #include "wave_out_player.h"
 
+// windows.h maps OpenEvent to OpenEventA; the engine's OpenEvent is its own.
+#ifdef OpenEvent
+#undef OpenEvent
+#endif
+
 struct HddPlayerDeps {
     IDiskEventSource* source = nullptr;
     IChannelDecoders* decoders = nullptr;
