@@ -11,9 +11,20 @@
 
 namespace {
 
-// FNV-1a of the 70 x 45 4:2:0 sample's YUY2 picture; the native corpus test
-// checks the same picture against libjpeg-turbo.
-constexpr uint64_t kSampleYuy2Hash = 17236577342959168605ull;
+// FNV-1a of each sample's YUY2 picture; the native corpus test checks the
+// same pictures against libjpeg-turbo.
+struct SamplePicture {
+  const char* name;
+  int width, height;
+  uint64_t yuy2Hash;
+};
+constexpr SamplePicture kSamplePictures[] = {
+    {"sample_420_70x45", 70, 45, 17236577342959168605ull},
+    {"sample_1x2_61x37", 61, 37, 8271616726232480908ull},
+    {"sample_grey_61x37", 61, 37, 6100469467964133061ull},
+    {"sample_prog444_61x37", 61, 37, 1731632062752268848ull},
+};
+constexpr uint64_t kSampleYuy2Hash = kSamplePictures[0].yuy2Hash;
 
 uint64_t Fnv1a(const uint8_t* data, size_t size) {
   uint64_t hash = 1469598103934665603ull;
@@ -36,19 +47,29 @@ class TesvikApi : public ::testing::Test {
   jpegtest::TesvikBinding api;
 };
 
-std::vector<uint8_t> Sample() { return std::vector<uint8_t>(kSampleJpeg, kSampleJpeg + sizeof kSampleJpeg); }
+std::vector<uint8_t> SampleBytes(const char* name) {
+  for (const SampleJpeg& s : kSampleJpegs)
+    if (std::strcmp(s.name, name) == 0) return std::vector<uint8_t>(s.data, s.data + s.size);
+  return {};
+}
 
-TEST_F(TesvikApi, DecodesTheSampleToTheKnownPicture) {
+std::vector<uint8_t> Sample() { return SampleBytes("sample_420_70x45"); }
+
+TEST_F(TesvikApi, DecodesEachSampleToItsKnownPicture) {
   CJpegDecoder* decoder = api.initDecoder(nullptr);
   ASSERT_NE(nullptr, decoder);
-  JpegDecodeInfo info;
-  const uint8_t* picture = Decode(decoder, Sample(), info);
-  ASSERT_NE(nullptr, picture);
-  EXPECT_EQ(70, info.width);
-  EXPECT_EQ(45, info.height);
-  EXPECT_EQ(0, info.error);
-  EXPECT_EQ(0x32595559u, info.format);
-  EXPECT_EQ(kSampleYuy2Hash, Fnv1a(picture, 70 * 45 * 2));
+  for (const SamplePicture& sample : kSamplePictures) {
+    const std::vector<uint8_t> jpeg = SampleBytes(sample.name);
+    ASSERT_FALSE(jpeg.empty()) << sample.name;
+    JpegDecodeInfo info;
+    const uint8_t* picture = Decode(decoder, jpeg, info);
+    ASSERT_NE(nullptr, picture) << sample.name;
+    EXPECT_EQ(sample.width, info.width);
+    EXPECT_EQ(sample.height, info.height);
+    EXPECT_EQ(0, info.error);
+    EXPECT_EQ(0x32595559u, info.format);
+    EXPECT_EQ(sample.yuy2Hash, Fnv1a(picture, static_cast<size_t>(sample.width) * sample.height * 2)) << sample.name;
+  }
   EXPECT_EQ(0, api.freeDecoder(decoder));
 }
 
@@ -60,8 +81,8 @@ TEST_F(TesvikApi, NullArgumentsAreHarmless) {
   const int size = 100;
   EXPECT_EQ(nullptr, api.decodeFrame(decoder, nullptr, &size, &info));  // reads as empty input
   EXPECT_EQ(-217, info.error);
-  EXPECT_EQ(nullptr, api.decodeFrame(decoder, kSampleJpeg, nullptr, &info));
-  EXPECT_EQ(nullptr, api.decodeFrame(decoder, kSampleJpeg, &size, nullptr));
+  EXPECT_EQ(nullptr, api.decodeFrame(decoder, Sample().data(), nullptr, &info));
+  EXPECT_EQ(nullptr, api.decodeFrame(decoder, Sample().data(), &size, nullptr));
   api.freeDecoder(decoder);
 }
 

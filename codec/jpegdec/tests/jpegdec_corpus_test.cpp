@@ -181,14 +181,22 @@ TEST(OutputBuffer, CifPictureSizeAndFullHdUnderTheDefaultLimit) {
   EXPECT_EQ(-206, refused.info.error);  // the height comes first in the frame header
 }
 
-// The sample of the library test (native and under Wine) against libjpeg-turbo.
-TEST(Sample, DllTestSampleMatchesLibjpegTurbo) {
-  const auto jpeg = jpegtest::ReadFileBytes(std::string(SUITE_SOURCE_DIR) + "/codec/jpegdec/tests/data/sample420_70x45.jpg");
-  const Decoded ours = DecodeOurs(jpeg);
-  const jpegtest::TurboPicture reference = jpegtest::DecodeWithTurbo(jpeg);
-  ASSERT_TRUE(ours.returned);
-  ASSERT_EQ(reference.yuy2.size(), ours.yuy2.size());
-  EXPECT_LE(jpegtest::Compare(ours.yuy2.data(), reference.yuy2.data(), reference.yuy2.size()).maxAbs, kMaxDifference);
+// The samples of the library test (native and under Wine) against libjpeg-turbo.
+TEST(Sample, LibraryTestSamplesMatchLibjpegTurbo) {
+  const std::filesystem::path folder = std::string(SUITE_SOURCE_DIR) + "/codec/jpegdec/tests/data";
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const auto jpeg = jpegtest::ReadFileBytes(entry.path().string());
+    const Decoded ours = DecodeOurs(jpeg);
+    const jpegtest::TurboPicture reference = jpegtest::DecodeWithTurbo(jpeg);
+    ASSERT_TRUE(ours.returned) << entry.path();
+    ASSERT_EQ(reference.yuy2.size(), ours.yuy2.size()) << entry.path();
+    const auto diff = jpegtest::Compare(ours.yuy2.data(), reference.yuy2.data(), reference.yuy2.size());
+    EXPECT_LE(diff.maxAbs, kMaxDifference) << entry.path();
+    EXPECT_LT(diff.meanAbs, kMaxMeanDifference) << entry.path();
+    ++count;
+  }
+  EXPECT_EQ(4, count);
 }
 
 }  // namespace
