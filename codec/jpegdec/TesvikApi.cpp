@@ -51,7 +51,7 @@ extern "C" TESVIK_ENTRY const uint8_t* DecodeFrame(CJpegDecoder* decoder, const 
   const uint8_t* picture = decoder->Decode(length ? jpeg : nullptr, length, width, height, error);
   if (info) {
     uint8_t* bytes = reinterpret_cast<uint8_t*>(info);
-    if (picture) {
+    if (width > 0) {  // the headers were read (also when the output could not be allocated)
       WriteLe32(bytes + kInfoWidth, width);
       WriteLe32(bytes + kInfoHeight, height);
     }
