@@ -193,6 +193,57 @@ TEST_P(RoundTrip, FrameLargerThanTheSetUpIsRefused) {
   ORV_ReleaseCodec(decoder);
 }
 
+// Decoding into each output format a codec offers writes the format's
+// picture size and not a byte more.
+struct OutputFormat {
+  Codec codec;
+  uint32_t format;
+  const char* label;
+  int bytesPerFourPixels;  // 8 for YUY2, 6 for I420, 12 for RGB3
+};
+
+class OutputFormats : public ::testing::TestWithParam<OutputFormat> {
+ protected:
+  static void SetUpTestSuite() { ORV_CodecInit(0, 0); }
+  static void TearDownTestSuite() { ORV_CodecClose(); }
+};
+
+TEST_P(OutputFormats, DecodeStaysInsideThePicture) {
+  const OutputFormat& f = GetParam();
+  CodecHandle* encoder = ORV_AcquireCodec4CC(f.codec.fourcc, ORV_MODE_ENCODE);
+  CodecHandle* decoder = ORV_AcquireCodec4CC(f.codec.fourcc, ORV_MODE_DECODE);
+  if (encoder == nullptr || decoder == nullptr) GTEST_SKIP() << f.codec.label << " is not beside the dispatcher";
+  CodecParams params;
+  std::memset(&params, 0, sizeof params);
+  params.size = 56;
+  ORV_GetParam(encoder, &params);
+  params.format = kYUY2;
+  params.width = kWidth;
+  params.height = kHeight;
+  ASSERT_EQ(ORV_SetParam(encoder, &params), ORV_OK);
+  params.format = f.format;
+  ASSERT_EQ(ORV_SetParam(decoder, &params), ORV_OK);
+
+  const std::size_t pictureBytes = std::size_t(kWidth) * kHeight * f.bytesPerFourPixels / 4;
+  std::vector<uint8_t> out(kWidth * kHeight * 4), picture(pictureBytes + 256, 0xAB);
+  for (int i = 0; i < 3; ++i) {
+    std::vector<uint8_t> source = SourcePicture(i);
+    int len = static_cast<int>(out.size()), key = i == 0;
+    ASSERT_EQ(ORV_EncodeFrame(encoder, source.data(), out.data(), &len, &key), ORV_OK);
+    int flags = 0;
+    ASSERT_EQ(ORV_DecodeFrame(decoder, picture.data(), out.data(), &len, &flags), ORV_OK) << "frame " << i;
+    for (std::size_t b = pictureBytes; b < picture.size(); ++b) ASSERT_EQ(picture[b], 0xAB) << "byte " << b;
+    if (f.format == ORV_FOURCC('I', '4', '2', '0')) {
+      // The luma plane comes first, a byte a pixel.
+      double squared = 0;
+      for (int p = 0; p < kWidth * kHeight; ++p) squared += std::pow(picture[p] - source[2 * p], 2);
+      EXPECT_LT(squared / (kWidth * kHeight), 10.0) << "frame " << i;
+    }
+  }
+  ORV_ReleaseCodec(encoder);
+  ORV_ReleaseCodec(decoder);
+}
+
 std::string Label(const ::testing::TestParamInfo<Codec>& info) { return info.param.label; }
 
 const Codec kXvid{ORV_FOURCC('X', 'V', 'I', 'D'), "XVID", 30.0};
@@ -201,5 +252,13 @@ const Codec kMjpg{ORV_FOURCC('M', 'J', 'P', 'G'), "MJPG", 30.0};
 
 INSTANTIATE_TEST_SUITE_P(Codecs, RoundTrip, ::testing::Values(kXvid, kH264, kMjpg), Label);
 INSTANTIATE_TEST_SUITE_P(Codecs, KeyedRoundTrip, ::testing::Values(kXvid, kH264), Label);
+INSTANTIATE_TEST_SUITE_P(Codecs, OutputFormats,
+                         ::testing::Values(OutputFormat{kXvid, ORV_FOURCC('Y', 'U', 'Y', '2'), "XVID_YUY2", 8},
+                                           OutputFormat{kXvid, ORV_FOURCC('I', '4', '2', '0'), "XVID_I420", 6},
+                                           OutputFormat{kXvid, ORV_FOURCC('R', 'G', 'B', '3'), "XVID_RGB3", 12},
+                                           OutputFormat{kH264, ORV_FOURCC('Y', 'U', 'Y', '2'), "H264_YUY2", 8},
+                                           OutputFormat{kMjpg, ORV_FOURCC('Y', 'U', 'Y', '2'), "MJPG_YUY2", 8},
+                                           OutputFormat{kMjpg, ORV_FOURCC('R', 'G', 'B', '3'), "MJPG_RGB3", 12}),
+                         [](const ::testing::TestParamInfo<OutputFormat>& info) { return std::string(info.param.label); });
 
 }  // namespace
