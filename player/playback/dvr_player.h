@@ -39,7 +39,7 @@ public:
     bool Open(const std::string& root, int year, int month, int day, int hour);
     bool SelectChannel(int channel) override;
     void SetLayout(LayoutKind kind) override;
-    void ComputeTileRects();
+    void ComputeTileRects() override;
     void Repaint() override;
     int DrawTile(int channel, const uint8_t* frame, int width, int height);
     void DrawPanelText(bool force);

@@ -46,7 +46,7 @@ public:
     bool SelectChannel(int channel) override;
     void SetLayout(LayoutKind kind) override;
     void ResetLayout(LayoutKind kind);
-    void ComputeTileRects();
+    void ComputeTileRects() override;
     void Repaint() override;
     int DrawTile(int channel, const uint8_t* frame, int width, int height);
     bool SeekToSecond(int second, bool draw, bool moveSlider);

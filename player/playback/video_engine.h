@@ -16,5 +16,6 @@ public:
     virtual const TileRects& Tiles() const = 0;
     virtual bool SelectChannel(int channel) = 0;
     virtual void SetLayout(LayoutKind kind) = 0;
+    virtual void ComputeTileRects() = 0;
     virtual void Repaint() = 0;
 };

@@ -12,10 +12,26 @@
 
 #include "fixtures/disk_image_builder.h"
 #include "player_globals.h"
+#include "view_commands.h"
 
 namespace {
 
 std::string gImage;
+
+class RecordingPrinter : public IPrintDevice {
+public:
+    bool ChoosePrinter() override { return true; }
+    bool StartDocument(const std::string&) override { return true; }
+    bool StartPage() override { return true; }
+    int HorizontalResolution() override { return 3200; }
+    void Text(int, int, const std::string& t) override { text = t; }
+    void Image(int, int, int, int, const uint8_t*, int w, int h) override { imageWidth = w, imageHeight = h; }
+    int EndPage() override { return 1; }
+    void EndDocument() override {}
+    void AbortDocument() override {}
+    std::string text;
+    int imageWidth = 0, imageHeight = 0;
+};
 constexpr int kLeft = 25, kTop = 19, kWidth = 800, kHeight = 600;
 
 LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
@@ -80,6 +96,40 @@ TEST(DiskPlaybackWine, SixteenViewPlaysTheEventAndStopsCleanly) {
     ReleaseDC(nullptr, screen);
     if (const char* hold = std::getenv("PLAYER_TEST_HOLD_MS")) Pump(std::atoi(hold));
 
+    // Snapshot picture: decoded tiles with the playback time written into tile 0.
+    const ComposedView view = ComposeViewWithTime(playback, ActiveSource::RecorderDisk, 0x050505);
+    ASSERT_TRUE(view.ok);
+    ASSERT_EQ(view.width, kWidth);
+    ASSERT_EQ(view.height, kHeight);
+    int white = 0;
+    for (int y = 5; y < 22; ++y)
+        for (int x = 5; x < 140; ++x) {
+            const uint8_t* p = &view.image[(static_cast<size_t>(y) * kWidth + x) * 3];
+            white += p[0] == 255 && p[1] == 255 && p[2] == 255;
+        }
+    EXPECT_GT(white, 30) << "time stamp in tile 0";
+    RecordingPrinter printer;
+    EXPECT_EQ(PrintView(playback, printer, "Lumeno"), 1);
+    EXPECT_EQ(printer.text, FormatPanelTime(playback.Hdd().GetPlaybackTime()));
+    EXPECT_EQ(printer.imageWidth, kWidth);
+
+    // Full screen and back: the engine's tiles follow the window.
+    HWND mainWindow = CreateWindowExA(0, "DiskPlaybackVideo", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr,
+                                      nullptr, GetModuleHandleA(nullptr), nullptr);
+    int hidden = 0;
+    SetFullScreen(mainWindow, window, true, &playback.Hdd(), [&] { ++hidden; });
+    EXPECT_EQ(playback.Hdd().WindowWidth(), GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(playback.Hdd().Tiles()[15].right, GetSystemMetrics(SM_CXSCREEN) / 4 * 4);
+    SetFullScreen(mainWindow, window, false, &playback.Hdd(), [&] { ++hidden; });
+    RECT r;
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.left, 25);
+    EXPECT_EQ(r.top, 19);
+    EXPECT_EQ(r.right - r.left, 800);
+    EXPECT_EQ(playback.Hdd().WindowHeight(), 600);
+    EXPECT_EQ(hidden, 2);
+    DestroyWindow(mainWindow);
+
     ASSERT_TRUE(playback.Hdd().SeekToSecond(0, true, true));
     playback.Hdd().Play();
     Pump(200);
@@ -88,6 +138,9 @@ TEST(DiskPlaybackWine, SixteenViewPlaysTheEventAndStopsCleanly) {
     EXPECT_FALSE(playback.Hdd().IsOpened());
     EXPECT_FALSE(playback.Context().WaveOut().IsOpen());
     EXPECT_EQ(playback.Database().Kind(), 0) << "disk closed";
+    playback.Context().SetSource(ActiveSource::None);
+    RecordingPrinter none;
+    EXPECT_EQ(PrintView(playback, none, "Lumeno"), 0);
     DestroyWindow(window);
 }
 
