@@ -47,8 +47,18 @@ TEST(DllExports, GenCrypKeyBoundByNameDerivesTheWords) {
   FreeLibrary(dll);
 }
 
+// The outside libraries receive key words, so the dispatcher takes them from
+// its own folder only: stand-ins in the current folder or on the DLL search
+// path are not used.
 TEST(DllExports, WithNoOutsideLibrariesInitReturns21AndAcquireFails) {
-  HMODULE dll = LoadLibraryA(LoneCopyOfDll().c_str());
+  std::string dll_path = LoneCopyOfDll();
+#ifdef ORV_STANDIN_DIR
+  char previous[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, previous);
+  ASSERT_TRUE(SetCurrentDirectoryA(ORV_STANDIN_DIR));
+  ASSERT_TRUE(SetDllDirectoryA(ORV_STANDIN_DIR));
+#endif
+  HMODULE dll = LoadLibraryA(dll_path.c_str());
   ASSERT_NE(dll, nullptr);
   auto init = reinterpret_cast<int(ORV_API*)(int, int)>(GetProcAddress(dll, "ORV_CodecInit"));
   auto enumerate = reinterpret_cast<int(ORV_API*)(CodecEnumCallback, void*)>(GetProcAddress(dll, "ORV_EnumCodec"));
@@ -65,6 +75,10 @@ TEST(DllExports, WithNoOutsideLibrariesInitReturns21AndAcquireFails) {
   EXPECT_EQ(decode(nullptr, nullptr, nullptr, &len, nullptr), ORV_ERR_HANDLE);
   EXPECT_EQ(close(), ORV_OK);
   FreeLibrary(dll);
+#ifdef ORV_STANDIN_DIR
+  SetDllDirectoryA(nullptr);
+  SetCurrentDirectoryA(previous);
+#endif
 }
 
 // Linked through the import library, as the enhancer, stabiliser and SDK are.
