@@ -16,6 +16,7 @@
 #include "mm_playback_timer.h"
 #include "playback_context.h"
 #include "player_fakes.h"
+#include "speed_panel.h"
 #include "storage/dvr_paths.h"
 #include "storage_sources.h"
 #include "video_decoders.h"
@@ -317,6 +318,45 @@ TEST(VideoWndWine, DoubleClickZoomsAndNotifiesTheParent) {
     EXPECT_EQ(leaves, 1);
     video.DestroyWindow();
     DestroyWindow(parent);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpeedPanelWine, DrawsTimeAndSpeedOnThePanelBitmap) {
+    const std::string folder = std::string(SUITE_TEST_SCRATCH) + "\\panel";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryA((folder + "\\bmp").c_str(), nullptr);
+    TBitmap grey;
+    ASSERT_TRUE(grey.Create(340, 20, 24));
+    std::memset(grey.Bits(), 0x80, static_cast<size_t>(grey.Capacity()));
+    grey.SaveBmp(folder + "\\bmp\\back_panel.bmp", false);
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = VideoProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "SpeedPanelMain";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RegisterClassA(&wc);
+    HWND main = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr,
+                                wc.hInstance, nullptr);
+    SetWindowPos(main, HWND_TOPMOST, 0, 0, 1024, 768, SWP_SHOWWINDOW);
+    Pump(100);
+    CSpeedPanelPainter painter;
+    ASSERT_TRUE(painter.Load(folder));
+    painter.Draw(main, CivilTime{2026, 3, 4, 10, 20, 30}, 0.25f);
+    Pump(50);
+    int grey80 = 0, blue = 0;
+    for (int y = CSpeedPanelPainter::kTop; y < CSpeedPanelPainter::kTop + 20; ++y)
+        for (int x = CSpeedPanelPainter::kLeft; x < CSpeedPanelPainter::kLeft + 340; x += 2) {
+            const COLORREF c = ScreenPixel(x, y);
+            grey80 += Near(c, 0x80, 0x80, 0x80, 2);
+            blue += Near(c, 0, 0, 255, 40);
+        }
+    EXPECT_GT(grey80, 500);
+    EXPECT_GT(blue, 20);
+    DestroyWindow(main);
 }
 
 }  // namespace
