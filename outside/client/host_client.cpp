@@ -68,6 +68,9 @@ SOCKET ConnectTo(int port)
     }
     BOOL on = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof on);
+    const int buffer = 4 << 20;  // a whole D1 picture in flight
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&buffer), sizeof buffer);
+    setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char *>(&buffer), sizeof buffer);
     return s;
 }
 
@@ -131,7 +134,7 @@ bool SendAll(SOCKET s, const uint8_t *data, size_t size)
 bool ReceiveAll(SOCKET s, uint8_t *data, size_t size)
 {
     while (size > 0) {
-        const int n = recv(s, reinterpret_cast<char *>(data), int(size > (1 << 20) ? (1 << 20) : size), 0);
+        const int n = recv(s, reinterpret_cast<char *>(data), int(size > (8 << 20) ? (8 << 20) : size), 0x8 /* MSG_WAITALL */);
         if (n <= 0) {
             return false;
         }
@@ -226,13 +229,14 @@ bool HostClient::Call(MessageType type, const std::vector<uint8_t> &payload, Rep
     uint8_t heading_bytes[kHeadingSize];
     WriteHeading(heading_bytes, type, uint32_t(payload.size()));
     Heading heading{};
-    std::vector<uint8_t> answer;
+    uint8_t fields[kReplyFieldsSize];
     bool ok = SendAll(s, heading_bytes, kHeadingSize) && SendAll(s, payload.data(), payload.size()) &&
               ReceiveAll(s, heading_bytes, kHeadingSize) && ParseHeading(heading_bytes, heading) &&
-              heading.type == MessageType::Reply;
+              heading.type == MessageType::Reply && heading.length >= kReplyFieldsSize &&
+              ReceiveAll(s, fields, kReplyFieldsSize) && DecodeReplyFields(fields, reply);
     if (ok) {
-        answer.resize(heading.length);
-        ok = ReceiveAll(s, answer.data(), answer.size()) && DecodeReply(answer.data(), answer.size(), reply);
+        reply.data.resize(heading.length - kReplyFieldsSize);
+        ok = ReceiveAll(s, reply.data.data(), reply.data.size());
     }
     if (!ok) {
         Close();

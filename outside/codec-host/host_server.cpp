@@ -46,8 +46,8 @@ bool WriteFull(int fd, const uint8_t *data, size_t size)
 
 bool SendReply(int fd, const Reply &reply)
 {
-    const std::vector<uint8_t> message = MakeMessage(MessageType::Reply, EncodeReply(reply));
-    return WriteFull(fd, message.data(), message.size());
+    const std::vector<uint8_t> start = EncodeReplyStart(reply);
+    return WriteFull(fd, start.data(), start.size()) && WriteFull(fd, reply.data.data(), reply.data.size());
 }
 
 int64_t NowSeconds()
@@ -146,6 +146,9 @@ void HostServer::Serve(int fd)
 {
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    const int buffer = 4 << 20;  // a whole D1 picture in flight
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     ServeConnection(fd);
     close(fd);
     --active_;

@@ -52,16 +52,23 @@ bool Layout(PixelFormat format, bool flip, const uint8_t *data, int width, int h
     return true;
 }
 
+// The scaler of the last conversion on this thread: each connection converts
+// pictures of one size and format again and again.
+struct CachedScaler {
+    SwsContext *context = nullptr;
+    ~CachedScaler() { sws_freeContext(context); }
+};
+
 bool Scale(AVPixelFormat from, const uint8_t *const src[4], const int src_strides[4], AVPixelFormat to,
            uint8_t *const dst[4], const int dst_strides[4], int width, int height)
 {
-    SwsContext *sws = sws_getContext(width, height, from, width, height, to, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (sws == nullptr) {
+    thread_local CachedScaler scaler;
+    scaler.context = sws_getCachedContext(scaler.context, width, height, from, width, height, to, SWS_BICUBIC,
+                                          nullptr, nullptr, nullptr);
+    if (scaler.context == nullptr) {
         return false;
     }
-    const int rows = sws_scale(sws, src, src_strides, 0, height, dst, dst_strides);
-    sws_freeContext(sws);
-    return rows == height;
+    return sws_scale(scaler.context, src, src_strides, 0, height, dst, dst_strides) == height;
 }
 
 }  // namespace

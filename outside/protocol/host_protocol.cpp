@@ -127,6 +127,28 @@ bool DecodeFrame(const uint8_t *payload, size_t size, FrameRequest &r)
     return true;
 }
 
+std::vector<uint8_t> EncodeReplyStart(const Reply &r)
+{
+    std::vector<uint8_t> out(kHeadingSize);
+    WriteHeading(out.data(), MessageType::Reply, uint32_t(kReplyFieldsSize + r.data.size()));
+    const int32_t fields[] = {int32_t(r.status), r.flags, r.width, r.height, r.channels, int32_t(r.keyed), r.sealed};
+    for (int32_t f : fields) {
+        PutLe32(out, uint32_t(f));
+    }
+    return out;
+}
+
+bool DecodeReplyFields(const uint8_t *fields, Reply &r)
+{
+    Reply copy;
+    if (!DecodeReply(fields, kReplyFieldsSize, copy)) {
+        return false;
+    }
+    copy.data.swap(r.data);
+    r = std::move(copy);
+    return true;
+}
+
 std::vector<uint8_t> EncodeReply(const Reply &r)
 {
     std::vector<uint8_t> out;

@@ -112,6 +112,12 @@ std::vector<uint8_t> EncodeFrame(const FrameRequest &request);
 bool DecodeFrame(const uint8_t *payload, size_t size, FrameRequest &request);
 std::vector<uint8_t> EncodeReply(const Reply &reply);
 bool DecodeReply(const uint8_t *payload, size_t size, Reply &reply);
+// The reply's fixed fields come first in its payload, then its data.
+constexpr size_t kReplyFieldsSize = 28;
+// Heading and fixed fields of a reply message, to be followed by reply.data.
+std::vector<uint8_t> EncodeReplyStart(const Reply &reply);
+// Reads the fixed fields (kReplyFieldsSize bytes); reply.data is left alone.
+bool DecodeReplyFields(const uint8_t *fields, Reply &reply);
 
 // A whole message: heading and payload.
 std::vector<uint8_t> MakeMessage(MessageType type, const std::vector<uint8_t> &payload);

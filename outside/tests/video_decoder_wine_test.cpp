@@ -137,3 +137,70 @@ TEST(VideoDecoderWine, TruncatedAndRandomFramesNeverCrash)
 }
 
 }  // namespace
+
+namespace {
+
+// The compress side as the AVI writer uses it: the state block, then frames of
+// bottom-up 24-bit RGB compressed and decompressed again.
+TEST(XvidVfwCompress, StateBlockAndRoundTrip)
+{
+    HIC query = ICOpen(ICTYPE_VIDEO, mmioFOURCC('X', 'V', 'I', 'D'), ICMODE_QUERY);
+    ASSERT_NE(query, nullptr);
+    const LRESULT state_size = ICSendMessage(query, ICM_GETSTATE, 0, 0);
+    ASSERT_GT(state_size, 0);
+    std::vector<uint8_t> state(size_t(state_size), 0);
+    EXPECT_EQ(ICSendMessage(query, ICM_GETSTATE, reinterpret_cast<DWORD_PTR>(state.data()), DWORD_PTR(state.size())),
+              state_size);
+    ICClose(query);
+
+    const int width = 352, height = 288;
+    const size_t stride = width * 3;
+    HIC compressor = ICOpen(ICTYPE_VIDEO, mmioFOURCC('X', 'V', 'I', 'D'), ICMODE_COMPRESS);
+    ASSERT_NE(compressor, nullptr);
+    EXPECT_EQ(ICSendMessage(compressor, ICM_SETSTATE, reinterpret_cast<DWORD_PTR>(state.data()),
+                            DWORD_PTR(state.size())),
+              state_size);
+    BITMAPINFOHEADER in{};
+    in.biSize = sizeof in;
+    in.biWidth = width;
+    in.biHeight = height;
+    in.biPlanes = 1;
+    in.biBitCount = 24;
+    in.biSizeImage = DWORD(stride * height);
+    BITMAPINFOHEADER out{};
+    ASSERT_EQ(ICCompressGetFormat(compressor, &in, &out), ICERR_OK);
+    EXPECT_EQ(out.biCompression, mmioFOURCC('X', 'V', 'I', 'D'));
+    ASSERT_EQ(ICCompressBegin(compressor, &in, &out), ICERR_OK);
+    std::vector<uint8_t> coded(ICCompressGetSize(compressor, &in, &out));
+
+    BITMAPINFOHEADER rgb_out = in;
+    HIC decompressor = ICLocate(ICTYPE_VIDEO, kRiff, &out, &rgb_out, ICMODE_DECOMPRESS);
+    ASSERT_NE(decompressor, nullptr);
+    ASSERT_EQ(ICDecompressBegin(decompressor, &out, &rgb_out), ICERR_OK);
+    std::vector<uint8_t> decoded(stride * height);
+    for (int i = 0; i < 6; ++i) {
+        // Bottom-up picture: row 0 in memory is the bottom row.
+        const std::vector<uint8_t> top_down = outside_test::MakeBgrFrame(width, height, i);
+        std::vector<uint8_t> picture(stride * height);
+        for (int y = 0; y < height; ++y) {
+            memcpy(&picture[(height - 1 - y) * stride], &top_down[y * stride], stride);
+        }
+        DWORD flags = 0;
+        out.biSizeImage = DWORD(coded.size());
+        ASSERT_EQ(ICCompress(compressor, i == 0 ? ICCOMPRESS_KEYFRAME : 0, &out, coded.data(), &in, picture.data(),
+                             nullptr, &flags, i, 0, 6750, nullptr, nullptr),
+                  ICERR_OK);
+        if (i == 0) {
+            EXPECT_EQ(flags & AVIIF_KEYFRAME, DWORD(AVIIF_KEYFRAME));
+        }
+        ASSERT_GT(out.biSizeImage, 0u);
+        ASSERT_EQ(ICDecompress(decompressor, 0, &out, coded.data(), &rgb_out, decoded.data()), ICERR_OK) << i;
+        EXPECT_GT(outside_test::Psnr(decoded, picture), 28.0) << i;
+    }
+    ICDecompressEnd(decompressor);
+    ICClose(decompressor);
+    ICCompressEnd(compressor);
+    ICClose(compressor);
+}
+
+}  // namespace
