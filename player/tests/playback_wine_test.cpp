@@ -11,7 +11,9 @@
 #include <functional>
 
 #include "ddraw_tile_output.h"
+#include "gdi_tile_output.h"
 #include "dvr_player.h"
+#include "hdd_player.h"
 #include "fixtures/dvr_folder_builder.h"
 #include "mm_playback_timer.h"
 #include "playback_context.h"
@@ -357,6 +359,41 @@ TEST(SpeedPanelWine, DrawsTimeAndSpeedOnThePanelBitmap) {
     EXPECT_GT(grey80, 500);
     EXPECT_GT(blue, 20);
     DestroyWindow(main);
+}
+
+}  // namespace
+
+namespace {
+
+// The preview's GDI path: DrawDib, and StretchDIBits without it, show the
+// same colours; empty tiles get the engine's GDI colour.
+TEST(GdiTilesWine, PicturesAndEmptyTiles) {
+    HWND window = MakeWindow();
+    Pump(100);
+    for (bool drawDib : {true, false}) {
+        CGdiTileOutput gdi(window);
+        if (!drawDib) gdi.DisableDrawDib();
+        const TileRects rects = ComputeTileRects(LayoutKind::Four, kWidth, kHeight);
+        std::vector<uint8_t> green = SolidYuy2(350, 288, 145, 54, 34);  // a width whose rows need padding
+        TileDraw d;
+        d.channel = 0;
+        d.rect = rects[0];
+        d.frame = green.data();
+        d.width = 350;
+        d.height = 288;
+        ASSERT_TRUE(gdi.DrawTile(d));
+        TileDraw empty;
+        empty.channel = 1;
+        empty.rect = rects[1];
+        empty.emptyColour = CHddPlayer::kEmptyColourGdi;
+        ASSERT_TRUE(gdi.DrawTile(empty));
+        Pump(50);
+        const COLORREF c0 = ScreenPixel(kLeft + 200, kTop + 150);
+        EXPECT_TRUE(Near(c0, 0, 255, 0)) << "drawdib " << drawDib << ": " << int(GetRValue(c0)) << ","
+                                         << int(GetGValue(c0)) << "," << int(GetBValue(c0));
+        EXPECT_TRUE(Near(ScreenPixel(kLeft + 600, kTop + 150), 30, 0, 0, 3));
+    }
+    DestroyWindow(window);
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ TEST(DiskPlaybackWine, SixteenViewPlaysTheEventAndStopsCleanly) {
 
     PlayerPlayback& playback = ThePlayerPlayback();
     ASSERT_TRUE(playback.Ready());
+    EXPECT_EQ(playback.SavedDisplayWidth(), GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(playback.SavedDisplayHeight(), GetSystemMetrics(SM_CYSCREEN));
     playback.SetVideoWindow(window);
     ASSERT_TRUE(playback.Database().OpenDisk(5));
     ASSERT_EQ(playback.Hdd().OpenEvent(0), 1);

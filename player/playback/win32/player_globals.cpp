@@ -17,6 +17,12 @@ public:
           diskSource_(database_),
           hddOutput_(renderer_, nullptr),
           dvrOutput_(renderer_, nullptr) {
+        DEVMODEA mode{};
+        mode.dmSize = sizeof mode;
+        if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
+            displayWidth_ = static_cast<int>(mode.dmPelsWidth);
+            displayHeight_ = static_cast<int>(mode.dmPelsHeight);
+        }
         // The database hands the decoder format of each selected event to the
         // disk engine's decoders.
         database_.SetDecoderFormatCallback([this](const DecoderInputFormat& f) {
@@ -65,6 +71,8 @@ public:
         default: return nullptr;
         }
     }
+    int SavedDisplayWidth() const override { return displayWidth_; }
+    int SavedDisplayHeight() const override { return displayHeight_; }
     void StopAll() override {
         context_.StopAll(hdd_.get(), dvr_.get(), [this] { database_.CloseDisk(); });
     }
@@ -86,6 +94,8 @@ private:
     CMmPlaybackTimer dvrTimer_;
     std::unique_ptr<CHddPlayer> hdd_;
     std::unique_ptr<CDvrPlayer> dvr_;
+    int displayWidth_ = 0;
+    int displayHeight_ = 0;
 };
 
 }  // namespace

@@ -47,4 +47,7 @@ struct PlayerPlayback {
     virtual IVideoEngine* ActiveEngine() = 0;
     // Stops everything at close: timers, engines, wave-out, disk.
     virtual void StopAll() = 0;
+    // The display mode found at start-up; the main window restores it at close.
+    virtual int SavedDisplayWidth() const = 0;
+    virtual int SavedDisplayHeight() const = 0;
 };
