@@ -10,6 +10,9 @@ if(BUILD_TESTING AND NOT TARGET gtest)
   add_subdirectory(${SUITE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endif()
 
+# Resource lock held by every test that opens windows (see NEEDS_DISPLAY).
+set(SUITE_DISPLAY_LOCK x_display)
+
 # Folder where tests may write their scratch files.
 set(SUITE_TEST_SCRATCH "${CMAKE_BINARY_DIR}/test-scratch")
 file(MAKE_DIRECTORY "${SUITE_TEST_SCRATCH}")
@@ -45,7 +48,10 @@ function(suite_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
   if(T_NEEDS_DISPLAY)
+    # Tests with windows share one X display: they read screen pixels and
+    # find windows by title, so they take turns.
     set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT SUITE_NEEDS_DISPLAY=1)
+    set_property(TEST ${T_NAME} APPEND PROPERTY RESOURCE_LOCK ${SUITE_DISPLAY_LOCK})
   endif()
 endfunction()
 
