@@ -6,7 +6,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include "d1_stream.h"
+#include "host_protocol.h"
+#include "host_server.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -56,5 +66,58 @@ static void NativeD1Decode(benchmark::State &state)
     state.counters["fps"] = benchmark::Counter(double(decoded), benchmark::Counter::kIsRate);
 }
 BENCHMARK(NativeD1Decode)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The codec host's own path natively: one connection, one frame per request,
+// the picture sent back over loopback TCP. Tells the bridge's cost apart from
+// Wine's.
+static void HostLoopbackD1Decode(benchmark::State &state)
+{
+    using namespace outside;
+    const char *path = std::getenv("D1_STREAM");
+    const auto frames = LoadD1Frames(path != nullptr ? path : "");
+    if (frames.empty()) {
+        state.SkipWithError("set D1_STREAM to a D1 MPEG-4 elementary stream");
+        return;
+    }
+    HostServer server(HostOptions{});
+    server.Listen();
+    std::thread thread([&server] { server.Run(); });
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(server.Port());
+    connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    auto call = [fd](MessageType type, const std::vector<uint8_t> &payload, std::vector<uint8_t> &answer) {
+        const std::vector<uint8_t> message = MakeMessage(type, payload);
+        send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+        uint8_t heading_bytes[kHeadingSize];
+        recv(fd, heading_bytes, kHeadingSize, MSG_WAITALL);
+        Heading heading{};
+        ParseHeading(heading_bytes, heading);
+        answer.resize(heading.length);
+        recv(fd, answer.data(), answer.size(), MSG_WAITALL);
+    };
+    OpenRequest open;
+    open.kind = CoderKind::Mpeg4Decoder;
+    open.width = 720;
+    open.height = 576;
+    std::vector<uint8_t> answer;
+    call(MessageType::Open, EncodeOpen(open), answer);
+    int64_t decoded = 0;
+    for (auto _ : state) {
+        for (const auto &frame : frames) {
+            call(MessageType::Frame, EncodeFrame(FrameRequest{0, frame}), answer);
+            ++decoded;
+        }
+    }
+    close(fd);
+    server.Stop();
+    thread.join();
+    state.counters["fps"] = benchmark::Counter(double(decoded), benchmark::Counter::kIsRate);
+}
+BENCHMARK(HostLoopbackD1Decode)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 BENCHMARK_MAIN();

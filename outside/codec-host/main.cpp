@@ -7,6 +7,7 @@
 // 127.0.0.1 only, and exits after --idle seconds (default 30, or the
 // CODEC_HOST_IDLE_SECONDS setting) without clients.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,10 @@ void Detach()
 int main(int argc, char **argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
+    // Pictures of up to a few megabytes are made for every frame: keep them on
+    // the heap instead of mapping and unmapping fresh pages each time.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     outside::HostOptions options;
     std::string state_dir = ExecutableFolder();
     bool foreground = false;

@@ -14,6 +14,8 @@ namespace {
 struct Channel {
     std::mutex lock;
     std::unique_ptr<outside::HostClient> client;
+    outside::FrameRequest request;  // kept, so that its buffers are reused frame after frame
+    outside::Reply reply;
     int width = 0;
     int height = 0;
 };
@@ -63,10 +65,10 @@ extern "C" int OUTSIDE_CALL Decode(const void *data, void *out, int size, int ch
     if (c.client == nullptr || !c.client->IsOpen()) {
         return DECODE_DLL_ERR_CHANNEL;
     }
-    outside::FrameRequest request;
+    outside::FrameRequest &request = c.request;
     const uint8_t *bytes = static_cast<const uint8_t *>(data);
     request.data.assign(bytes, bytes + size);
-    outside::Reply reply;
+    outside::Reply &reply = c.reply;
     if (!c.client->Code(request, reply)) {
         return DECODE_DLL_ERR_HOST;
     }
