@@ -385,7 +385,8 @@ void CDvrPlayer::OnTick() {
     // Clock.
     if (!allDone) {
         const FileTime64 t = NextFrameTime(reverse);
-        const int64_t advance = static_cast<int64_t>(1000.0f / rate_ * speed);
+        const float rate = rate_ > 0.0f ? rate_ : 2.0f * kFrameRateConstant * speed;
+        const int64_t advance = static_cast<int64_t>(1000.0f / rate * speed);
         if (!reverse) {
             const int64_t gap = t > clock_ ? FileTimeDiffMs64(t, clock_) : 0;
             if (gap <= kGapJumpMs) {

@@ -290,3 +290,23 @@ TEST_F(DvrFixture, ShutdownWhileATimerThreadTicks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DvrEngineWithoutTimer, TicksStillAdvanceTheClockBySixteenMilliseconds) {
+    FakeFolder folder;
+    folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, 0), 0);
+    for (int i = 0; i < 50; ++i) folder.Add(0, i % 25 ? kFrameVideo : kFrameKeyVideo, 1000000000ULL + i * 400000ULL);
+    FrameBuffers buffers;
+    DvrPlayerDeps d;
+    d.source = &folder;
+    d.buffers = &buffers;
+    CDvrPlayer player(d);
+    ASSERT_TRUE(player.Open("R", 2026, 1, 2, 3));
+    player.Play();
+    const FileTime64 before = player.Clock();
+    player.OnTick();
+    EXPECT_EQ(player.Clock(), before + 16 * 10000);
+}
+
+}  // namespace

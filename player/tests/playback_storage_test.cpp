@@ -153,6 +153,44 @@ TEST_F(FolderFixture, ReverseShowsKeyFramesBackwards) {
     EXPECT_GE(decoders.frames[0].size(), 2u);
 }
 
+TEST_F(FolderFixture, DamagedFilesPlayWhatIsLeftAndPause) {
+    const std::string root = Scratch("folder_damaged");
+    const auto folder = MakeFolder(root, {0, 1, 2}, 3);
+    // Channel 0 cut in the middle of a record, channel 1's index emptied,
+    // channel 2's file cut to its first bytes.
+    auto cut = [](const std::string& path, long keep) {
+        std::vector<uint8_t> bytes;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            uint8_t b[65536];
+            size_t n;
+            while ((n = std::fread(b, 1, sizeof b, f)) > 0) bytes.insert(bytes.end(), b, b + n);
+            std::fclose(f);
+        }
+        bytes.resize(std::min<size_t>(bytes.size(), static_cast<size_t>(keep)));
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    for (const auto& file : folder.files) {
+        if (file.channel == 0) cut(file.dvrPath, static_cast<long>(file.records[file.records.size() / 2].position + 70));
+        if (file.channel == 1) cut(file.idxPath, 0);
+        if (file.channel == 2) cut(file.dvrPath, 100);
+    }
+    ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
+    EXPECT_FALSE(player->Present(2));
+    player->GoToBegin();
+    player->Play();
+    for (int i = 0; i < 3000 && player->IsPlaying(); ++i) timer.Fire();
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_FALSE(decoders.frames[0].empty());
+    player->PlayReverse();
+    for (int i = 0; i < 3000 && player->IsPlaying(); ++i) timer.Fire();
+    EXPECT_FALSE(player->IsPlaying());
+    player->GoToEnd();
+    player->GoToBegin();
+}
+
 #ifndef _WIN32
 // Drive images are registered by path in the native build only.
 struct DiskFixture : ::testing::TestWithParam<int> {};
