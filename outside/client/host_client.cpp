@@ -4,6 +4,8 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 
 namespace outside {
@@ -38,7 +40,10 @@ std::wstring FolderOf(const std::wstring &path)
 
 int ReadPort(const std::wstring &host_path)
 {
-    const std::wstring port_file = FolderOf(host_path) + L"\\codec-host.port";
+    std::wstring port_file = FolderOf(host_path) + L"\\";
+    for (const char *c = kHostPortFile; *c != 0; ++c) {
+        port_file += wchar_t(*c);
+    }
     HANDLE file = CreateFileW(port_file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -199,7 +204,63 @@ bool HostClient::Open(const OpenRequest &request)
         Close();
         return false;
     }
+    if (request.kind == CoderKind::Mpeg4Decoder || request.kind == CoderKind::H264Decoder) {
+        const size_t picture = PictureBytes(request.format, request.width, request.height);
+        if (picture != 0) {
+            AttachSharedBuffer((picture + 4095) & ~size_t(4095));
+        }
+    }
+    return IsOpen();
+}
+
+bool HostClient::AttachSharedBuffer(size_t bytes)
+{
+    static std::atomic<unsigned> counter{0};
+    char name[64];
+    std::snprintf(name, sizeof name, "%lu-%u", static_cast<unsigned long>(GetCurrentProcessId()), ++counter);
+    const std::string unix_path = std::string(kSharedPathPrefix) + name;
+    std::wstring path = L"Z:";
+    for (char c : unix_path) {
+        path += c == '/' ? L'\\' : wchar_t(c);
+    }
+    // The file goes away once both sides have mapped it.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, DWORD(bytes), nullptr);
+    void *view = mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, bytes) : nullptr;
+    Reply reply;
+    const bool attached = view != nullptr &&
+                          Call(MessageType::Attach, std::vector<uint8_t>(unix_path.begin(), unix_path.end()), reply) &&
+                          reply.status == HostStatus::Ok;
+    CloseHandle(file);
+    if (!attached) {
+        if (view != nullptr) {
+            UnmapViewOfFile(view);
+        }
+        if (mapping != nullptr) {
+            CloseHandle(mapping);
+        }
+        return false;
+    }
+    shared_mapping_ = mapping;
+    shared_view_ = static_cast<uint8_t *>(view);
+    shared_size_ = bytes;
     return true;
+}
+
+void HostClient::DetachSharedBuffer()
+{
+    if (shared_view_ != nullptr) {
+        UnmapViewOfFile(shared_view_);
+        CloseHandle(shared_mapping_);
+        shared_view_ = nullptr;
+        shared_mapping_ = nullptr;
+        shared_size_ = 0;
+    }
 }
 
 bool HostClient::Code(const FrameRequest &request, Reply &reply)
@@ -214,6 +275,7 @@ bool HostClient::Flush(Reply &reply)
 
 void HostClient::Close()
 {
+    DetachSharedBuffer();
     if (IsOpen()) {
         closesocket(SOCKET(socket_));
         socket_ = ~uintptr_t(0);
@@ -237,6 +299,13 @@ bool HostClient::Call(MessageType type, const std::vector<uint8_t> &payload, Rep
     if (ok) {
         reply.data.resize(heading.length - kReplyFieldsSize);
         ok = ReceiveAll(s, reply.data.data(), reply.data.size());
+    }
+    if (ok && reply.shared_bytes > 0) {
+        ok = shared_view_ != nullptr && size_t(reply.shared_bytes) <= shared_size_ && reply.data.empty();
+        if (ok) {
+            reply.data.assign(shared_view_, shared_view_ + reply.shared_bytes);
+            reply.shared_bytes = 0;
+        }
     }
     if (!ok) {
         Close();

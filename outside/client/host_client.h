@@ -3,7 +3,7 @@
 // The host executable is named by the CODEC_HOST setting (environment
 // variable, a full path), or else is the file "codec-host" beside the stand-in
 // DLL; never a file of the current folder. The host writes its port into
-// "codec-host.port" beside itself. When no host answers, the client starts it
+// its port file (kHostPortFile) beside itself. When no host answers, the client starts it
 // and waits up to 15 s for it to listen.
 #ifndef OUTSIDE_CLIENT_HOST_CLIENT_H
 #define OUTSIDE_CLIENT_HOST_CLIENT_H
@@ -35,10 +35,17 @@ public:
 
 private:
     bool Call(MessageType type, const std::vector<uint8_t> &payload, Reply &reply);
+    // Shares a buffer of `bytes` with the host for reply data (decoded
+    // pictures then skip the socket). False leaves the socket path.
+    bool AttachSharedBuffer(size_t bytes);
+    void DetachSharedBuffer();
 
     uintptr_t socket_ = ~uintptr_t(0);
     HostStatus open_status_ = HostStatus::Failed;
     bool winsock_started_ = false;
+    void *shared_mapping_ = nullptr;
+    uint8_t *shared_view_ = nullptr;
+    size_t shared_size_ = 0;
 };
 
 // The host executable's full path (Windows form), empty when unknown.

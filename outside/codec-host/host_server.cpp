@@ -3,12 +3,17 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "coder.h"
@@ -50,6 +55,58 @@ bool SendReply(int fd, const Reply &reply)
     return WriteFull(fd, start.data(), start.size()) && WriteFull(fd, reply.data.data(), reply.data.size());
 }
 
+// The client's shared buffer, mapped for one connection.
+class SharedBuffer {
+public:
+    ~SharedBuffer() { Unmap(); }
+    bool Map(const std::vector<uint8_t> &path_bytes)
+    {
+        Unmap();
+        if (!IsSharedBufferPath(path_bytes.data(), path_bytes.size())) {
+            return false;
+        }
+        const std::string path(path_bytes.begin(), path_bytes.end());
+        const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid() || info.st_size < 4096 ||
+            size_t(info.st_size) > kMaxSharedBytes) {
+            close(fd);
+            return false;
+        }
+        void *view = mmap(nullptr, size_t(info.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);
+        if (view == MAP_FAILED) {
+            return false;
+        }
+        view_ = static_cast<uint8_t *>(view);
+        size_ = size_t(info.st_size);
+        return true;
+    }
+    // Moves the reply's data into the buffer when it fits.
+    void Place(Reply &reply)
+    {
+        if (view_ != nullptr && !reply.data.empty() && reply.data.size() <= size_) {
+            std::memcpy(view_, reply.data.data(), reply.data.size());
+            reply.shared_bytes = int32_t(reply.data.size());
+            reply.data.clear();
+        }
+    }
+
+private:
+    void Unmap()
+    {
+        if (view_ != nullptr) {
+            munmap(view_, size_);
+            view_ = nullptr;
+        }
+    }
+    uint8_t *view_ = nullptr;
+    size_t size_ = 0;
+};
+
 int64_t NowSeconds()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -61,6 +118,7 @@ int64_t NowSeconds()
 void ServeConnection(int fd)
 {
     std::unique_ptr<Coder> coder;
+    SharedBuffer shared;
     std::vector<uint8_t> payload;
     for (;;) {
         uint8_t heading_bytes[kHeadingSize];
@@ -84,6 +142,8 @@ void ServeConnection(int fd)
                 coder = MakeCoder(open, status);
             }
             reply = StatusReply(coder != nullptr ? HostStatus::Ok : status);
+        } else if (heading.type == MessageType::Attach) {
+            reply = StatusReply(shared.Map(payload) ? HostStatus::Ok : HostStatus::BadRequest);
         } else if (coder == nullptr) {
             reply = StatusReply(HostStatus::BadRequest);
         } else if (heading.type == MessageType::Flush) {
@@ -93,6 +153,7 @@ void ServeConnection(int fd)
             reply = DecodeFrame(payload.data(), payload.size(), frame) ? coder->Code(frame)
                                                                        : StatusReply(HostStatus::BadRequest);
         }
+        shared.Place(reply);
         if (!SendReply(fd, reply)) {
             return;
         }

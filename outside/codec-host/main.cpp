@@ -1,7 +1,7 @@
 // codec-host: serves the codec stand-ins of the Windows programs.
 //
 // Started by the first stand-in that needs it (or by hand). It keeps a lock
-// file and a port file beside its own executable (or in --state-dir), so one
+// file and a port file (named by the protocol version) beside its own executable (or in --state-dir), so one
 // host serves every program of an installation; a second host started while
 // one runs exits at once. It detaches from the starting process, listens on
 // 127.0.0.1 only, and exits after --idle seconds (default 30, or the
@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "host_protocol.h"
 #include "host_server.h"
 
 namespace {
@@ -89,12 +90,12 @@ int main(int argc, char **argv)
     if (!foreground) {
         Detach();
     }
-    const std::string lock_path = state_dir + "/codec-host.lock";
+    const std::string lock_path = state_dir + "/" + outside::kHostLockFile;
     const int lock_fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lock_fd < 0 || flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
         return 0;  // another host serves this installation
     }
-    options.port_file = state_dir + "/codec-host.port";
+    options.port_file = state_dir + "/" + outside::kHostPortFile;
     outside::HostServer server(options);
     if (!server.Listen()) {
         return 1;

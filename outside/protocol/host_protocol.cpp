@@ -50,7 +50,8 @@ bool ParseHeading(const uint8_t *bytes, Heading &heading)
     }
     const uint32_t type = GetLe32(bytes + 4);
     if (type != uint32_t(MessageType::Open) && type != uint32_t(MessageType::Frame) &&
-        type != uint32_t(MessageType::Flush) && type != uint32_t(MessageType::Reply)) {
+        type != uint32_t(MessageType::Flush) && type != uint32_t(MessageType::Attach) &&
+        type != uint32_t(MessageType::Reply)) {
         return false;
     }
     heading.type = MessageType(type);
@@ -131,7 +132,8 @@ std::vector<uint8_t> EncodeReplyStart(const Reply &r)
 {
     std::vector<uint8_t> out(kHeadingSize);
     WriteHeading(out.data(), MessageType::Reply, uint32_t(kReplyFieldsSize + r.data.size()));
-    const int32_t fields[] = {int32_t(r.status), r.flags, r.width, r.height, r.channels, int32_t(r.keyed), r.sealed};
+    const int32_t fields[] = {int32_t(r.status), r.flags,   r.width, r.height, r.channels, int32_t(r.keyed),
+                              r.sealed,          r.shared_bytes};
     for (int32_t f : fields) {
         PutLe32(out, uint32_t(f));
     }
@@ -152,8 +154,9 @@ bool DecodeReplyFields(const uint8_t *fields, Reply &r)
 std::vector<uint8_t> EncodeReply(const Reply &r)
 {
     std::vector<uint8_t> out;
-    out.reserve(28 + r.data.size());
-    const int32_t fields[] = {int32_t(r.status), r.flags, r.width, r.height, r.channels, int32_t(r.keyed), r.sealed};
+    out.reserve(kReplyFieldsSize + r.data.size());
+    const int32_t fields[] = {int32_t(r.status), r.flags,   r.width, r.height, r.channels, int32_t(r.keyed),
+                              r.sealed,          r.shared_bytes};
     for (int32_t f : fields) {
         PutLe32(out, uint32_t(f));
     }
@@ -166,10 +169,10 @@ bool DecodeReply(const uint8_t *payload, size_t size, Reply &r)
     Reader in(payload, size);
     int32_t status, keyed;
     if (!in.Int(status) || !in.Int(r.flags) || !in.Int(r.width) || !in.Int(r.height) || !in.Int(r.channels) ||
-        !in.Int(keyed) || !in.Int(r.sealed)) {
+        !in.Int(keyed) || !in.Int(r.sealed) || !in.Int(r.shared_bytes)) {
         return false;
     }
-    if (keyed < 0 || keyed > 3 || r.width < 0 || r.height < 0 || r.width > kMaxPictureSide ||
+    if (keyed < 0 || keyed > 3 || r.shared_bytes < 0 || size_t(r.shared_bytes) > kMaxSharedBytes || r.width < 0 || r.height < 0 || r.width > kMaxPictureSide ||
         r.height > kMaxPictureSide) {
         return false;
     }
@@ -187,6 +190,22 @@ std::vector<uint8_t> MakeMessage(MessageType type, const std::vector<uint8_t> &p
         std::memcpy(out.data() + kHeadingSize, payload.data(), payload.size());
     }
     return out;
+}
+
+bool IsSharedBufferPath(const uint8_t *path, size_t size)
+{
+    const size_t prefix = std::strlen(kSharedPathPrefix);
+    if (size <= prefix || size > kMaxSharedPathLength || std::memcmp(path, kSharedPathPrefix, prefix) != 0) {
+        return false;
+    }
+    for (size_t i = prefix; i < size; ++i) {
+        const char c = char(path[i]);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        if (!plain) {
+            return false;  // no separators, dots or other characters
+        }
+    }
+    return true;
 }
 
 size_t PictureBytes(PixelFormat format, int width, int height)

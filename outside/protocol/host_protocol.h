@@ -1,7 +1,7 @@
 // Messages between the codec stand-ins and the codec host.
 //
 // Transport: one TCP connection on 127.0.0.1 per coder. Every message is a
-// 12-byte heading {magic "OCH1", type, payload length} (little-endian 32-bit
+// 12-byte heading {magic "OCH2", type, payload length} (little-endian 32-bit
 // numbers) followed by the payload, at most kMaxPayload bytes.
 // The first request of a connection opens a coder (OpenRequest); the later
 // ones code one frame each (FrameRequest) or flush (kFlush). Each request is
@@ -17,12 +17,25 @@
 
 namespace outside {
 
-constexpr uint32_t kProtocolMagic = 0x3148434FU;  // "OCH1"
+constexpr uint32_t kProtocolMagic = 0x3248434FU;  // "OCH2"
+// The host's lock and port files carry the protocol version, so that a host
+// of an older build that is still running is never asked in a newer protocol.
+constexpr const char *kHostLockFile = "codec-host-v2.lock";
+constexpr const char *kHostPortFile = "codec-host-v2.port";
 constexpr size_t kHeadingSize = 12;
 constexpr uint32_t kMaxPayload = 24u << 20;
 constexpr int kMaxPictureSide = 4096;
 
-enum class MessageType : uint32_t { Open = 1, Frame = 2, Flush = 3, Reply = 100 };
+enum class MessageType : uint32_t { Open = 1, Frame = 2, Flush = 3, Attach = 4, Reply = 100 };
+
+// Attach: the payload names a file "/dev/shm/codec-host-<name>" (at most
+// kMaxSharedPathLength bytes) that the client has mapped. The host maps it too
+// and from then on puts reply data that fits into it instead of the message
+// (Reply::shared_bytes tells how much). Optional: without it, or when it is
+// refused, data travels in the messages.
+constexpr const char *kSharedPathPrefix = "/dev/shm/codec-host-";
+constexpr size_t kMaxSharedPathLength = 200;
+constexpr size_t kMaxSharedBytes = 64u << 20;
 
 enum class CoderKind : int32_t {
     Mpeg4Decoder = 1,   // MPEG-4 Part 2 frames to pictures
@@ -94,6 +107,7 @@ struct Reply {
     int32_t channels = 0;         // JPEG decoder: 1 or 3
     KeyedState keyed = KeyedState::Plain;
     int32_t sealed = 0;           // encoders: the output is a sealed (keyed) frame
+    int32_t shared_bytes = 0;     // the data lies in the shared buffer, this many bytes
     std::vector<uint8_t> data;
 };
 
@@ -113,7 +127,7 @@ bool DecodeFrame(const uint8_t *payload, size_t size, FrameRequest &request);
 std::vector<uint8_t> EncodeReply(const Reply &reply);
 bool DecodeReply(const uint8_t *payload, size_t size, Reply &reply);
 // The reply's fixed fields come first in its payload, then its data.
-constexpr size_t kReplyFieldsSize = 28;
+constexpr size_t kReplyFieldsSize = 32;
 // Heading and fixed fields of a reply message, to be followed by reply.data.
 std::vector<uint8_t> EncodeReplyStart(const Reply &reply);
 // Reads the fixed fields (kReplyFieldsSize bytes); reply.data is left alone.
@@ -121,6 +135,9 @@ bool DecodeReplyFields(const uint8_t *fields, Reply &reply);
 
 // A whole message: heading and payload.
 std::vector<uint8_t> MakeMessage(MessageType type, const std::vector<uint8_t> &payload);
+
+// True for a path the host accepts in an Attach message.
+bool IsSharedBufferPath(const uint8_t *path, size_t size);
 
 // Bytes of a tightly packed picture; 0 for an unknown format or a bad size.
 size_t PictureBytes(PixelFormat format, int width, int height);
