@@ -1,5 +1,7 @@
 #include "player_time.h"
 
+#include "storage/file_time.h"
+
 #include <cstdio>
 #include <limits>
 
@@ -17,50 +19,34 @@ FileTime64 FileTimeAddMs64(FileTime64 t, int64_t ms) {
     return sub > t ? 0 : t - sub;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-static int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-static void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
-}
-
-static constexpr int64_t kDaysFrom1601To1970 = 134774;
-
+// Calendar conversions go through the storage library's FILETIME/SYSTEMTIME
+// forms, so the player and the record files agree on every date.
 FileTime64 FileTimeFromCivil(const CivilTime& c) {
-    const int64_t days = DaysFromCivil(c.year, static_cast<unsigned>(c.month), static_cast<unsigned>(c.day)) +
-                         kDaysFrom1601To1970;
-    if (days < 0) return 0;
-    const int64_t ms = ((days * 24 + c.hour) * 60 + c.minute) * 60000LL + c.second * 1000LL + c.millisecond;
-    return ms < 0 ? 0 : static_cast<FileTime64>(ms) * kFileTimeTicksPerMs;
+    for (int field : {c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond}) {
+        if (field < 0 || field > 0xFFFF) return 0;  // not representable: no valid time
+    }
+    SystemTime st;
+    st.wYear = static_cast<uint16_t>(c.year);
+    st.wMonth = static_cast<uint16_t>(c.month);
+    st.wDay = static_cast<uint16_t>(c.day);
+    st.wHour = static_cast<uint16_t>(c.hour);
+    st.wMinute = static_cast<uint16_t>(c.minute);
+    st.wSecond = static_cast<uint16_t>(c.second);
+    st.wMilliseconds = static_cast<uint16_t>(c.millisecond);
+    FileTime ft;
+    return SystemTimeToFileTime(st, ft) ? ft.Ticks() : 0;
 }
 
 CivilTime CivilFromFileTime(FileTime64 t) {
+    const SystemTime st = FileTimeToSystemTime(FileTime::FromTicks(t));
     CivilTime c;
-    const uint64_t ms = t / kFileTimeTicksPerMs;
-    const int64_t days = static_cast<int64_t>(ms / 86400000ULL);
-    uint64_t rest = ms % 86400000ULL;
-    CivilFromDays(days - kDaysFrom1601To1970, c.year, c.month, c.day);
-    c.hour = static_cast<int>(rest / 3600000);
-    rest %= 3600000;
-    c.minute = static_cast<int>(rest / 60000);
-    rest %= 60000;
-    c.second = static_cast<int>(rest / 1000);
-    c.millisecond = static_cast<int>(rest % 1000);
+    c.year = st.wYear;
+    c.month = st.wMonth;
+    c.day = st.wDay;
+    c.hour = st.wHour;
+    c.minute = st.wMinute;
+    c.second = st.wSecond;
+    c.millisecond = st.wMilliseconds;
     return c;
 }
 
