@@ -1,6 +1,6 @@
 // Yardstick of the stand-in decode benchmark: libavcodec decoding the D1
-// MPEG-4 stream natively to YUY2 (decode plus conversion, the same work the
-// codec host does). Run by run-outside.sh, which compares it with the decode
+// MPEG-4 stream natively to YUY2 (decode plus the same conversion the codec
+// host does). Run by run-outside.sh, which compares it with the decode
 // through "decode.dll" under Wine. The stream path comes from D1_STREAM.
 #include <cstdlib>
 
@@ -50,7 +50,7 @@ static void NativeD1Decode(benchmark::State &state)
             avcodec_send_packet(context, packet);
             while (avcodec_receive_frame(context, frame) == 0) {
                 sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
-                                           frame->width, frame->height, AV_PIX_FMT_YUYV422, SWS_BICUBIC, nullptr,
+                                           frame->width, frame->height, AV_PIX_FMT_YUYV422, SWS_POINT, nullptr,
                                            nullptr, nullptr);
                 uint8_t *dst[4] = {yuy2.data()};
                 int strides[4] = {frame->width * 2};

@@ -288,14 +288,15 @@ bool HostClient::Call(MessageType type, const std::vector<uint8_t> &payload, Rep
         return false;
     }
     const SOCKET s = SOCKET(socket_);
-    uint8_t heading_bytes[kHeadingSize];
-    WriteHeading(heading_bytes, type, uint32_t(payload.size()));
+    // One send for the request and one receive for the reply's heading and
+    // fields: each socket call costs a round through Wine.
+    const std::vector<uint8_t> message = MakeMessage(type, payload);
+    uint8_t start[kHeadingSize + kReplyFieldsSize];
     Heading heading{};
-    uint8_t fields[kReplyFieldsSize];
-    bool ok = SendAll(s, heading_bytes, kHeadingSize) && SendAll(s, payload.data(), payload.size()) &&
-              ReceiveAll(s, heading_bytes, kHeadingSize) && ParseHeading(heading_bytes, heading) &&
-              heading.type == MessageType::Reply && heading.length >= kReplyFieldsSize &&
-              ReceiveAll(s, fields, kReplyFieldsSize) && DecodeReplyFields(fields, reply);
+    reply.shared = nullptr;
+    bool ok = SendAll(s, message.data(), message.size()) && ReceiveAll(s, start, sizeof start) &&
+              ParseHeading(start, heading) && heading.type == MessageType::Reply &&
+              heading.length >= kReplyFieldsSize && DecodeReplyFields(start + kHeadingSize, reply);
     if (ok) {
         reply.data.resize(heading.length - kReplyFieldsSize);
         ok = ReceiveAll(s, reply.data.data(), reply.data.size());
@@ -303,8 +304,7 @@ bool HostClient::Call(MessageType type, const std::vector<uint8_t> &payload, Rep
     if (ok && reply.shared_bytes > 0) {
         ok = shared_view_ != nullptr && size_t(reply.shared_bytes) <= shared_size_ && reply.data.empty();
         if (ok) {
-            reply.data.assign(shared_view_, shared_view_ + reply.shared_bytes);
-            reply.shared_bytes = 0;
+            reply.shared = shared_view_;
         }
     }
     if (!ok) {

@@ -59,12 +59,15 @@ struct CachedScaler {
     ~CachedScaler() { sws_freeContext(context); }
 };
 
+// `flags`: SWS_POINT for decoded pictures (line-doubled chroma through the
+// library's direct converters, an order of magnitude faster than filtering),
+// SWS_BICUBIC where chroma is reduced for coding.
 bool Scale(AVPixelFormat from, const uint8_t *const src[4], const int src_strides[4], AVPixelFormat to,
-           uint8_t *const dst[4], const int dst_strides[4], int width, int height)
+           uint8_t *const dst[4], const int dst_strides[4], int width, int height, int flags = SWS_BICUBIC)
 {
     thread_local CachedScaler scaler;
-    scaler.context = sws_getCachedContext(scaler.context, width, height, from, width, height, to, SWS_BICUBIC,
-                                          nullptr, nullptr, nullptr);
+    scaler.context = sws_getCachedContext(scaler.context, width, height, from, width, height, to, flags, nullptr,
+                                          nullptr, nullptr);
     if (scaler.context == nullptr) {
         return false;
     }
@@ -119,7 +122,7 @@ std::vector<uint8_t> FrameToPicture(const AVFrame *frame, PixelFormat format, bo
         return {};
     }
     if (!Scale(AVPixelFormat(frame->format), frame->data, frame->linesize, AvFormat(format), planes, strides,
-               frame->width, frame->height)) {
+               frame->width, frame->height, SWS_POINT)) {
         return {};
     }
     return out;

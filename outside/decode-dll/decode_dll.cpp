@@ -76,7 +76,7 @@ extern "C" int OUTSIDE_CALL Decode(const void *data, void *out, int size, int ch
         return DECODE_DLL_ERR_TOO_LARGE;
     }
     if (reply.status != outside::HostStatus::Ok || reply.width > c.width || reply.height > c.height ||
-        reply.data.size() != size_t(reply.width) * reply.height * 2) {
+        reply.Size() != size_t(reply.width) * reply.height * 2) {
         return DECODE_DLL_ERR_DECODE;
     }
     // Rows of the picture at the stride of the Init size.
@@ -84,7 +84,7 @@ extern "C" int OUTSIDE_CALL Decode(const void *data, void *out, int size, int ch
     const size_t stride = size_t(c.width) * 2;
     uint8_t *dst = static_cast<uint8_t *>(out);
     for (int y = 0; y < reply.height; ++y) {
-        std::memcpy(dst + y * stride, reply.data.data() + y * row, row);
+        outside::CopyBytes(dst + y * stride, reply.Bytes() + y * row, row);
     }
     return DECODE_DLL_OK;
 }

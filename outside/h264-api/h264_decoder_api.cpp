@@ -60,10 +60,10 @@ int DecodeWith(void *handle, const void *src, void *dst, int length, int deblock
         return H264_DEC_NO_PICTURE;
     }
     if (reply.status != HostStatus::Ok || reply.width > H264_DECODER_MAX_WIDTH ||
-        reply.height > H264_DECODER_MAX_HEIGHT || reply.data.size() != size_t(reply.width) * reply.height * 2) {
+        reply.height > H264_DECODER_MAX_HEIGHT || reply.Size() != size_t(reply.width) * reply.height * 2) {
         return H264_DEC_FAILED;
     }
-    std::memcpy(dst, reply.data.data(), reply.data.size());
+    CopyBytes(dst, reply.Bytes(), reply.Size());
     decoder->wm_ratio = 100;
     return reply.keyed == KeyedState::Unlocked ? H264_DEC_KEYED_UNLOCKED : H264_DEC_OK;
 }

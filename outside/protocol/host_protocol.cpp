@@ -1,6 +1,9 @@
 #include "host_protocol.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace outside {
 
@@ -190,6 +193,27 @@ std::vector<uint8_t> MakeMessage(MessageType type, const std::vector<uint8_t> &p
         std::memcpy(out.data() + kHeadingSize, payload.data(), payload.size());
     }
     return out;
+}
+
+void CopyBytes(void *dst, const void *src, size_t size)
+{
+    uint8_t *d = static_cast<uint8_t *>(dst);
+    const uint8_t *s = static_cast<const uint8_t *>(src);
+#if defined(__SSE2__)
+    for (; size >= 64; size -= 64, d += 64, s += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 32));
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 48));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 16), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 32), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 48), e);
+    }
+#endif
+    if (size > 0) {
+        std::memcpy(d, s, size);
+    }
 }
 
 bool IsSharedBufferPath(const uint8_t *path, size_t size)

@@ -109,7 +109,16 @@ struct Reply {
     int32_t sealed = 0;           // encoders: the output is a sealed (keyed) frame
     int32_t shared_bytes = 0;     // the data lies in the shared buffer, this many bytes
     std::vector<uint8_t> data;
+    // Client side: the shared buffer holding the data (valid until the next call).
+    const uint8_t *shared = nullptr;
+
+    const uint8_t *Bytes() const { return shared != nullptr ? shared : data.data(); }
+    size_t Size() const { return shared != nullptr ? size_t(shared_bytes) : data.size(); }
 };
+
+// Copies picture rows fast also where the C library's memcpy is slow (the
+// stand-ins under Wine): 16-byte moves, then the tail.
+void CopyBytes(void *dst, const void *src, size_t size);
 
 struct Heading {
     MessageType type;

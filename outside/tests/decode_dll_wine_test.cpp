@@ -1,5 +1,6 @@
 // "decode.dll": 'INT$' frames (29-byte VOL header + VOP) decode per channel to
-// the same YUY2 pictures as ffmpeg gives; bounds and bad input.
+// the same pictures as ffmpeg gives (its 4:2:0 planes against the YUY2's);
+// bounds and bad input.
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -54,17 +55,18 @@ protected:
 TEST_F(DecodeDll, IntFramesMatchFfmpegOnAHighChannel)
 {
     const fixtures::Mpeg4Sample &sample = fixtures::SampleForSize(352, 288);
-    const std::vector<uint8_t> reference = ReadAll(OUTSIDE_REFERENCE_YUY2);
+    const std::vector<uint8_t> reference = ReadAll(OUTSIDE_REFERENCE_I420);
     const size_t picture = 352 * 288 * 2;
-    ASSERT_EQ(reference.size(), picture * sample.vops.size());
+    const size_t planes = 352 * 288 * 3 / 2;
+    ASSERT_EQ(reference.size(), planes * sample.vops.size());
     const int channel = DECODE_DLL_CHANNELS - 1;
     ASSERT_EQ(init_(1, 352, 288, channel), DECODE_DLL_OK);
     std::vector<uint8_t> out(picture);
     for (size_t k = 0; k < 12; ++k) {
         const std::vector<uint8_t> frame = IntFrame(sample, k);
         ASSERT_EQ(decode_(frame.data(), out.data(), int(frame.size()), channel), DECODE_DLL_OK) << k;
-        const std::vector<uint8_t> want(reference.begin() + k * picture, reference.begin() + (k + 1) * picture);
-        EXPECT_GE(outside_test::Psnr(out, want), 45.0) << k;
+        const std::vector<uint8_t> want(reference.begin() + k * planes, reference.begin() + (k + 1) * planes);
+        EXPECT_GE(outside_test::Psnr(outside_test::Yuy2ToI420(out, 352, 288), want), 45.0) << k;
     }
     EXPECT_EQ(release_(channel), DECODE_DLL_OK);
 }

@@ -40,6 +40,29 @@ inline std::vector<uint8_t> MakeBgrFrame(int width, int height, int index)
     return out;
 }
 
+// The 4:2:0 planes (Y, U, V) of a YUY2 picture whose chroma rows come in
+// equal pairs (decoded 4:2:0 pictures with doubled chroma lines): compares
+// with a decoder's own planar output exactly.
+inline std::vector<uint8_t> Yuy2ToI420(const std::vector<uint8_t> &yuy2, int width, int height)
+{
+    std::vector<uint8_t> out(size_t(width) * height * 3 / 2);
+    uint8_t *y_plane = out.data();
+    uint8_t *u_plane = y_plane + size_t(width) * height;
+    uint8_t *v_plane = u_plane + size_t(width / 2) * (height / 2);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; x += 2) {
+            const uint8_t *p = &yuy2[(size_t(y) * width + x) * 2];
+            y_plane[size_t(y) * width + x] = p[0];
+            y_plane[size_t(y) * width + x + 1] = p[2];
+            if (y % 2 == 0) {
+                u_plane[size_t(y / 2) * (width / 2) + x / 2] = p[1];
+                v_plane[size_t(y / 2) * (width / 2) + x / 2] = p[3];
+            }
+        }
+    }
+    return out;
+}
+
 inline double Psnr(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
 {
     if (a.size() != b.size() || a.empty()) {

@@ -1,6 +1,6 @@
 // CVideoDecoder over the stand-in MPEG-4 Video for Windows codec, under Wine:
-// the codec is found by ICLocate, the fixture streams decode to the same YUY2
-// pictures as ffmpeg gives natively, size changes reopen, and records that
+// the codec is found by ICLocate, the fixture streams decode to the same
+// pictures as ffmpeg gives natively (its 4:2:0 planes against the YUY2's), size changes reopen, and records that
 // name pictures larger than the buffers are refused.
 #include <windows.h>
 #include <vfw.h>
@@ -65,9 +65,10 @@ TEST(VideoDecoderWine, LocateFindsTheStandInCodec)
 TEST(VideoDecoderWine, FixtureStreamMatchesFfmpeg)
 {
     const fixtures::Mpeg4Sample &sample = fixtures::SampleForSize(352, 288);
-    const std::vector<uint8_t> reference = ReadFile(OUTSIDE_REFERENCE_YUY2);
+    const std::vector<uint8_t> reference = ReadFile(OUTSIDE_REFERENCE_I420);
     const size_t picture = 352 * 288 * 2;
-    ASSERT_EQ(reference.size(), picture * sample.vops.size());
+    const size_t planes = 352 * 288 * 3 / 2;
+    ASSERT_EQ(reference.size(), planes * sample.vops.size());
     CVideoDecoder decoder;
     ASSERT_TRUE(decoder.Open(kRiff, CVideoDecoder::XvidInputHeader(352, 288), kYuy2));
     std::vector<uint8_t> out(CVideoDecoder::kDefaultOutputCapacity);
@@ -75,10 +76,12 @@ TEST(VideoDecoderWine, FixtureStreamMatchesFfmpeg)
     for (size_t k = 0; k < sample.vops.size(); ++k) {
         const fixtures::Bytes frame = FrameOf(sample, k);
         ASSERT_TRUE(decoder.Decode(frame.data(), out.data(), 352, 288, 16, DWORD(frame.size()))) << k;
-        const std::vector<uint8_t> got(out.begin(), out.begin() + picture);
-        const std::vector<uint8_t> want(reference.begin() + k * picture, reference.begin() + (k + 1) * picture);
+        const std::vector<uint8_t> got =
+            outside_test::Yuy2ToI420(std::vector<uint8_t>(out.begin(), out.begin() + picture), 352, 288);
+        const std::vector<uint8_t> want(reference.begin() + k * planes, reference.begin() + (k + 1) * planes);
         worst = std::min(worst, outside_test::Psnr(got, want));
     }
+    std::printf("worst PSNR against ffmpeg: %.1f dB (99 = identical)\n", worst);
     EXPECT_GE(worst, 45.0);
 }
 

@@ -112,16 +112,17 @@ int DecodeFrame(Decoder *decoder, xvid_dec_frame_t *frame, xvid_dec_stats_t *sta
     if (reply.status == HostStatus::TooLarge) {
         return XVID_ERR_FORMAT;
     }
-    if (reply.status != HostStatus::Ok || reply.width > decoder->width || reply.height > decoder->height) {
+    if (reply.status != HostStatus::Ok || reply.width > decoder->width || reply.height > decoder->height ||
+        reply.Size() != PictureBytes(format, reply.width, reply.height)) {
         return XVID_ERR_FAIL;
     }
     uint8_t *dst = static_cast<uint8_t *>(frame->output.plane[0]);
     const size_t row = PackedRowBytes(format, reply.width);
     if (row == 0) {
-        std::memcpy(dst, reply.data.data(), reply.data.size());
+        CopyBytes(dst, reply.Bytes(), reply.Size());
     } else {
         for (int y = 0; y < reply.height; ++y) {
-            std::memcpy(dst + y * stride, reply.data.data() + y * row, row);
+            CopyBytes(dst + y * stride, reply.Bytes() + y * row, row);
         }
     }
     frame->wm_ratio = 100;

@@ -174,12 +174,12 @@ LRESULT Decompress(Instance *inst, const ICDECOMPRESS *icd)
     }
     const size_t packed_row = size_t(out->biWidth) * (out->biBitCount / 8);
     const size_t row = RowBytes(out);
-    if (reply.data.size() != packed_row * size_t(height)) {
+    if (reply.Size() != packed_row * size_t(height)) {
         return ICERR_INTERNAL;
     }
     uint8_t *dst = static_cast<uint8_t *>(icd->lpOutput);
     for (LONG y = 0; y < height; ++y) {
-        std::memcpy(dst + size_t(y) * row, reply.data.data() + size_t(y) * packed_row, packed_row);
+        outside::CopyBytes(dst + size_t(y) * row, reply.Bytes() + size_t(y) * packed_row, packed_row);
     }
     return ICERR_OK;
 }
