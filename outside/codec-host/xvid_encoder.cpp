@@ -2,6 +2,7 @@
 #include <xvid.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "codec_keying.h"
 #include "coder.h"
@@ -36,9 +37,13 @@ public:
         if (request_.width <= 0 || request_.height <= 0 || request_.width % 2 || request_.height % 2) {
             return false;
         }
-        xvid_gbl_init_t init{};
-        init.version = XVID_VERSION;
-        xvid_global(nullptr, XVID_GBL_INIT, &init, nullptr);
+        // The library's tables are set up once for all connection threads.
+        static std::once_flag initialised;
+        std::call_once(initialised, [] {
+            xvid_gbl_init_t init{};
+            init.version = XVID_VERSION;
+            xvid_global(nullptr, XVID_GBL_INIT, &init, nullptr);
+        });
         xvid_enc_create_t create{};
         create.version = XVID_VERSION;
         create.profile = XVID_PROFILE_AS_L4;
