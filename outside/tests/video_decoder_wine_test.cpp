@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/disk_image_builder.h"
 #include "fixtures/mpeg4_samples.h"
 #include "storage/video_decoder.h"
 #include "test_pictures.h"
@@ -82,6 +83,48 @@ TEST(VideoDecoderWine, FixtureStreamMatchesFfmpeg)
         worst = std::min(worst, outside_test::Psnr(got, want));
     }
     std::printf("worst PSNR against ffmpeg: %.1f dB (99 = identical)\n", worst);
+    EXPECT_GE(worst, 45.0);
+}
+
+// Frames of a generated recorder disk (29-byte header + VOP, as the disk
+// reader hands them out), four channels each with its own decoder.
+TEST(VideoDecoderWine, DiskImageFramesMatchFfmpeg)
+{
+    fixtures::DiskSpec spec;
+    spec.kind = 1;
+    fixtures::EventSpec event;
+    event.startSeconds = 3351u * 86400u;
+    event.seconds = 2;
+    spec.events = {event};
+    const fixtures::BuiltDisk disk =
+        fixtures::BuildDiskImage(spec, std::string("Z:") + SUITE_TEST_SCRATCH + "/video_decoder_disk.img");
+    const fixtures::Mpeg4Sample &sample = fixtures::SampleForSize(352, 288);
+    const std::vector<uint8_t> reference = ReadFile(OUTSIDE_REFERENCE_I420);
+    const size_t picture = 352 * 288 * 2;
+    const size_t planes = 352 * 288 * 3 / 2;
+    ASSERT_EQ(reference.size(), planes * sample.vops.size());
+    CVideoDecoder decoders[4];
+    int next[4] = {0, 0, 0, 0};
+    for (int c = 0; c < 4; ++c) {
+        ASSERT_TRUE(decoders[c].Open(kRiff, CVideoDecoder::XvidInputHeader(352, 288), kYuy2));
+    }
+    std::vector<uint8_t> out(CVideoDecoder::kDefaultOutputCapacity);
+    double worst = 99;
+    size_t count = 0;
+    for (const fixtures::ExpectedFrame &frame : disk.events.at(0).streams.at(0).frames) {
+        const fixtures::Bytes data = fixtures::FrameWithVolHeader(frame, 352, 288);
+        ASSERT_TRUE(decoders[frame.channel].Decode(data.data(), out.data(), 352, 288, 16, DWORD(data.size())));
+        // Channel c plays the sample from VOP 12 c on.
+        const size_t index = (size_t(next[frame.channel]++) + 12 * size_t(frame.channel)) % sample.vops.size();
+        ASSERT_EQ(frame.vop, sample.vops[index]);
+        const std::vector<uint8_t> got =
+            outside_test::Yuy2ToI420(std::vector<uint8_t>(out.begin(), out.begin() + picture), 352, 288);
+        const std::vector<uint8_t> want(reference.begin() + index * planes, reference.begin() + (index + 1) * planes);
+        worst = std::min(worst, outside_test::Psnr(got, want));
+        ++count;
+    }
+    EXPECT_GT(count, 100u);
+    std::printf("disk frames: %zu, worst PSNR against ffmpeg: %.1f dB\n", count, worst);
     EXPECT_GE(worst, 45.0);
 }
 
