@@ -78,6 +78,19 @@ void Click(HWND dialog, int id) {
   ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
+// Waits until the window's thread is back in its message loop (a sent
+// message is only handled there), so the work of the last click is done.
+void WaitIdle(HWND hwnd) {
+  DWORD_PTR result = 0;
+  ::SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &result);
+}
+
+// Waits until a window has gone.
+void WaitGone(HWND hwnd) {
+  const DWORD start = ::GetTickCount();
+  while (::IsWindow(hwnd) && ::GetTickCount() - start < kWaitMs) ::Sleep(20);
+}
+
 // The text of a message box: its longest static text.
 std::string MessageBoxText(HWND box) {
   std::string longest;
@@ -198,8 +211,8 @@ class GlemtoProgram : public ::testing::Test {
     HWND open = WaitFor({"Open"});
     ASSERT_NE(open, nullptr);
     ASSERT_TRUE(AnswerFileDialog(open, path));
-    const DWORD start = ::GetTickCount();
-    while (::IsWindow(open) && ::GetTickCount() - start < kWaitMs) ::Sleep(20);
+    WaitGone(open);
+    WaitIdle(main);  // the picture is loaded and the buttons updated
   }
 
   // Presses a button that must bring up a message box; returns its text and closes it.
@@ -210,6 +223,8 @@ class GlemtoProgram : public ::testing::Test {
     const std::string text = MessageBoxText(box);
     if (const char* hold = std::getenv("GLEMTO_HOLD_MS")) ::Sleep(std::atoi(hold));  // time for a screenshot
     Click(box, IDOK);
+    WaitGone(box);  // a box still on screen would be taken for the next one
+    WaitIdle(main);
     return text;
   }
 
@@ -305,6 +320,7 @@ TEST_F(GlemtoProgram, RefusalsShowTheirMessages) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(MessageBoxText(box), "The image format is not supported!");
   Click(box, IDOK);
+  WaitGone(box);
   Quit(main);
 }
 
