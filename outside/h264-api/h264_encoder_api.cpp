@@ -190,7 +190,8 @@ extern "C" int OUTSIDE_CALL x264_encoder_encode(x264_t *h, x264_nal_t **pp_nal, 
         open.key_interval = h->param.i_keyint_max;
         open.bitrate_kbps = h->param.i_bitrate;
         open.fps = h->param.i_fps_den > 0 && h->param.i_fps_num > 0 ? h->param.i_fps_num / h->param.i_fps_den : 30;
-        if (h->param.i_key_mode == X264_KEY_MODE_KEYED || h->param.i_key_word1 != 0) {
+        if (h->param.i_key_mode == X264_KEY_MODE_KEYED || h->param.i_key_word1 != 0 ||
+            h->param.i_key_word2 != 0) {
             open.key_word1 = h->param.i_key_word1;
             open.key_word2 = h->param.i_key_word2;
         }

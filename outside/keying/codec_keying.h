@@ -1,6 +1,6 @@
 // Keyed streams of the codec stand-ins.
 //
-// An encoder opened with key word 1 != 0 seals every frame it produces; a
+// An encoder opened with a key (either word non-zero) seals every frame it produces; a
 // decoder opens sealed frames with its own key words. The scheme is a simple
 // obfuscation that lets the programs tell locked from unlocked streams; it is
 // not encryption and protects nothing.
@@ -15,7 +15,7 @@
 //
 // Opening a frame:
 //   not sealed                      -> Plain (decoded as it is)
-//   sealed, decoder word 1 == 0     -> NoKey     (no picture)
+//   sealed, decoder has no key      -> NoKey     (no picture)
 //   sealed, key check differs       -> WrongKey  (no picture)
 //   sealed, key check matches       -> Unlocked  (payload restored)
 //   sealed, length field too large  -> Malformed
@@ -31,7 +31,8 @@ namespace outside {
 struct StreamKey {
     int32_t word1 = 0;
     int32_t word2 = 0;
-    bool Enabled() const { return word1 != 0; }
+    // A derived key may have either word 0; only 0/0 means "no key".
+    bool Enabled() const { return word1 != 0 || word2 != 0; }
 };
 
 enum class KeyedOpen { Plain, Unlocked, WrongKey, NoKey, Malformed };

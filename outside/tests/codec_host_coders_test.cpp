@@ -84,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(Codecs, VideoRoundTrip,
 
 struct KeyCase {
     const char *name;
+    int encoder_key1;
     int decoder_key1;
+    int decoder_key2;
     KeyedState expected;
     bool picture;
 };
@@ -98,8 +100,8 @@ TEST_P(KeyedRoundTrip, OnlyTheRightKeyGivesThePicture)
     const CoderKind decoder_kind =
         encoder_kind == CoderKind::Mpeg4Encoder ? CoderKind::Mpeg4Decoder : CoderKind::H264Decoder;
     auto encoder = Open(encoder_kind, kWidth, kHeight, PixelFormat::Yuy2, encoder_kind == CoderKind::Mpeg4Encoder ? 3 : 24,
-                        0x1234567, 0x7654321);
-    auto decoder = Open(decoder_kind, kWidth, kHeight, PixelFormat::Yuy2, 0, c.decoder_key1, 0x7654321);
+                        c.encoder_key1, 0x7654321);
+    auto decoder = Open(decoder_kind, kWidth, kHeight, PixelFormat::Yuy2, 0, c.decoder_key1, c.decoder_key2);
     const std::vector<uint8_t> picture = MakeYuy2Frame(kWidth, kHeight, 0);
     const Reply coded = Code(*encoder, picture, kForceKeyFrame);
     ASSERT_EQ(coded.status, HostStatus::Ok);
@@ -116,9 +118,12 @@ TEST_P(KeyedRoundTrip, OnlyTheRightKeyGivesThePicture)
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyedRoundTrip,
     ::testing::Combine(::testing::Values(CoderKind::Mpeg4Encoder, CoderKind::H264Encoder),
-                       ::testing::Values(KeyCase{"Right", 0x1234567, KeyedState::Unlocked, true},
-                                         KeyCase{"Wrong", 0x1234568, KeyedState::WrongKey, false},
-                                         KeyCase{"None", 0, KeyedState::NoKey, false})),
+                       ::testing::Values(KeyCase{"Right", 0x1234567, 0x1234567, 0x7654321, KeyedState::Unlocked, true},
+                                         KeyCase{"Wrong", 0x1234567, 0x1234568, 0x7654321, KeyedState::WrongKey, false},
+                                         KeyCase{"None", 0x1234567, 0, 0, KeyedState::NoKey, false},
+                                         // a derived key whose first word happens to be 0 still seals
+                                         KeyCase{"FirstWordZero", 0, 0, 0x7654321, KeyedState::Unlocked, true},
+                                         KeyCase{"FirstWordZeroNoKey", 0, 0, 0, KeyedState::NoKey, false})),
     [](const auto &info) {
         return std::string(std::get<0>(info.param) == CoderKind::Mpeg4Encoder ? "Mpeg4" : "H264") +
                std::get<1>(info.param).name;

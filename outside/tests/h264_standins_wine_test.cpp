@@ -132,9 +132,13 @@ TEST_F(H264Standins, KeyedStreamOpensOnlyWithTheRightKey)
 {
     struct Case {
         int key1;
+        int key2;
         int status;
     };
-    const Case cases[] = {{0x5eed, H264_DEC_KEYED_UNLOCKED}, {0x5eee, H264_DEC_KEYED_LOCKED}, {0, H264_DEC_KEYED_LOCKED2}};
+    const Case cases[] = {{0x5eed, 77, H264_DEC_KEYED_UNLOCKED},
+                          {0x5eee, 77, H264_DEC_KEYED_LOCKED},
+                          {0, 77, H264_DEC_KEYED_LOCKED},  // a key, but not this one
+                          {0, 0, H264_DEC_KEYED_LOCKED2}};
     x264_t *encoder = OpenEncoder(0x5eed, 77);
     const std::vector<uint8_t> source = outside_test::MakeYuy2Frame(kWidth, kHeight, 0);
     std::vector<uint8_t> coded;
@@ -143,7 +147,7 @@ TEST_F(H264Standins, KeyedStreamOpensOnlyWithTheRightKey)
     close_(encoder);
     for (const Case &c : cases) {
         void *decoder = init_();
-        assign_(decoder, c.key1 != 0 ? 3 : 0, 77, c.key1, nullptr, 0);
+        assign_(decoder, (c.key1 != 0 || c.key2 != 0) ? 3 : 0, c.key2, c.key1, nullptr, 0);
         std::vector<uint8_t> picture(size_t(kWidth) * kHeight * 2, 0x5A);
         EXPECT_EQ(decode_[1](decoder, coded.data(), picture.data(), int(coded.size())), c.status) << c.key1;
         if (c.status == H264_DEC_KEYED_UNLOCKED) {

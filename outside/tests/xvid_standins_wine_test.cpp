@@ -143,19 +143,21 @@ TEST_F(XvidStandins, KeyedStreamOpensOnlyWithTheRightKey)
 {
     struct Case {
         int key1;
+        int key2;
         int status;
         bool picture;
     };
-    const Case cases[] = {{0x2468ace, XVID_KEYED_UNLOCKED, true},
-                          {0x2468acf, XVID_KEYED_LOCKED, false},
-                          {0, XVID_KEYED_LOCKED2, false}};
+    const Case cases[] = {{0x2468ace, 0x13579b, XVID_KEYED_UNLOCKED, true},
+                          {0x2468acf, 0x13579b, XVID_KEYED_LOCKED, false},
+                          {0, 0x13579b, XVID_KEYED_LOCKED, false},  // a key, but not this one
+                          {0, 0, XVID_KEYED_LOCKED2, false}};
     void *encoder = CreateEncoder(0x2468ace, 0x13579b);
     const std::vector<uint8_t> source = outside_test::MakeYuy2Frame(kWidth, kHeight, 0);
     std::vector<uint8_t> coded;
     bool key = false;
     ASSERT_GT(Encode(encoder, source, true, coded, key), 0);
     for (const Case &c : cases) {
-        void *decoder = CreateDecoder(kWidth, kHeight, c.key1, 0x13579b);
+        void *decoder = CreateDecoder(kWidth, kHeight, c.key1, c.key2);
         std::vector<uint8_t> picture(size_t(kWidth) * kHeight * 2, 0x5A);
         EXPECT_EQ(Decode(decoder, coded, picture), c.status) << c.key1;
         if (c.picture) {
