@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+
+#include "shared_channel.h"
 
 namespace outside {
 
@@ -149,6 +152,24 @@ bool ReceiveAll(SOCKET s, uint8_t *data, size_t size)
     return true;
 }
 
+// Reads a message heading, skipping Wake messages (spare wake-ups of the
+// shared buffer's handshake).
+bool ReceiveHeading(SOCKET s, Heading &heading)
+{
+    for (;;) {
+        uint8_t bytes[kHeadingSize];
+        if (!ReceiveAll(s, bytes, sizeof bytes) || !ParseHeading(bytes, heading)) {
+            return false;
+        }
+        if (heading.type != MessageType::Wake) {
+            return true;
+        }
+        if (heading.length != 0) {
+            return false;
+        }
+    }
+}
+
 }  // namespace
 
 std::wstring CodecHostPath()
@@ -207,7 +228,7 @@ bool HostClient::Open(const OpenRequest &request)
     if (request.kind == CoderKind::Mpeg4Decoder || request.kind == CoderKind::H264Decoder) {
         const size_t picture = PictureBytes(request.format, request.width, request.height);
         if (picture != 0) {
-            AttachSharedBuffer((picture + 4095) & ~size_t(4095));
+            AttachSharedBuffer(kSharedReplyOffset + ((picture + 4095) & ~size_t(4095)));
         }
     }
     return IsOpen();
@@ -249,6 +270,7 @@ bool HostClient::AttachSharedBuffer(size_t bytes)
     shared_mapping_ = mapping;
     shared_view_ = static_cast<uint8_t *>(view);
     shared_size_ = bytes;
+    request_sequence_ = 0;
     return true;
 }
 
@@ -287,30 +309,87 @@ bool HostClient::Call(MessageType type, const std::vector<uint8_t> &payload, Rep
     if (!IsOpen() || payload.size() > kMaxPayload) {
         return false;
     }
-    const SOCKET s = SOCKET(socket_);
-    // One send for the request and one receive for the reply's heading and
-    // fields: each socket call costs a round through Wine.
-    const std::vector<uint8_t> message = MakeMessage(type, payload);
-    uint8_t start[kHeadingSize + kReplyFieldsSize];
-    Heading heading{};
     reply.shared = nullptr;
-    bool ok = SendAll(s, message.data(), message.size()) && ReceiveAll(s, start, sizeof start) &&
-              ParseHeading(start, heading) && heading.type == MessageType::Reply &&
-              heading.length >= kReplyFieldsSize && DecodeReplyFields(start + kHeadingSize, reply);
+    const bool ok = shared_view_ != nullptr && (type == MessageType::Frame || type == MessageType::Flush) &&
+                            payload.size() <= kSharedRequestBytes
+                        ? CallShared(type, payload, reply)
+                        : CallSocket(type, payload, reply);
+    if (!ok) {
+        Close();
+    }
+    return ok;
+}
+
+bool HostClient::CallSocket(MessageType type, const std::vector<uint8_t> &payload, Reply &reply)
+{
+    const SOCKET s = SOCKET(socket_);
+    // One send for the request; the reply's heading, fields and data follow.
+    const std::vector<uint8_t> message = MakeMessage(type, payload);
+    uint8_t fields[kReplyFieldsSize];
+    Heading heading{};
+    bool ok = SendAll(s, message.data(), message.size()) && ReceiveHeading(s, heading) &&
+              heading.type == MessageType::Reply && heading.length >= kReplyFieldsSize &&
+              ReceiveAll(s, fields, sizeof fields) && DecodeReplyFields(fields, reply);
     if (ok) {
         reply.data.resize(heading.length - kReplyFieldsSize);
         ok = ReceiveAll(s, reply.data.data(), reply.data.size());
     }
     if (ok && reply.shared_bytes > 0) {
-        ok = shared_view_ != nullptr && size_t(reply.shared_bytes) <= shared_size_ && reply.data.empty();
+        ok = shared_view_ != nullptr && size_t(reply.shared_bytes) <= shared_size_ - kSharedReplyOffset &&
+             reply.data.empty();
         if (ok) {
-            reply.shared = shared_view_;
+            reply.shared = shared_view_ + kSharedReplyOffset;
         }
     }
-    if (!ok) {
-        Close();
-    }
     return ok;
+}
+
+bool HostClient::CallShared(MessageType type, const std::vector<uint8_t> &payload, Reply &reply)
+{
+    const SOCKET s = SOCKET(socket_);
+    uint8_t *view = shared_view_;
+    const uint32_t sequence = ++request_sequence_;
+    CopyBytes(view + kSharedControlBytes, payload.data(), payload.size());
+    StoreSharedWord(view, kRequestTypeOffset, uint32_t(type));
+    StoreSharedWord(view, kRequestLengthOffset, uint32_t(payload.size()));
+    StoreSharedWord(view, kRequestSeqOffset, sequence);
+    SharedFence();
+    if (LoadSharedWord(view, kHostWaitingOffset) != 0) {
+        uint8_t wake[kHeadingSize];
+        WriteHeading(wake, MessageType::Wake, 0);
+        if (!SendAll(s, wake, sizeof wake)) {
+            return false;
+        }
+    }
+    // The answer: a short spin covers a decode; past it, sleep in the socket
+    // until the host's Wake (or the host's end closes the connection).
+    auto answered = [view, sequence] { return LoadSharedWord(view, kReplySeqOffset) == sequence; };
+    if (!SpinFor(kClientSpinMicroseconds, answered)) {
+        for (;;) {
+            StoreSharedWord(view, kClientWaitingOffset, 1);
+            SharedFence();
+            if (answered()) {
+                break;
+            }
+            uint8_t bytes[kHeadingSize];
+            Heading heading{};
+            if (!ReceiveAll(s, bytes, sizeof bytes) || !ParseHeading(bytes, heading) ||
+                heading.type != MessageType::Wake || heading.length != 0) {
+                return false;
+            }
+        }
+        StoreSharedWord(view, kClientWaitingOffset, 0);
+    }
+    uint8_t fields[kReplyFieldsSize];
+    std::memcpy(fields, view + kReplyFieldsOffset, sizeof fields);
+    reply.data.clear();
+    if (!DecodeReplyFields(fields, reply) || size_t(reply.shared_bytes) > shared_size_ - kSharedReplyOffset) {
+        return false;
+    }
+    if (reply.shared_bytes > 0) {
+        reply.shared = view + kSharedReplyOffset;
+    }
+    return true;
 }
 
 }  // namespace outside

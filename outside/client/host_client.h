@@ -4,7 +4,11 @@
 // variable, a full path), or else is the file "codec-host" beside the stand-in
 // DLL; never a file of the current folder. The host writes its port into
 // its port file (kHostPortFile) beside itself. When no host answers, the client starts it
-// and waits up to 15 s for it to listen.
+// and waits up to 15 s for it to listen. Decoders share a buffer with the
+// host: their frames and pictures then pass through it, with a short bounded
+// spin on its sequence words before falling back to the socket
+// (shared_channel.h), so that a frame costs no socket call while both sides
+// are busy.
 #ifndef OUTSIDE_CLIENT_HOST_CLIENT_H
 #define OUTSIDE_CLIENT_HOST_CLIENT_H
 
@@ -35,6 +39,9 @@ public:
 
 private:
     bool Call(MessageType type, const std::vector<uint8_t> &payload, Reply &reply);
+    bool CallSocket(MessageType type, const std::vector<uint8_t> &payload, Reply &reply);
+    // Frame and Flush requests through the shared buffer (shared_channel.h).
+    bool CallShared(MessageType type, const std::vector<uint8_t> &payload, Reply &reply);
     // Shares a buffer of `bytes` with the host for reply data (decoded
     // pictures then skip the socket). False leaves the socket path.
     bool AttachSharedBuffer(size_t bytes);
@@ -46,6 +53,7 @@ private:
     void *shared_mapping_ = nullptr;
     uint8_t *shared_view_ = nullptr;
     size_t shared_size_ = 0;
+    uint32_t request_sequence_ = 0;
 };
 
 // The host executable's full path (Windows form), empty when unknown.

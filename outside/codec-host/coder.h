@@ -20,6 +20,14 @@ public:
         r.status = HostStatus::NoOutput;
         return r;
     }
+    // Where the client reads pictures (the shared buffer's reply area). A
+    // decoder may convert its pictures straight into it; such a reply carries
+    // shared_bytes and no data. The area stays valid for the coder's life.
+    virtual void SetPictureTarget(uint8_t *area, size_t size)
+    {
+        (void)area;
+        (void)size;
+    }
 };
 
 // Makes the coder a client asks for; null with `status` set when the request

@@ -18,6 +18,7 @@
 
 #include "coder.h"
 #include "host_protocol.h"
+#include "shared_channel.h"
 
 namespace outside {
 
@@ -71,8 +72,8 @@ public:
             return false;
         }
         struct stat info {};
-        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid() || info.st_size < 4096 ||
-            size_t(info.st_size) > kMaxSharedBytes) {
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid() ||
+            size_t(info.st_size) < kMinSharedBytes || size_t(info.st_size) > kMaxSharedBytes) {
             close(fd);
             return false;
         }
@@ -85,14 +86,64 @@ public:
         size_ = size_t(info.st_size);
         return true;
     }
-    // Moves the reply's data into the buffer when it fits.
+    bool Mapped() const { return view_ != nullptr; }
+    uint8_t *View() const { return view_; }
+    size_t Size() const { return size_; }
+    // Moves the reply's data into the reply area when it fits.
     void Place(Reply &reply)
     {
-        if (view_ != nullptr && !reply.data.empty() && reply.data.size() <= size_) {
-            std::memcpy(view_, reply.data.data(), reply.data.size());
+        if (view_ != nullptr && !reply.data.empty() && reply.data.size() <= size_ - kSharedReplyOffset) {
+            CopyBytes(view_ + kSharedReplyOffset, reply.data.data(), reply.data.size());
             reply.shared_bytes = int32_t(reply.data.size());
             reply.data.clear();
         }
+    }
+    // Waits for a request in the buffer: spins briefly, then marks the host
+    // as asleep. True when one is there; false when the socket is to be read.
+    bool AwaitRequest(uint32_t answered)
+    {
+        auto arrived = [this, answered] { return LoadSharedWord(view_, kRequestSeqOffset) != answered; };
+        if (SpinFor(kHostSpinMicroseconds, arrived)) {
+            return true;
+        }
+        StoreSharedWord(view_, kHostWaitingOffset, 1);
+        SharedFence();
+        if (arrived()) {
+            StoreSharedWord(view_, kHostWaitingOffset, 0);
+            return true;
+        }
+        return false;
+    }
+    void Awake() { StoreSharedWord(view_, kHostWaitingOffset, 0); }
+    // Copies the request published as `sequence` out of the buffer; false for
+    // one that breaks the rules (out of sequence, wrong type, too long).
+    bool TakeRequest(uint32_t sequence, MessageType &type, std::vector<uint8_t> &payload)
+    {
+        const uint32_t kind = LoadSharedWord(view_, kRequestTypeOffset);
+        const uint32_t length = LoadSharedWord(view_, kRequestLengthOffset);
+        if (LoadSharedWord(view_, kRequestSeqOffset) != sequence ||
+            (kind != uint32_t(MessageType::Frame) && kind != uint32_t(MessageType::Flush)) ||
+            length > kSharedRequestBytes) {
+            return false;
+        }
+        type = MessageType(kind);
+        payload.resize(length);
+        CopyBytes(payload.data(), view_ + kSharedControlBytes, length);
+        return true;
+    }
+    // Publishes the answer to `sequence`; true when the client sleeps and
+    // wants a Wake message.
+    bool Answer(uint32_t sequence, Reply &reply)
+    {
+        Place(reply);
+        if (!reply.data.empty()) {
+            reply = StatusReply(HostStatus::NoMemory);  // cannot happen for a decoder's pictures
+        }
+        const std::vector<uint8_t> start = EncodeReplyStart(reply);
+        std::memcpy(view_ + kReplyFieldsOffset, start.data() + kHeadingSize, kReplyFieldsSize);
+        StoreSharedWord(view_, kReplySeqOffset, sequence);
+        SharedFence();
+        return LoadSharedWord(view_, kClientWaitingOffset) != 0;
     }
 
 private:
@@ -113,22 +164,65 @@ int64_t NowSeconds()
         .count();
 }
 
+// A request through the shared buffer: copied out, served, answered there.
+// False ends the connection.
+bool ServeShared(int fd, SharedBuffer &shared, uint32_t &answered, std::unique_ptr<Coder> &coder,
+                 std::vector<uint8_t> &payload)
+{
+    const uint32_t sequence = answered + 1;
+    MessageType type{};
+    Reply reply;
+    const bool good = coder != nullptr && shared.TakeRequest(sequence, type, payload);
+    if (!good) {
+        reply = StatusReply(HostStatus::BadRequest);
+    } else if (type == MessageType::Flush) {
+        reply = coder->Flush();
+    } else {
+        FrameRequest frame;
+        reply = DecodeFrame(payload.data(), payload.size(), frame) ? coder->Code(frame)
+                                                                   : StatusReply(HostStatus::BadRequest);
+    }
+    answered = sequence;
+    if (shared.Answer(sequence, reply)) {
+        uint8_t wake[kHeadingSize];
+        WriteHeading(wake, MessageType::Wake, 0);
+        if (!WriteFull(fd, wake, sizeof wake)) {
+            return false;
+        }
+    }
+    return good;  // the stream cannot be trusted after a broken request
+}
+
 }  // namespace
 
 void ServeConnection(int fd)
 {
+    SharedBuffer shared;  // outlives the coder, which may write pictures into it
     std::unique_ptr<Coder> coder;
-    SharedBuffer shared;
+    uint32_t answered = 0;  // the last request of the shared buffer answered
     std::vector<uint8_t> payload;
     for (;;) {
+        if (shared.Mapped() && shared.AwaitRequest(answered)) {
+            if (!ServeShared(fd, shared, answered, coder, payload)) {
+                return;
+            }
+            continue;
+        }
         uint8_t heading_bytes[kHeadingSize];
         Heading heading{};
         if (!ReadFull(fd, heading_bytes, kHeadingSize)) {
             return;
         }
-        if (!ParseHeading(heading_bytes, heading) || heading.type == MessageType::Reply) {
+        if (shared.Mapped()) {
+            shared.Awake();
+        }
+        if (!ParseHeading(heading_bytes, heading) || heading.type == MessageType::Reply ||
+            (heading.type == MessageType::Wake && heading.length != 0)) {
             SendReply(fd, StatusReply(HostStatus::BadRequest));
             return;  // the stream cannot be trusted any more
+        }
+        if (heading.type == MessageType::Wake) {
+            continue;  // look at the shared buffer again
         }
         payload.resize(heading.length);
         if (heading.length > 0 && !ReadFull(fd, payload.data(), heading.length)) {
@@ -141,9 +235,16 @@ void ServeConnection(int fd)
             if (coder == nullptr && DecodeOpen(payload.data(), payload.size(), open)) {
                 coder = MakeCoder(open, status);
             }
+            if (coder != nullptr && shared.Mapped()) {
+                coder->SetPictureTarget(shared.View() + kSharedReplyOffset, shared.Size() - kSharedReplyOffset);
+            }
             reply = StatusReply(coder != nullptr ? HostStatus::Ok : status);
         } else if (heading.type == MessageType::Attach) {
-            reply = StatusReply(shared.Map(payload) ? HostStatus::Ok : HostStatus::BadRequest);
+            // Once only: the client's sequence words start at 0 in a new buffer.
+            reply = StatusReply(!shared.Mapped() && shared.Map(payload) ? HostStatus::Ok : HostStatus::BadRequest);
+            if (coder != nullptr && shared.Mapped()) {
+                coder->SetPictureTarget(shared.View() + kSharedReplyOffset, shared.Size() - kSharedReplyOffset);
+            }
         } else if (coder == nullptr) {
             reply = StatusReply(HostStatus::BadRequest);
         } else if (heading.type == MessageType::Flush) {

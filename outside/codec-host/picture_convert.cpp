@@ -109,20 +109,28 @@ bool PictureToYuv420(PixelFormat format, bool flip, const uint8_t *data, size_t 
     return Scale(AvFormat(format), planes, strides, AV_PIX_FMT_YUV420P, frame->data, frame->linesize, width, height);
 }
 
-std::vector<uint8_t> FrameToPicture(const AVFrame *frame, PixelFormat format, bool flip)
+size_t FrameToPictureIn(const AVFrame *frame, PixelFormat format, bool flip, uint8_t *out, size_t capacity)
 {
     const size_t bytes = PictureBytes(format, frame->width, frame->height);
-    if (bytes == 0) {
-        return {};
+    if (bytes == 0 || bytes > capacity) {
+        return 0;
     }
-    std::vector<uint8_t> out(bytes);
     uint8_t *planes[4] = {};
     int strides[4] = {};
-    if (!Layout(format, flip, out.data(), frame->width, frame->height, planes, strides)) {
-        return {};
+    if (!Layout(format, flip, out, frame->width, frame->height, planes, strides)) {
+        return 0;
     }
     if (!Scale(AVPixelFormat(frame->format), frame->data, frame->linesize, AvFormat(format), planes, strides,
                frame->width, frame->height, SWS_POINT)) {
+        return 0;
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> FrameToPicture(const AVFrame *frame, PixelFormat format, bool flip)
+{
+    std::vector<uint8_t> out(PictureBytes(format, frame->width, frame->height));
+    if (out.empty() || FrameToPictureIn(frame, format, flip, out.data(), out.size()) == 0) {
         return {};
     }
     return out;

@@ -19,6 +19,9 @@ bool PictureToYuv420(PixelFormat format, bool flip, const uint8_t *data, size_t 
 
 // The frame as a packed picture of `format`; empty on failure.
 std::vector<uint8_t> FrameToPicture(const AVFrame *frame, PixelFormat format, bool flip);
+// The same, written into `out` (at most `capacity` bytes); the picture's size
+// in bytes, 0 on failure or when it does not fit.
+size_t FrameToPictureIn(const AVFrame *frame, PixelFormat format, bool flip, uint8_t *out, size_t capacity);
 
 // A packed picture converted to another packed format of the same size.
 std::vector<uint8_t> ConvertPicture(PixelFormat from, bool flip_from, const uint8_t *data, int width, int height,

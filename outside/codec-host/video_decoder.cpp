@@ -46,6 +46,12 @@ public:
         return avcodec_open2(context_, codec, nullptr) == 0;
     }
 
+    void SetPictureTarget(uint8_t *area, size_t size) override
+    {
+        target_ = area;
+        target_size_ = size;
+    }
+
     Reply Code(const FrameRequest &request) override
     {
         if (request.data.empty()) {
@@ -127,13 +133,21 @@ private:
             reply.status = HostStatus::TooLarge;
             return reply;
         }
-        reply.data = FrameToPicture(frame_, request_.format, (request.flags & kFlipRows) != 0);
-        reply.status = reply.data.empty() ? HostStatus::Failed : HostStatus::Ok;
+        const bool flip = (request.flags & kFlipRows) != 0;
+        if (target_ != nullptr && PictureBytes(request_.format, frame_->width, frame_->height) <= target_size_) {
+            reply.shared_bytes = int32_t(FrameToPictureIn(frame_, request_.format, flip, target_, target_size_));
+            reply.status = reply.shared_bytes == 0 ? HostStatus::Failed : HostStatus::Ok;
+        } else {
+            reply.data = FrameToPicture(frame_, request_.format, flip);
+            reply.status = reply.data.empty() ? HostStatus::Failed : HostStatus::Ok;
+        }
         reply.flags = frame_->key_frame ? kForceKeyFrame : 0;
         return reply;
     }
 
     OpenRequest request_;
+    uint8_t *target_ = nullptr;
+    size_t target_size_ = 0;
     StreamKey key_;
     AVCodecContext *context_ = nullptr;
     AVPacket *packet_ = nullptr;

@@ -54,6 +54,7 @@ bool ParseHeading(const uint8_t *bytes, Heading &heading)
     const uint32_t type = GetLe32(bytes + 4);
     if (type != uint32_t(MessageType::Open) && type != uint32_t(MessageType::Frame) &&
         type != uint32_t(MessageType::Flush) && type != uint32_t(MessageType::Attach) &&
+        type != uint32_t(MessageType::Wake) &&
         type != uint32_t(MessageType::Reply)) {
         return false;
     }

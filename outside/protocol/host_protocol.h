@@ -1,7 +1,7 @@
 // Messages between the codec stand-ins and the codec host.
 //
 // Transport: one TCP connection on 127.0.0.1 per coder. Every message is a
-// 12-byte heading {magic "OCH2", type, payload length} (little-endian 32-bit
+// 12-byte heading {magic "OCH3", type, payload length} (little-endian 32-bit
 // numbers) followed by the payload, at most kMaxPayload bytes.
 // The first request of a connection opens a coder (OpenRequest); the later
 // ones code one frame each (FrameRequest) or flush (kFlush). Each request is
@@ -17,22 +17,24 @@
 
 namespace outside {
 
-constexpr uint32_t kProtocolMagic = 0x3248434FU;  // "OCH2"
+constexpr uint32_t kProtocolMagic = 0x3348434FU;  // "OCH3"
 // The host's lock and port files carry the protocol version, so that a host
 // of an older build that is still running is never asked in a newer protocol.
-constexpr const char *kHostLockFile = "codec-host-v2.lock";
-constexpr const char *kHostPortFile = "codec-host-v2.port";
+constexpr const char *kHostLockFile = "codec-host-v3.lock";
+constexpr const char *kHostPortFile = "codec-host-v3.port";
 constexpr size_t kHeadingSize = 12;
 constexpr uint32_t kMaxPayload = 24u << 20;
 constexpr int kMaxPictureSide = 4096;
 
-enum class MessageType : uint32_t { Open = 1, Frame = 2, Flush = 3, Attach = 4, Reply = 100 };
+enum class MessageType : uint32_t { Open = 1, Frame = 2, Flush = 3, Attach = 4, Wake = 5, Reply = 100 };
 
 // Attach: the payload names a file "/dev/shm/codec-host-<name>" (at most
 // kMaxSharedPathLength bytes) that the client has mapped. The host maps it too
 // and from then on puts reply data that fits into it instead of the message
-// (Reply::shared_bytes tells how much). Optional: without it, or when it is
-// refused, data travels in the messages.
+// (Reply::shared_bytes tells how much), and both sides may pass Frame and
+// Flush requests and their replies through it (shared_channel.h; Wake messages,
+// without payload, only say "look at the shared buffer"). Optional: without
+// it, or when it is refused, everything travels in the messages.
 constexpr const char *kSharedPathPrefix = "/dev/shm/codec-host-";
 constexpr size_t kMaxSharedPathLength = 200;
 constexpr size_t kMaxSharedBytes = 64u << 20;
