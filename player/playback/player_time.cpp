@@ -21,6 +21,18 @@ FileTime64 FileTimeAddMs64(FileTime64 t, int64_t ms) {
 
 // Calendar conversions go through the storage library's FILETIME/SYSTEMTIME
 // forms, so the player and the record files agree on every date.
+CivilTime CivilFromSystemTime(const SystemTime& st) {
+    CivilTime c;
+    c.year = st.wYear;
+    c.month = st.wMonth;
+    c.day = st.wDay;
+    c.hour = st.wHour;
+    c.minute = st.wMinute;
+    c.second = st.wSecond;
+    c.millisecond = st.wMilliseconds;
+    return c;
+}
+
 FileTime64 FileTimeFromCivil(const CivilTime& c) {
     for (int field : {c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond}) {
         if (field < 0 || field > 0xFFFF) return 0;  // not representable: no valid time
@@ -37,18 +49,7 @@ FileTime64 FileTimeFromCivil(const CivilTime& c) {
     return SystemTimeToFileTime(st, ft) ? ft.Ticks() : 0;
 }
 
-CivilTime CivilFromFileTime(FileTime64 t) {
-    const SystemTime st = FileTimeToSystemTime(FileTime::FromTicks(t));
-    CivilTime c;
-    c.year = st.wYear;
-    c.month = st.wMonth;
-    c.day = st.wDay;
-    c.hour = st.wHour;
-    c.minute = st.wMinute;
-    c.second = st.wSecond;
-    c.millisecond = st.wMilliseconds;
-    return c;
-}
+CivilTime CivilFromFileTime(FileTime64 t) { return CivilFromSystemTime(FileTimeToSystemTime(FileTime::FromTicks(t))); }
 
 std::string FormatPanelTime(const CivilTime& c) {
     char text[64];

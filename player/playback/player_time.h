@@ -18,6 +18,8 @@ int64_t FileTimeDiffMs64(FileTime64 a, FileTime64 b);
 // t + ms, saturating at 0 and at the largest value.
 FileTime64 FileTimeAddMs64(FileTime64 t, int64_t ms);
 
+struct SystemTime;
+CivilTime CivilFromSystemTime(const SystemTime& st);
 FileTime64 FileTimeFromCivil(const CivilTime& c);
 CivilTime CivilFromFileTime(FileTime64 t);
 

@@ -68,14 +68,9 @@ int CDiskDatabaseSource::CurrentSecond(int stream) const {
 
 CivilTime CDiskDatabaseSource::EventStartTime() const {
     SystemTime st;
-    CivilTime c;
-    if (!db_.GetEventStartTime(st)) return c;
-    c.year = st.wYear;
-    c.month = st.wMonth;
-    c.day = st.wDay;
-    c.hour = st.wHour;
-    c.minute = st.wMinute;
-    c.second = st.wSecond;
+    if (!db_.GetEventStartTime(st)) return CivilTime();
+    CivilTime c = CivilFromSystemTime(st);
+    c.millisecond = 0;  // start times are whole seconds
     return c;
 }
 
