@@ -1,15 +1,13 @@
 #include "storage/ima_adpcm_decoder.h"
 
-namespace {
-const int16_t kStepTable[89] = {
+const int16_t kImaStepTable[89] = {
     7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
     31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
     130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
     544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
     2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
     9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-const int8_t kIndexTable[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-}  // namespace
+const int8_t kImaIndexTable[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 void CImaAdpcmDecoder::Reset(int16_t predictor, uint8_t stepIndex) {
   predictor_ = predictor;
@@ -17,7 +15,7 @@ void CImaAdpcmDecoder::Reset(int16_t predictor, uint8_t stepIndex) {
 }
 
 int16_t CImaAdpcmDecoder::DecodeNibble(uint8_t code) {
-  const int step = kStepTable[stepIndex_];
+  const int step = kImaStepTable[stepIndex_];
   int diff = step >> 3;
   if (code & 1) diff += step >> 2;
   if (code & 2) diff += step >> 1;
@@ -25,7 +23,7 @@ int16_t CImaAdpcmDecoder::DecodeNibble(uint8_t code) {
   predictor_ += (code & 8) ? -diff : diff;
   if (predictor_ > 32767) predictor_ = 32767;
   if (predictor_ < -32768) predictor_ = -32768;
-  int index = stepIndex_ + kIndexTable[code & 7];
+  int index = stepIndex_ + kImaIndexTable[code & 7];
   if (index < 0) index = 0;
   if (index > 88) index = 88;
   stepIndex_ = int8_t(index);

@@ -8,6 +8,11 @@
 constexpr size_t kImaBlockBytes = 255;
 constexpr size_t kImaBlockSamples = 505;
 
+// The IMA step sizes (index 0..88) and the index change of each code's
+// magnitude bits; the encoders of the tests use the same tables.
+extern const int16_t kImaStepTable[89];
+extern const int8_t kImaIndexTable[8];
+
 class CImaAdpcmDecoder {
  public:
   // Decodes n x 16 blocks from src into dst. src holds srcBytes; when it ends
