@@ -1,5 +1,7 @@
 #include "H264Codec.h"
 
+#include "StreamSettings.h"
+
 #include <cstring>
 #include <new>
 #include <vector>
@@ -13,33 +15,17 @@ namespace orv {
 
 using namespace h264;
 
-struct CH264Codec::Instance {
+struct CH264Codec::Instance : StreamSettings {
   bool decoder = false;
   x264_t* encoder = nullptr;
   void* decoderHandle = nullptr;
-  int quality = 70;
-  int keyInterval = 10;
-  int preset = 0;
-  int postProcessing = 0;
-  int width = 320;
-  int height = 240;
   int formatCode = X264_CSP_YUY2;
-  int32_t keyWord1 = 0;
-  int32_t keyWord2 = 0;
-  std::vector<uint8_t> map;  // the instance's own copy, one byte per macroblock
-  int mapFlag = 0;
-  uint32_t watermarkRatio = 0;
   std::vector<uint8_t> scratch;  // decoder output when dst is smaller than the decoder's bound
 };
 
 namespace {
 
 constexpr uint32_t kFormats[] = {kFourccYUY2, kFourccYVU9, kFourccYV12, kFourccI420};
-
-std::size_t MacroblockCount(int width, int height) {
-  if (width <= 0 || height <= 0) return 0;
-  return static_cast<std::size_t>((width + 15) / 16) * static_cast<std::size_t>((height + 15) / 16);
-}
 
 bool PictureFits(int width, int height) {
   return width > 0 && height > 0 && static_cast<int64_t>(width) * height * 4 <= INT32_MAX;
@@ -89,17 +75,8 @@ int CH264Codec::GetParam(CodecParams* params, CodecInstance instance) {
   const auto& state = *static_cast<Instance*>(instance);
   params->name = GetName();
   params->format = FourccOfFormatCode(state.formatCode);
-  params->width = state.width;
-  params->height = state.height;
   params->bitsPerPixel = FourccBitsPerPixel(params->format);
-  params->quality = state.quality;
-  params->keyInterval = state.keyInterval;
-  params->preset = state.preset;
-  params->postProcessing = state.postProcessing;
-  params->keyWord1 = state.keyWord1;
-  params->keyWord2 = state.keyWord2;
-  params->macroblockMap = state.mapFlag ? state.map.data() : nullptr;
-  params->watermarkRatio = static_cast<uint8_t>(state.watermarkRatio);
+  state.Fill(params);
   return ORV_OK;
 }
 
@@ -107,23 +84,7 @@ int CH264Codec::SetParam(CodecParams* params, CodecInstance instance) {
   auto& state = *static_cast<Instance*>(instance);
   CloseLibraryObjects(state);
   state.formatCode = FormatCodeOf(params->format);
-  state.width = params->width;
-  state.height = params->height;
-  state.quality = params->quality;
-  state.keyInterval = params->keyInterval;
-  state.preset = params->preset;
-  state.postProcessing = params->postProcessing;
-  state.keyWord1 = params->keyWord1;
-  state.keyWord2 = params->keyWord2;
-  // The map is copied: the caller's block need not outlive this call.
-  std::size_t mapBytes = MacroblockCount(state.width, state.height);
-  if (params->macroblockMap != nullptr) {
-    const auto* from = static_cast<const uint8_t*>(params->macroblockMap);
-    state.map.assign(from, from + mapBytes);
-    state.mapFlag = 1;
-  } else if (state.mapFlag) {
-    state.map.resize(mapBytes, 0);
-  }
+  state.Store(*params);
   return ORV_OK;
 }
 

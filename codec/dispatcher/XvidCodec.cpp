@@ -1,5 +1,7 @@
 #include "XvidCodec.h"
 
+#include "StreamSettings.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -13,33 +15,16 @@ namespace orv {
 
 using namespace xvid;
 
-struct CXvidCodec::Instance {
+struct CXvidCodec::Instance : StreamSettings {
   bool decoder = false;
   void* handle = nullptr;
-  int quality = 70;
-  int keyInterval = 10;
-  int preset = 0;
-  int postProcessing = 0;
   int quantiser = 3;
-  int width = 320;
-  int height = 240;
   uint32_t colourSpace = XVID_CSP_YUY2;
-  int32_t keyWord1 = 0;
-  int32_t keyWord2 = 0;
-  std::vector<uint8_t> map;  // one byte per macroblock of the picture
-  int mapFlag = 0;
-  uint32_t watermarkRatio = 0;
 };
 
 namespace {
 
 constexpr uint32_t kFormats[] = {kFourccRGB2, kFourccRGB3, kFourccYUY2, kFourccYVU9, kFourccYV12, kFourccI420};
-
-// Macroblocks of 16 x 16 pixels that cover the picture.
-std::size_t MacroblockCount(int width, int height) {
-  if (width <= 0 || height <= 0) return 0;
-  return static_cast<std::size_t>((width + 15) / 16) * static_cast<std::size_t>((height + 15) / 16);
-}
 
 // Writes the image record of a picture at base: its colour space and the
 // planes and row lengths that its layout gives.
@@ -99,17 +84,8 @@ int CXvidCodec::GetParam(CodecParams* params, CodecInstance instance) {
   if (params->size != ORV_CODEC_PARAMS_SIZE) return ORV_ERR_PARAM;
   params->name = GetName();
   params->format = FourccOfColourSpace(state.colourSpace);
-  params->width = state.width;
-  params->height = state.height;
   params->bitsPerPixel = FourccBitsPerPixel(params->format);
-  params->quality = state.quality;
-  params->keyInterval = state.keyInterval;
-  params->preset = state.preset;
-  params->postProcessing = state.postProcessing;
-  params->keyWord1 = state.keyWord1;
-  params->keyWord2 = state.keyWord2;
-  params->macroblockMap = state.mapFlag ? state.map.data() : nullptr;
-  params->watermarkRatio = static_cast<uint8_t>(state.watermarkRatio);
+  state.Fill(params);
   return ORV_OK;
 }
 
@@ -122,23 +98,7 @@ int CXvidCodec::SetParam(CodecParams* params, CodecInstance instance) {
   if (colourSpace == 0) return ORV_ERR_UNSUPPORTED;
   if (PresetAt(params->preset) == nullptr) return ORV_ERR_PRESET;
   state.colourSpace = colourSpace;
-  state.width = params->width;
-  state.height = params->height;
-  state.quality = params->quality;
-  state.keyInterval = params->keyInterval;
-  state.preset = params->preset;
-  state.postProcessing = params->postProcessing;
-  state.keyWord1 = params->keyWord1;
-  state.keyWord2 = params->keyWord2;
-  // The map covers the macroblocks of the picture, whatever its size.
-  std::size_t mapBytes = MacroblockCount(state.width, state.height);
-  if (params->macroblockMap != nullptr) {
-    const auto* from = static_cast<const uint8_t*>(params->macroblockMap);
-    state.map.assign(from, from + mapBytes);
-    state.mapFlag = 1;
-  } else if (state.mapFlag) {
-    state.map.resize(mapBytes, 0);
-  }
+  state.Store(*params);
   return ORV_OK;
 }
 
