@@ -18,8 +18,7 @@ if [ -z "${DISPLAY:-}" ]; then
   headless=1
   export SUITE_FORCE_XVFB=1
 fi
-suite_display_ready
-suite_wine_prefix_ready
+suite_wine_prefix_ready  # brings the display up first
 suite_wine_session_ready
 
 # Sample data, made by the project's own generators.
@@ -29,7 +28,7 @@ if [ -x build/native/fixtures/make-fixtures ]; then
   build/native/fixtures/make-fixtures "$sample_dir"
   if [ -f "$sample_dir/disk-kind3.img" ]; then
     suite_wine_link_disk 1 "$sample_dir/disk-kind3.img"
-    wine reg add 'HKLM\SYSTEM\CurrentControlSet\Services\Disk\Enum' /v Count /t REG_DWORD /d 2 /f >/dev/null 2>&1 || true
+    suite_wine_seed_disk_list || true
   fi
 fi
 

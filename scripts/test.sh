@@ -29,8 +29,7 @@ ctest --preset native-asan || status=1
 echo "== win32: tests under Wine"
 source scripts/wine-env.sh
 if [ -z "${DISPLAY:-}" ]; then export SUITE_FORCE_XVFB=1; fi
-suite_display_ready
-suite_wine_prefix_ready
+suite_wine_prefix_ready  # brings the display up first
 trap suite_wine_stop EXIT
 suite_wine_session_ready
 ctest --preset win32 || status=1

@@ -9,9 +9,10 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 suite_state="$suite_root/build/.wine-state"
 mkdir -p "$suite_state"
 
-# Creates the prefix once; concurrent callers wait on the lock. Call it with
-# the display ready: a prefix first started without one never shows windows.
+# Creates the prefix once; concurrent callers wait on the lock. The display
+# comes first: a prefix first started without one never shows windows.
 suite_wine_prefix_ready() {
+  suite_display_ready
   (
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -85,7 +86,19 @@ suite_wine_stop() {
 }
 
 # Maps a disk image to \\.\PhysicalDriveN inside the prefix.
+# The image may not exist yet (a test program writes it before opening the drive).
 suite_wine_link_disk() {
   local number="$1" image="$2"
+  mkdir -p "$(dirname "$image")"
+  [ -e "$image" ] || touch "$image"
   ln -sfn "$(readlink -f "$image")" "$WINEPREFIX/dosdevices/physicaldrive$number"
+}
+
+# Seeds the registry's disk list as the programs read it: a system disk and
+# one recorder disk.
+suite_wine_seed_disk_list() {
+  local key='HKLM\SYSTEM\CurrentControlSet\Services\Disk\Enum'
+  wine reg add "$key" /v Count /t REG_DWORD /d 2 /f >/dev/null 2>&1
+  wine reg add "$key" /v 0 /t REG_SZ /d 'IDE\DiskSystem\0' /f >/dev/null 2>&1
+  wine reg add "$key" /v 1 /t REG_SZ /d 'IDE\DiskRecorder\1' /f >/dev/null 2>&1
 }

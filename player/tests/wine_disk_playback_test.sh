@@ -7,7 +7,5 @@ test_exe="$1"
 image="$2"
 source "$(dirname "$(readlink -f "$0")")/../../scripts/wine-env.sh"
 suite_wine_prefix_ready
-mkdir -p "$(dirname "$image")"
-touch "$image"
 suite_wine_link_disk 5 "$image"
 exec "$(dirname "$(readlink -f "$0")")/../../scripts/wine-run" "$test_exe" "--image=$image"

@@ -8,12 +8,7 @@ test_exe="$1"
 image="$2"
 source "$(dirname "$(readlink -f "$0")")/../../scripts/wine-env.sh"
 suite_wine_prefix_ready
-mkdir -p "$(dirname "$image")"
-touch "$image"
 suite_wine_link_disk 1 "$image"
 suite_wine_link_disk 12 "$image"
-key='HKLM\SYSTEM\CurrentControlSet\Services\Disk\Enum'
-wine reg add "$key" /v Count /t REG_DWORD /d 2 /f >/dev/null 2>&1
-wine reg add "$key" /v 0 /t REG_SZ /d 'IDE\DiskSystem\0' /f >/dev/null 2>&1
-wine reg add "$key" /v 1 /t REG_SZ /d 'IDE\DiskRecorder\1' /f >/dev/null 2>&1
+suite_wine_seed_disk_list
 exec "$(dirname "$(readlink -f "$0")")/../../scripts/wine-run" "$test_exe" "--image=$image"
