@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "ijl15.h"
+#include "outside/include/ijl15.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "language_files.h"
+#include "verifier/language_files.h"
 
 namespace verifier {
 

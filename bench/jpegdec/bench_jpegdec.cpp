@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "JpegTestPictures.h"
-#include "TesvikApi.h"
+#include "codec/jpegdec/tests/jpeg_test_pictures.h"
+#include "codec/jpegdec/tesvik_api.h"
 
 namespace {
 

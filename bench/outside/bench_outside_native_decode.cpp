@@ -14,9 +14,9 @@
 
 #include <thread>
 
-#include "d1_stream.h"
-#include "host_protocol.h"
-#include "host_server.h"
+#include "bench/outside/d1_stream.h"
+#include "outside/protocol/host_protocol.h"
+#include "outside/codec-host/host_server.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

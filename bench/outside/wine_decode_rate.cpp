@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "d1_stream.h"
-#include "decode_dll.h"
+#include "bench/outside/d1_stream.h"
+#include "outside/include/decode_dll.h"
 
 int main(int argc, char **argv)
 {

@@ -24,10 +24,10 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "dvr_player.h"
-#include "hdd_player.h"
-#include "player_fakes.h"
-#include "yuy2_convert.h"
+#include "player/playback/dvr_player.h"
+#include "player/playback/hdd_player.h"
+#include "player/tests/player_fakes.h"
+#include "player/shared/yuy2_convert.h"
 
 namespace {
 

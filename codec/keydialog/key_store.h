@@ -8,7 +8,7 @@
 #include <string>
 
 #include "codec/keydialog/data_protector.h"
-#include "framework/IniStore.h"
+#include "framework/ini_store.h"
 
 namespace keydialog {
 

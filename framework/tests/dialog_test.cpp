@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "framework/Dialog.h"
-#include "framework/MessageBoxSeam.h"
-#include "framework/testing/GuiDriver.h"
-#include "test_dialog.h"
+#include "framework/dialog.h"
+#include "framework/message_box_seam.h"
+#include "framework/testing/gui_driver.h"
+#include "framework/tests/test_dialog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "framework/IniDocument.h"
+#include "framework/ini_document.h"
 
 #include <gtest/gtest.h>
 

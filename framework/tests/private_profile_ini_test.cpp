@@ -1,11 +1,11 @@
 // The platform's profile functions and the in-memory document read the same
 // files the same way.
-#include "framework/PrivateProfileIni.h"
+#include "framework/private_profile_ini.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "framework/IniDocument.h"
+#include "framework/ini_document.h"
 
 namespace framework {
 namespace {

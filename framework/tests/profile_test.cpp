@@ -2,7 +2,7 @@
 // the program's INI file.
 #include <gtest/gtest.h>
 
-#include "framework/WinApp.h"
+#include "framework/win_app.h"
 
 namespace {
 

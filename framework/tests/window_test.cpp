@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "framework/Wnd.h"
+#include "framework/wnd.h"
 
 namespace {
 

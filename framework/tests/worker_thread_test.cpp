@@ -1,10 +1,10 @@
-#include "framework/WorkerThread.h"
+#include "framework/worker_thread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-#include "framework/SyncObjects.h"
+#include "framework/sync_objects.h"
 
 namespace framework {
 namespace {

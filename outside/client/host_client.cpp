@@ -1,4 +1,4 @@
-#include "host_client.h"
+#include "outside/client/host_client.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "shared_channel.h"
+#include "outside/protocol/shared_channel.h"
 
 namespace outside {
 

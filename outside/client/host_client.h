@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host_protocol.h"
+#include "outside/protocol/host_protocol.h"
 
 namespace outside {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "host_protocol.h"
+#include "outside/protocol/host_protocol.h"
 
 namespace outside {
 

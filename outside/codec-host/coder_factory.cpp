@@ -1,4 +1,4 @@
-#include "coder.h"
+#include "outside/codec-host/coder.h"
 
 namespace outside {
 

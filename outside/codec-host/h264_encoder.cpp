@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "codec_keying.h"
-#include "coder.h"
-#include "picture_convert.h"
+#include "outside/keying/codec_keying.h"
+#include "outside/codec-host/coder.h"
+#include "outside/codec-host/picture_convert.h"
 
 extern "C" {
 #include <libavutil/frame.h>

@@ -1,4 +1,4 @@
-#include "host_server.h"
+#include "outside/codec-host/host_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,9 +16,9 @@
 #include <string>
 #include <thread>
 
-#include "coder.h"
-#include "host_protocol.h"
-#include "shared_channel.h"
+#include "outside/codec-host/coder.h"
+#include "outside/protocol/host_protocol.h"
+#include "outside/protocol/shared_channel.h"
 
 namespace outside {
 

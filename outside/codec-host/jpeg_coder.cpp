@@ -1,8 +1,8 @@
 // JPEG encoding and decoding through libturbojpeg.
 #include <turbojpeg.h>
 
-#include "coder.h"
-#include "picture_convert.h"
+#include "outside/codec-host/coder.h"
+#include "outside/codec-host/picture_convert.h"
 
 namespace outside {
 

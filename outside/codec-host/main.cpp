@@ -19,8 +19,8 @@
 #include <cstring>
 #include <string>
 
-#include "host_protocol.h"
-#include "host_server.h"
+#include "outside/protocol/host_protocol.h"
+#include "outside/codec-host/host_server.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // MPEG-1 video encoding through libavcodec: a video elementary stream at a
 // fixed quantiser, no B pictures, ended by a sequence end code at the flush.
-#include "coder.h"
-#include "picture_convert.h"
+#include "outside/codec-host/coder.h"
+#include "outside/codec-host/picture_convert.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,4 +1,4 @@
-#include "picture_convert.h"
+#include "outside/codec-host/picture_convert.h"
 
 extern "C" {
 #include <libavutil/frame.h>

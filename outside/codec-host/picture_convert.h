@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host_protocol.h"
+#include "outside/protocol/host_protocol.h"
 
 struct AVFrame;
 

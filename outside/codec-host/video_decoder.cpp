@@ -1,9 +1,9 @@
 // MPEG-4 Part 2 and H.264 decoding through libavcodec.
 #include <cstring>
 
-#include "codec_keying.h"
-#include "coder.h"
-#include "picture_convert.h"
+#include "outside/keying/codec_keying.h"
+#include "outside/codec-host/coder.h"
+#include "outside/codec-host/picture_convert.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

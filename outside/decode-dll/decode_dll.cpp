@@ -1,13 +1,13 @@
 // "decode.dll": 'INT$' frames (MPEG-4 Part 2 with their VOL header) decoded to
 // YUY2, one decoder of the codec host per channel.
 #define OUTSIDE_BUILDING_DECODE_DLL
-#include "decode_dll.h"
+#include "outside/include/decode_dll.h"
 
 #include <cstring>
 #include <memory>
 #include <mutex>
 
-#include "host_client.h"
+#include "outside/client/host_client.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec_keying.h"
-#include "host_protocol.h"
+#include "outside/keying/codec_keying.h"
+#include "outside/protocol/host_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,12 +1,12 @@
 // "TKRHD50.dll": H.264 decoding to YUY2 with the codec host; the three decode
 // calls choose the deblocking.
 #define OUTSIDE_BUILDING_TKRHD50
-#include "h264_decoder_interface.h"
+#include "outside/include/h264_decoder_interface.h"
 
 #include <cstring>
 #include <new>
 
-#include "host_client.h"
+#include "outside/client/host_client.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // "TKRHE50.dll": the old x264 encoder interface, with the coding done by the
 // codec host (baseline H.264 at the record's constant quantiser).
 #define OUTSIDE_BUILDING_TKRHE50
-#include "h264_encoder_interface.h"
+#include "outside/include/h264_encoder_interface.h"
 
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "host_client.h"
-#include "xvid-api/xvid_common.h"
+#include "outside/client/host_client.h"
+#include "outside/xvid-api/xvid_common.h"
 
 using namespace outside;
 

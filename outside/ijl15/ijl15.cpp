@@ -1,7 +1,7 @@
 // "ijl15.dll": JPEG reading and writing through the core-properties record,
 // with the coding done by the codec host (libjpeg-turbo).
 #define OUTSIDE_BUILDING_IJL15
-#include "ijl15.h"
+#include "outside/include/ijl15.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "host_client.h"
+#include "outside/client/host_client.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #ifndef OUTSIDE_DECODE_DLL_H
 #define OUTSIDE_DECODE_DLL_H
 
-#include "outside_api.h"
+#include "outside/include/outside_api.h"
 
 #define DECODE_DLL_CHANNELS 528
 

@@ -13,7 +13,7 @@
 #ifndef OUTSIDE_H264_DECODER_INTERFACE_H
 #define OUTSIDE_H264_DECODER_INTERFACE_H
 
-#include "outside_api.h"
+#include "outside/include/outside_api.h"
 
 #define H264_DECODER_MAX_WIDTH 720
 #define H264_DECODER_MAX_HEIGHT 576

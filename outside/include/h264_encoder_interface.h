@@ -20,7 +20,7 @@
 
 #include <stdint.h>
 
-#include "outside_api.h"
+#include "outside/include/outside_api.h"
 
 /* picture types */
 #define X264_TYPE_AUTO 0

@@ -28,7 +28,7 @@
 
 #include <stdint.h>
 
-#include "outside_api.h"
+#include "outside/include/outside_api.h"
 
 #ifdef __cplusplus
 extern "C" {

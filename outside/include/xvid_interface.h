@@ -20,7 +20,7 @@
 #ifndef OUTSIDE_XVID_INTERFACE_H
 #define OUTSIDE_XVID_INTERFACE_H
 
-#include "outside_api.h"
+#include "outside/include/outside_api.h"
 
 #define XVID_VERSION_10100 0x10100
 

@@ -1,4 +1,4 @@
-#include "codec_keying.h"
+#include "outside/keying/codec_keying.h"
 
 #include <cstring>
 

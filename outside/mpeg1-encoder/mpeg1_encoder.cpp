@@ -1,13 +1,13 @@
 // "MPEG1Encoder.dll": CMPEG1Encoder writes an MPEG-1 video elementary stream,
 // with the coding done by the codec host.
 #define OUTSIDE_BUILDING_MPEG1ENCODER
-#include "mpeg1_encoder.h"
+#include "outside/include/mpeg1_encoder.h"
 
 #include <windows.h>
 
 #include <new>
 
-#include "host_client.h"
+#include "outside/client/host_client.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host_protocol.h"
+#include "outside/protocol/host_protocol.h"
 
 #include <cstring>
 #if defined(__SSE2__)

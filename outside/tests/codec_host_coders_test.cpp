@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "codec_keying.h"
-#include "coder.h"
-#include "test_pictures.h"
+#include "outside/keying/codec_keying.h"
+#include "outside/codec-host/coder.h"
+#include "outside/tests/test_pictures.h"
 
 namespace outside {
 namespace {

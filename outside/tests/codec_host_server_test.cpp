@@ -22,10 +22,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host_protocol.h"
-#include "host_server.h"
-#include "shared_channel.h"
-#include "test_pictures.h"
+#include "outside/protocol/host_protocol.h"
+#include "outside/codec-host/host_server.h"
+#include "outside/protocol/shared_channel.h"
+#include "outside/tests/test_pictures.h"
 
 namespace outside {
 namespace {

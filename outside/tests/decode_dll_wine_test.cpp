@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "decode_dll.h"
+#include "outside/include/decode_dll.h"
 #include "fixtures/mpeg4_samples.h"
-#include "standin_library.h"
+#include "outside/tests/standin_library.h"
 #include "storage/vol_header.h"
-#include "test_pictures.h"
+#include "outside/tests/test_pictures.h"
 
 namespace {
 

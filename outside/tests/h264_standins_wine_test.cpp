@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "h264_decoder_interface.h"
-#include "h264_encoder_interface.h"
-#include "standin_library.h"
-#include "test_pictures.h"
+#include "outside/include/h264_decoder_interface.h"
+#include "outside/include/h264_encoder_interface.h"
+#include "outside/tests/standin_library.h"
+#include "outside/tests/test_pictures.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ijl15.h"
-#include "standin_library.h"
+#include "outside/include/ijl15.h"
+#include "outside/tests/standin_library.h"
 #include "storage/jpeg_snapshot.h"
-#include "test_pictures.h"
+#include "outside/tests/test_pictures.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 /* The interface headers must compile as C as well: callers written in C bind
  * the libraries through them. */
-#include "decode_dll.h"
-#include "h264_decoder_interface.h"
-#include "h264_encoder_interface.h"
-#include "ijl15.h"
-#include "xvid_interface.h"
+#include "outside/include/decode_dll.h"
+#include "outside/include/h264_decoder_interface.h"
+#include "outside/include/h264_encoder_interface.h"
+#include "outside/include/ijl15.h"
+#include "outside/include/xvid_interface.h"
 
 int outside_headers_c_sizes(void)
 {

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "decode_dll.h"
-#include "h264_decoder_interface.h"
-#include "h264_encoder_interface.h"
-#include "ijl15.h"
-#include "mpeg1_encoder.h"
-#include "xvid_interface.h"
+#include "outside/include/decode_dll.h"
+#include "outside/include/h264_decoder_interface.h"
+#include "outside/include/h264_encoder_interface.h"
+#include "outside/include/ijl15.h"
+#include "outside/include/mpeg1_encoder.h"
+#include "outside/include/xvid_interface.h"
 
 extern "C" int outside_headers_c_sizes(void);
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mpeg1_encoder.h"
-#include "test_pictures.h"
+#include "outside/include/mpeg1_encoder.h"
+#include "outside/tests/test_pictures.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "fixtures/disk_image_builder.h"
 #include "fixtures/mpeg4_samples.h"
 #include "storage/video_decoder.h"
-#include "test_pictures.h"
+#include "outside/tests/test_pictures.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "standin_library.h"
-#include "test_pictures.h"
-#include "xvid_interface.h"
+#include "outside/tests/standin_library.h"
+#include "outside/tests/test_pictures.h"
+#include "outside/include/xvid_interface.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #define OUTSIDE_XVID_API_XVID_COMMON_H
 
 #define OUTSIDE_BUILDING_XVID
-#include "xvid_interface.h"
+#include "outside/include/xvid_interface.h"
 
-#include "host_protocol.h"
+#include "outside/protocol/host_protocol.h"
 
 namespace outside {
 

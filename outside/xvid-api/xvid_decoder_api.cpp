@@ -1,12 +1,12 @@
 // "TKRMD50.dll": MPEG-4 Part 2 decoding through the XviD 1.x interface, with
 // the coding done by the codec host. Pictures go to plane 0 of the output
 // image at stride 0 (packed formats) or tightly packed (planar formats).
-#include "xvid_common.h"
+#include "outside/xvid-api/xvid_common.h"
 
 #include <cstring>
 #include <new>
 
-#include "host_client.h"
+#include "outside/client/host_client.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // "TKRME50.dll": MPEG-4 Part 2 encoding through the XviD 1.x interface, with
 // the coding done by the codec host at the frame's quantiser.
-#include "xvid_common.h"
+#include "outside/xvid-api/xvid_common.h"
 
 #include <cstring>
 #include <new>
 
-#include "host_client.h"
+#include "outside/client/host_client.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "host_client.h"
+#include "outside/client/host_client.h"
 
 namespace {
 

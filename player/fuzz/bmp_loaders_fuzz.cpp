@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "picture/dib_image.h"
-#include "picture/tbitmap.h"
-#include "picture/watermark.h"
+#include "player/shared/dib_image.h"
+#include "player/shared/tbitmap.h"
+#include "player/shared/watermark.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {

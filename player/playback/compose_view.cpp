@@ -1,9 +1,9 @@
-#include "compose_view.h"
+#include "player/playback/compose_view.h"
 
 #include <algorithm>
 
-#include "playback_seams.h"
-#include "yuy2_convert.h"
+#include "player/playback/playback_seams.h"
+#include "player/shared/yuy2_convert.h"
 
 bool ComposeTiles(const ComposeInput& in, uint8_t* image, size_t imageBytes, uint32_t fillRgb) {
     if (!image || in.width <= 0 || in.height <= 0 || in.width > 16384 || in.height > 16384) return false;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tile_layout.h"
+#include "player/playback/tile_layout.h"
 
 struct ComposeInput {
     int width = 0;   // video-window size = image size

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "player_time.h"
+#include "player/playback/player_time.h"
 
 struct DiskFrameRead {
     uint32_t length = 0;     // frame bytes including the 29-byte stream header

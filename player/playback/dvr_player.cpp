@@ -1,4 +1,4 @@
-#include "dvr_player.h"
+#include "player/playback/dvr_player.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,11 +7,11 @@
 #include <mutex>
 #include <string>
 
-#include "frame_buffers.h"
-#include "playback_seams.h"
-#include "video_engine.h"
-#include "record_folder_source.h"
-#include "wave_out_player.h"
+#include "player/playback/frame_buffers.h"
+#include "player/playback/playback_seams.h"
+#include "player/playback/video_engine.h"
+#include "player/playback/record_folder_source.h"
+#include "player/playback/wave_out_player.h"
 
 struct DvrPlayerDeps {
     IRecordFolderSource* source = nullptr;

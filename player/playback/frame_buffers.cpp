@@ -1,4 +1,4 @@
-#include "frame_buffers.h"
+#include "player/playback/frame_buffers.h"
 
 #include <cstring>
 #include <new>

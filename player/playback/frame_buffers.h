@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "playback_seams.h"
+#include "player/playback/playback_seams.h"
 
 class FrameBuffers {
 public:

@@ -1,4 +1,4 @@
-#include "hdd_player.h"
+#include "player/playback/hdd_player.h"
 
 #include <algorithm>
 #include <cmath>

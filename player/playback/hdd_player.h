@@ -6,11 +6,11 @@
 #include <atomic>
 #include <mutex>
 
-#include "disk_event_source.h"
-#include "frame_buffers.h"
-#include "playback_seams.h"
-#include "video_engine.h"
-#include "wave_out_player.h"
+#include "player/playback/disk_event_source.h"
+#include "player/playback/frame_buffers.h"
+#include "player/playback/playback_seams.h"
+#include "player/playback/video_engine.h"
+#include "player/playback/wave_out_player.h"
 
 // windows.h maps OpenEvent to OpenEventA; the engine's OpenEvent is its own.
 #ifdef OpenEvent

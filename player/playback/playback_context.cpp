@@ -1,9 +1,9 @@
-#include "playback_context.h"
+#include "player/playback/playback_context.h"
 
 #include <new>
 
-#include "dvr_player.h"
-#include "hdd_player.h"
+#include "player/playback/dvr_player.h"
+#include "player/playback/hdd_player.h"
 
 CPlaybackContext::CPlaybackContext(std::unique_ptr<IWaveOutDevice> waveDevice) : waveOut_(std::move(waveDevice)) {}
 

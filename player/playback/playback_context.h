@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "compose_view.h"
-#include "frame_buffers.h"
-#include "wave_out_player.h"
+#include "player/playback/compose_view.h"
+#include "player/playback/frame_buffers.h"
+#include "player/playback/wave_out_player.h"
 
 class CHddPlayer;
 class CDvrPlayer;

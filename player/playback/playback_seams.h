@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "player_time.h"
-#include "tile_layout.h"
+#include "player/playback/player_time.h"
+#include "player/playback/tile_layout.h"
 
 // A periodic timer. Stop() returns only when no tick is running any more,
 // except when called from the tick itself.

@@ -1,4 +1,4 @@
-#include "player_time.h"
+#include "player/playback/player_time.h"
 
 #include "storage/file_time.h"
 

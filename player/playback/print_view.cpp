@@ -1,4 +1,4 @@
-#include "print_view.h"
+#include "player/playback/print_view.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "record_folder_source.h"
+#include "player/playback/record_folder_source.h"
 
 #include "storage/dvr_paths.h"
 

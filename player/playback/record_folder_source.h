@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "player_time.h"
+#include "player/playback/player_time.h"
 #include "storage/frame_info.h"
 
 // The fields of a frame descriptor the engine uses, with the caller's

@@ -1,4 +1,4 @@
-#include "storage_sources.h"
+#include "player/playback/storage_sources.h"
 
 #include <algorithm>
 

@@ -6,9 +6,9 @@
 #include <array>
 #include <memory>
 
-#include "disk_event_source.h"
-#include "playback_seams.h"
-#include "record_folder_source.h"
+#include "player/playback/disk_event_source.h"
+#include "player/playback/playback_seams.h"
+#include "player/playback/record_folder_source.h"
 #include "storage/disk_database.h"
 #include "storage/dvr_record_file.h"
 #include "storage/ima_adpcm_decoder.h"

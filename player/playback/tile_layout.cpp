@@ -1,4 +1,4 @@
-#include "tile_layout.h"
+#include "player/playback/tile_layout.h"
 
 int CellCount(LayoutKind kind) {
     switch (kind) {

@@ -1,7 +1,7 @@
 // What the video window needs of a playback engine.
 #pragma once
 
-#include "tile_layout.h"
+#include "player/playback/tile_layout.h"
 
 class IVideoEngine {
 public:

@@ -1,4 +1,4 @@
-#include "video_window_logic.h"
+#include "player/playback/video_window_logic.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // whole window and back, and leaving full screen.
 #pragma once
 
-#include "video_engine.h"
+#include "player/playback/video_engine.h"
 
 class CVideoWindowLogic {
 public:

@@ -1,4 +1,4 @@
-#include "wave_out_player.h"
+#include "player/playback/wave_out_player.h"
 
 #include <algorithm>
 #include <cstring>

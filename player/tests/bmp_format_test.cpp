@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "bmp_test_files.h"
-#include "picture/bmp_format.h"
+#include "player/tests/bmp_test_files.h"
+#include "player/shared/bmp_format.h"
 
 using picture::BmpError;
 using picture::BmpLayout;

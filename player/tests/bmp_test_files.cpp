@@ -1,4 +1,4 @@
-#include "bmp_test_files.h"
+#include "player/tests/bmp_test_files.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/bmp_format.h"
+#include "player/shared/bmp_format.h"
 
 namespace testbmp {
 

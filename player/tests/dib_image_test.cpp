@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "bmp_test_files.h"
-#include "picture/dib_image.h"
+#include "player/tests/bmp_test_files.h"
+#include "player/shared/dib_image.h"
 
 using testbmp::BmpSpec;
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "compose_view.h"
-#include "dvr_player.h"
-#include "hdd_player.h"
-#include "playback_context.h"
-#include "player_fakes.h"
-#include "yuy2_convert.h"
+#include "player/playback/compose_view.h"
+#include "player/playback/dvr_player.h"
+#include "player/playback/hdd_player.h"
+#include "player/playback/playback_context.h"
+#include "player/tests/player_fakes.h"
+#include "player/shared/yuy2_convert.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "dvr_player.h"
+#include "player/playback/dvr_player.h"
 #include "storage/dvr_paths.h"
-#include "player_fakes.h"
+#include "player/tests/player_fakes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "hdd_player.h"
-#include "player_fakes.h"
+#include "player/playback/hdd_player.h"
+#include "player/tests/player_fakes.h"
 
 namespace {
 

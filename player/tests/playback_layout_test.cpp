@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tile_layout.h"
+#include "player/playback/tile_layout.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "print_view.h"
+#include "player/playback/print_view.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 
 #include <algorithm>
 
-#include "dvr_player.h"
+#include "player/playback/dvr_player.h"
 #include "fixtures/disk_image_builder.h"
 #include "fixtures/dvr_folder_builder.h"
-#include "hdd_player.h"
-#include "player_fakes.h"
+#include "player/playback/hdd_player.h"
+#include "player/tests/player_fakes.h"
 #include "storage/dvr_paths.h"
 #include "storage/file_time.h"
-#include "storage_sources.h"
+#include "player/playback/storage_sources.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "dvr_player.h"
-#include "player_fakes.h"
-#include "video_window_logic.h"
+#include "player/playback/dvr_player.h"
+#include "player/tests/player_fakes.h"
+#include "player/playback/video_window_logic.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "player_fakes.h"
-#include "wave_out_player.h"
+#include "player/tests/player_fakes.h"
+#include "player/playback/wave_out_player.h"
 
 namespace {
 

@@ -10,20 +10,20 @@
 #include <cstdlib>
 #include <functional>
 
-#include "ddraw_tile_output.h"
-#include "gdi_tile_output.h"
-#include "dvr_player.h"
-#include "hdd_player.h"
+#include "player/playback/win32/ddraw_tile_output.h"
+#include "player/playback/win32/gdi_tile_output.h"
+#include "player/playback/dvr_player.h"
+#include "player/playback/hdd_player.h"
 #include "fixtures/dvr_folder_builder.h"
-#include "mm_playback_timer.h"
-#include "playback_context.h"
-#include "player_fakes.h"
-#include "speed_panel.h"
+#include "player/playback/win32/mm_playback_timer.h"
+#include "player/playback/playback_context.h"
+#include "player/tests/player_fakes.h"
+#include "player/app/speed_panel.h"
 #include "storage/dvr_paths.h"
-#include "storage_sources.h"
-#include "video_decoders.h"
-#include "video_wnd.h"
-#include "wave_out_device.h"
+#include "player/playback/storage_sources.h"
+#include "player/playback/win32/video_decoders.h"
+#include "player/playback/win32/video_wnd.h"
+#include "player/playback/win32/wave_out_device.h"
 
 namespace {
 

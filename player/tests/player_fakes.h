@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "disk_event_source.h"
-#include "playback_seams.h"
-#include "record_folder_source.h"
-#include "wave_out_player.h"
+#include "player/playback/disk_event_source.h"
+#include "player/playback/playback_seams.h"
+#include "player/playback/record_folder_source.h"
+#include "player/playback/wave_out_player.h"
 
 class FakeTimer : public IPlaybackTimer {
 public:

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "picture/dib_image.h"
-#include "picture/tbitmap.h"
+#include "player/shared/dib_image.h"
+#include "player/shared/tbitmap.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "bmp_test_files.h"
-#include "picture/dib_image.h"
-#include "picture/tbitmap.h"
-#include "picture/tbitmap_jpeg.h"
+#include "player/tests/bmp_test_files.h"
+#include "player/shared/dib_image.h"
+#include "player/shared/tbitmap.h"
+#include "player/shared/tbitmap_jpeg.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "bmp_test_files.h"
-#include "picture/dib_image.h"
-#include "picture/tbitmap.h"
+#include "player/tests/bmp_test_files.h"
+#include "player/shared/dib_image.h"
+#include "player/shared/tbitmap.h"
 
 using testbmp::BmpSpec;
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <set>
 
-#include "bmp_test_files.h"
-#include "picture/watermark.h"
+#include "player/tests/bmp_test_files.h"
+#include "player/shared/watermark.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "fixtures/disk_image_builder.h"
-#include "player_globals.h"
-#include "view_commands.h"
+#include "player/app/player_globals.h"
+#include "player/app/view_commands.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // image. Its first byte picks the kind (the signature is written in) and
 // whether the header's positions are pinned to small sectors so that the
 // directory bytes of the input are the ones read.
-#include "fuzz_support.h"
+#include "storage/fuzz/fuzz_support.h"
 
 using namespace byteio;
 

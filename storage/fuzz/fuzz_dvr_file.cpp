@@ -1,6 +1,6 @@
 // Record files: the input holds a .idx (length in its first two bytes) and
 // a .dvr; both are opened and walked every way the players do.
-#include "fuzz_support.h"
+#include "storage/fuzz/fuzz_support.h"
 #include "storage/dvr_record_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

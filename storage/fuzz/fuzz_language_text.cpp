@@ -2,7 +2,7 @@
 // in the seed are looked up.
 #include <filesystem>
 
-#include "fuzz_support.h"
+#include "storage/fuzz/fuzz_support.h"
 #include "storage/language_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

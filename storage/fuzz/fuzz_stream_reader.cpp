@@ -1,7 +1,7 @@
 // The stream reader on random sector content: a kind-1 disk with one event
 // whose seconds (index built from the first input bytes) cover the rest of
 // the input, read with and without audio regions, whole and key frames only.
-#include "fuzz_support.h"
+#include "storage/fuzz/fuzz_support.h"
 
 using namespace byteio;
 

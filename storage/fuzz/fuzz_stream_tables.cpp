@@ -1,7 +1,7 @@
 // Kind-3 stream tables with their per-second records, and the per-second
 // index of kinds 1 and 2: a valid header and one directory entry point at
 // sector 3, where the input's bytes lie.
-#include "fuzz_support.h"
+#include "storage/fuzz/fuzz_support.h"
 
 using namespace byteio;
 

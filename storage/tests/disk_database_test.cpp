@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "disk_test_support.h"
+#include "storage/tests/disk_test_support.h"
 #include "fixtures/disk_image_builder.h"
 #include "storage/byte_io.h"
 #include "storage/disk_database.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "disk_test_support.h"
+#include "storage/tests/disk_test_support.h"
 #include "storage/byte_io.h"
 #include "storage/disk_database.h"
 #include "storage/recorder_time.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "picture/dib_image.h"
-#include "picture/tbitmap.h"
-#include "resource.h"
+#include "player/shared/dib_image.h"
+#include "player/shared/tbitmap.h"
+#include "verifier/resource.h"
 
 namespace {
 

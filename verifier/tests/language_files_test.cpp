@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "language_files.h"
+#include "verifier/language_files.h"
 
 TEST(GlemtoLanguageFiles, EachIdSelectsItsFileAndAnyOtherEnglish) {
   struct Case { unsigned long id; const char* file; };

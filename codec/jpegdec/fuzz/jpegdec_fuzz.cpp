@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "TesvikApi.h"
+#include "codec/jpegdec/tesvik_api.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CJpegDecoder* decoder = InitDecoder(nullptr);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "SampleJpeg.h"
-#include "TesvikBinding.h"
+#include "codec/jpegdec/tests/sample_jpeg.h"
+#include "codec/jpegdec/tests/tesvik_binding.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "JpegTestPictures.h"
-#include "TesvikApi.h"
-#include "TurboReference.h"
+#include "codec/jpegdec/tests/jpeg_test_pictures.h"
+#include "codec/jpegdec/tesvik_api.h"
+#include "codec/jpegdec/tests/turbo_reference.h"
 
 namespace {
 

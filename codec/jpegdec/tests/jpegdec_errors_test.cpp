@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "JpegBuilder.h"
-#include "JpegDecoder.h"
-#include "TesvikApi.h"
+#include "codec/jpegdec/tests/jpeg_builder.h"
+#include "codec/jpegdec/jpeg_decoder.h"
+#include "codec/jpegdec/tesvik_api.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "JpegIdct.h"
+#include "codec/jpegdec/jpeg_idct.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "codec/keydialog/key_pair_value.h"
 #include "codec/keydialog/tests/fake_data_protector.h"
-#include "framework/IniDocument.h"
+#include "framework/ini_document.h"
 
 namespace keydialog {
 namespace {

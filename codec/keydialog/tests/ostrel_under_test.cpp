@@ -1,6 +1,6 @@
 #include "codec/keydialog/tests/ostrel_under_test.h"
 
-#include "framework/ModuleInfo.h"
+#include "framework/module_info.h"
 
 namespace keydialog {
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "codec/keydialog/tests/ostrel_under_test.h"
-#include "framework/testing/GuiDriver.h"
+#include "framework/testing/gui_driver.h"
 
 namespace keydialog {
 namespace {

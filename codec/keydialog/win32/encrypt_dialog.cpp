@@ -3,7 +3,7 @@
 #include "codec/keydialog/new_password_check.h"
 #include "codec/keydialog/win32/password_field.h"
 #include "codec/keydialog/win32/resource.h"
-#include "framework/MessageBoxSeam.h"
+#include "framework/message_box_seam.h"
 
 namespace keydialog {
 namespace {

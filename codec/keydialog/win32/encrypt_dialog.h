@@ -3,7 +3,7 @@
 // shows it in plain characters) and turns it into two key words.
 #include "codec/keydialog/win32/dialog_texts.h"
 #include "codec/keydialog/win32/key_function_binding.h"
-#include "framework/Dialog.h"
+#include "framework/dialog.h"
 
 namespace keydialog {
 

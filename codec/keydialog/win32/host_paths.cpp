@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "codec/keydialog/key_store.h"
-#include "framework/ModuleInfo.h"
+#include "framework/module_info.h"
 
 namespace keydialog {
 

@@ -7,7 +7,7 @@
 #include "codec/keydialog/win32/host_paths.h"
 #include "codec/keydialog/win32/key_function_binding.h"
 #include "codec/keydialog/win32/user_data_protector.h"
-#include "framework/PrivateProfileIni.h"
+#include "framework/private_profile_ini.h"
 
 namespace keydialog {
 namespace {

@@ -1,6 +1,6 @@
-#include "ddraw_tile_output.h"
+#include "player/playback/win32/ddraw_tile_output.h"
 
-#include "draw_channel_label.h"
+#include "player/shared/win32/draw_channel_label.h"
 
 bool CDDrawTileOutput::GetWindowSize(int& width, int& height) {
     RECT r;

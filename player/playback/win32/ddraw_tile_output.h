@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 
-#include "ddraw_renderer.h"
-#include "playback_seams.h"
+#include "player/shared/win32/ddraw_renderer.h"
+#include "player/playback/playback_seams.h"
 
 // The renderer both engines draw with, and the lock that guards it.
 struct SharedRenderer {

@@ -1,9 +1,9 @@
-#include "gdi_tile_output.h"
+#include "player/playback/win32/gdi_tile_output.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "draw_channel_label.h"
+#include "player/shared/win32/draw_channel_label.h"
 
 CGdiTileOutput::~CGdiTileOutput() {
     if (drawDib_) DrawDibClose(drawDib_);

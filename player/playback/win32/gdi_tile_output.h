@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "playback_seams.h"
+#include "player/playback/playback_seams.h"
 #include "storage/yuy2_converter.h"
 
 class CGdiTileOutput : public ITileOutput {

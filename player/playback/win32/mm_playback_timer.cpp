@@ -1,4 +1,4 @@
-#include "mm_playback_timer.h"
+#include "player/playback/win32/mm_playback_timer.h"
 
 #include <mmsystem.h>
 

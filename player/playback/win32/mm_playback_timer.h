@@ -8,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-#include "playback_seams.h"
+#include "player/playback/playback_seams.h"
 
 class CMmPlaybackTimer : public IPlaybackTimer {
 public:

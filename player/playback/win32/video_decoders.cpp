@@ -1,4 +1,4 @@
-#include "video_decoders.h"
+#include "player/playback/win32/video_decoders.h"
 
 namespace {
 const DWORD kRiff = mmioFOURCC('R', 'I', 'F', 'F');

@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "playback_seams.h"
+#include "player/playback/playback_seams.h"
 #include "storage/video_decoder.h"
 
 class CChannelVideoDecoders : public IChannelDecoders {

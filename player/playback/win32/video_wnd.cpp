@@ -1,4 +1,4 @@
-#include "video_wnd.h"
+#include "player/playback/win32/video_wnd.h"
 
 BEGIN_MESSAGE_MAP(CVideoWnd, CWnd)
 ON_WM_PAINT()

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <functional>
 
-#include "framework/Wnd.h"
-#include "video_window_logic.h"
+#include "framework/wnd.h"
+#include "player/playback/video_window_logic.h"
 
 // Posted to the parent after a double click changed the layout.
 constexpr UINT WM_UPDATE_CHANNELS = WM_USER + 2;

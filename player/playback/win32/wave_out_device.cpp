@@ -1,4 +1,4 @@
-#include "wave_out_device.h"
+#include "player/playback/win32/wave_out_device.h"
 
 static bool ValidSlot(int slot) { return slot >= 0 && slot < CWaveOutPlayer::kMaxBuffers; }
 

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "wave_out_player.h"
+#include "player/playback/wave_out_player.h"
 
 class CWaveOutDevice : public IWaveOutDevice {
 public:

@@ -1,7 +1,0 @@
-#include "TesvikBinding.h"
-
-namespace jpegtest {
-
-TesvikBinding BindTesvik() { return TesvikBinding{&InitDecoder, &DecodeFrame, &FreeDecoder}; }
-
-}  // namespace jpegtest

@@ -1,0 +1,79 @@
+#include "codec/jpegdec/tests/jpeg_builder.h"
+
+#include <cstddef>
+
+namespace jpegtest {
+
+JpegBuilder& JpegBuilder::Raw(std::initializer_list<int> list) {
+  for (int b : list) bytes.push_back(static_cast<uint8_t>(b));
+  return *this;
+}
+
+JpegBuilder& JpegBuilder::Raw(const std::vector<uint8_t>& more) {
+  bytes.insert(bytes.end(), more.begin(), more.end());
+  return *this;
+}
+
+JpegBuilder& JpegBuilder::Segment(int code, const std::vector<uint8_t>& payload, int length) {
+  if (length < 0) length = static_cast<int>(payload.size()) + 2;
+  Raw({0xFF, code, (length >> 8) & 0xFF, length & 0xFF});
+  return Raw(payload);
+}
+
+JpegBuilder& JpegBuilder::Dqt(int index, int q) {
+  std::vector<uint8_t> payload(65, static_cast<uint8_t>(q));
+  payload[0] = static_cast<uint8_t>(index);
+  return Segment(0xDB, payload);
+}
+
+JpegBuilder& JpegBuilder::Dht(int classAndIndex, const std::vector<int>& counts, const std::vector<int>& symbols) {
+  std::vector<uint8_t> payload(17, 0);
+  payload[0] = static_cast<uint8_t>(classAndIndex);
+  for (size_t i = 0; i < counts.size() && i < 16; ++i) payload[1 + i] = static_cast<uint8_t>(counts[i]);
+  for (int s : symbols) payload.push_back(static_cast<uint8_t>(s));
+  return Segment(0xC4, payload);
+}
+
+JpegBuilder& JpegBuilder::Sof(int type, int width, int height, const std::vector<FrameComponentSpec>& components) {
+  std::vector<uint8_t> payload = {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                                  static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width),
+                                  static_cast<uint8_t>(components.size())};
+  for (const auto& c : components) {
+    payload.push_back(static_cast<uint8_t>(c.id));
+    payload.push_back(static_cast<uint8_t>(c.sampling));
+    payload.push_back(static_cast<uint8_t>(c.quantIndex));
+  }
+  return Segment(type, payload);
+}
+
+JpegBuilder& JpegBuilder::Sos(const std::vector<ScanComponentSpec>& components, int ss, int se, int ahal) {
+  std::vector<uint8_t> payload = {static_cast<uint8_t>(components.size())};
+  for (const auto& c : components) {
+    payload.push_back(static_cast<uint8_t>(c.id));
+    payload.push_back(static_cast<uint8_t>(c.tables));
+  }
+  payload.push_back(static_cast<uint8_t>(ss));
+  payload.push_back(static_cast<uint8_t>(se));
+  payload.push_back(static_cast<uint8_t>(ahal));
+  return Segment(0xDA, payload);
+}
+
+BitWriter& BitWriter::Put(uint32_t bits, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    m_acc = (m_acc << 1) | ((bits >> i) & 1);
+    if (++m_count == 8) {
+      m_bytes.push_back(static_cast<uint8_t>(m_acc));
+      if (m_acc == 0xFF) m_bytes.push_back(0);
+      m_acc = 0;
+      m_count = 0;
+    }
+  }
+  return *this;
+}
+
+std::vector<uint8_t> BitWriter::Finish() {
+  while (m_count != 0) Put(1, 1);
+  return m_bytes;
+}
+
+}  // namespace jpegtest

@@ -1,6 +1,0 @@
-// The programs' entry point: hands over to the application object.
-#include "framework/WinApp.h"
-
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
-  return FrameworkRunApplication(instance, commandLine, showCommand);
-}

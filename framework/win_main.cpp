@@ -1,0 +1,6 @@
+// The programs' entry point: hands over to the application object.
+#include "framework/win_app.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
+  return FrameworkRunApplication(instance, commandLine, showCommand);
+}

@@ -1,9 +1,0 @@
-// Builds without the JPEG library (the native build of the portable code):
-// every JPEG load fails with the initialisation message.
-#include "picture/tbitmap_jpeg.h"
-
-namespace picture {
-
-IjlFunctions BindJpegLibrary() { return IjlFunctions{}; }
-
-}  // namespace picture

@@ -1,0 +1,10 @@
+#pragma once
+#include "framework/dialog.h"
+
+class CVerifierAboutDlg : public CDialog {
+ public:
+  CVerifierAboutDlg();
+
+ protected:
+  BOOL OnInitDialog() override;
+};

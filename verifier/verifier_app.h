@@ -1,0 +1,25 @@
+#pragma once
+// Glemto: checks the block watermark of a saved BMP picture.
+#include "framework/win_app.h"
+#include "verifier/verifier_strings.h"
+
+class CVerifierApp : public CWinApp {
+ public:
+  CVerifierApp();
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+
+  // Message 0..2 from the language file, or the string resource when absent or empty.
+  std::string GetMessageText(int index, UINT resourceId) const;
+  // The language file's text, or `fallback` when it is empty.
+  std::string GetDialogText(const std::string& section, const std::string& key, const std::string& fallback) const;
+
+  const CVerifierStrings& Strings() const { return m_strings; }
+
+ private:
+  CVerifierStrings m_strings;
+};
+
+CVerifierApp& VerifierApp();
+std::string LoadResourceString(UINT id);

@@ -1,0 +1,36 @@
+#pragma once
+// Glemto's main dialog: load a BMP, verify its watermark block by block,
+// show the processed copy with altered blocks marked, save it.
+#include "framework/dialog.h"
+#include "player/shared/dib_image.h"
+#include "player/shared/watermark.h"
+
+class CVerifierDlg : public CDialog {
+ public:
+  CVerifierDlg();
+  ~CVerifierDlg() override;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnPaint();
+  void OnDestroy();
+  LRESULT OnQueryDragIcon(WPARAM, LPARAM);
+  void OnLoad();
+  void OnVerify();
+  void OnSave();
+  void OnAbout();
+  void OnQuit();
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void DrawIntoFrame(HDC dc, const CDibImage& picture, int frameId);
+  void InvalidateFrame(int frameId);
+  int ShowMessage(const std::string& text, const char* caption, UINT icon);
+
+  HICON m_hIcon;
+  HICON m_hSmallIcon;
+  CDibImage m_source;
+  CDibImage m_processed;  // its own copy: never shares the source's buffers
+  CWatermark m_watermark;
+};
