@@ -92,7 +92,8 @@ void OursAgainstTurbo(benchmark::State& state, const std::string& name) {
 int main(int argc, char** argv) {
   for (const BenchFile& f : kFiles) {
     const auto picture = jpegtest::MakeTestPicture(f.width, f.height, 7);
-    g_files[f.name] = jpegtest::CompressWithCjpeg(picture, f.options, false, "/tmp", std::string("bench_jpegdec_") + f.name);
+    g_files[f.name] =
+        jpegtest::CompressWithCjpeg(picture, f.options, false, "/tmp", std::string("bench_jpegdec_") + f.name);
     if (g_files[f.name].empty()) {
       std::fprintf(stderr, "cjpeg failed for %s\n", f.name);
       return 1;

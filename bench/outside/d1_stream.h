@@ -7,26 +7,25 @@
 
 #include "fixtures/mpeg4_samples.h"
 
-inline std::vector<std::vector<uint8_t>> LoadD1Frames(const std::string &path)
-{
-    std::vector<uint8_t> data;
-    if (FILE *f = std::fopen(path.c_str(), "rb")) {
-        uint8_t buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-            data.insert(data.end(), buffer, buffer + n);
-        }
-        std::fclose(f);
+inline std::vector<std::vector<uint8_t>> LoadD1Frames(const std::string& path) {
+  std::vector<uint8_t> data;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+      data.insert(data.end(), buffer, buffer + n);
     }
-    std::vector<std::vector<uint8_t>> frames;
-    if (data.empty()) {
-        return frames;
-    }
-    const fixtures::Mpeg4Sample sample = fixtures::SplitElementaryStream(data.data(), data.size());
-    for (size_t k = 0; k < sample.vops.size(); ++k) {
-        std::vector<uint8_t> frame = k == 0 ? sample.streamHeader : std::vector<uint8_t>();
-        frame.insert(frame.end(), sample.vops[k].begin(), sample.vops[k].end());
-        frames.push_back(std::move(frame));
-    }
+    std::fclose(f);
+  }
+  std::vector<std::vector<uint8_t>> frames;
+  if (data.empty()) {
     return frames;
+  }
+  const fixtures::Mpeg4Sample sample = fixtures::SplitElementaryStream(data.data(), data.size());
+  for (size_t k = 0; k < sample.vops.size(); ++k) {
+    std::vector<uint8_t> frame = k == 0 ? sample.streamHeader : std::vector<uint8_t>();
+    frame.insert(frame.end(), sample.vops[k].begin(), sample.vops[k].end());
+    frames.push_back(std::move(frame));
+  }
+  return frames;
 }

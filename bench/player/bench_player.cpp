@@ -35,145 +35,147 @@ using Clock = std::chrono::steady_clock;
 
 // D1 MPEG-4 packets made by ffmpeg and split by libavcodec's parser.
 std::vector<std::vector<uint8_t>> MakeD1Packets() {
-    const std::string path = "/tmp/bench_player_d1.m4v";
-    const std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 2 -c:v mpeg4 -g 25 "
-                            "-q:v 4 -f m4v " + path;
-    if (std::system(cmd.c_str()) != 0) return {};
-    std::vector<uint8_t> data;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        uint8_t buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-        std::fclose(f);
-    }
-    std::remove(path.c_str());
-    std::vector<std::vector<uint8_t>> packets;
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
-    AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG4);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    size_t pos = 0;
-    while (pos <= data.size()) {
-        uint8_t* out = nullptr;
-        int outSize = 0;
-        const int left = static_cast<int>(data.size() - pos);
-        const int used = av_parser_parse2(parser, ctx, &out, &outSize, left ? data.data() + pos : nullptr, left,
-                                          AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        if (outSize > 0) packets.emplace_back(out, out + outSize);
-        if (left == 0) break;
-        pos += static_cast<size_t>(used);
-    }
-    av_parser_close(parser);
-    avcodec_free_context(&ctx);
-    return packets;
+  const std::string path = "/tmp/bench_player_d1.m4v";
+  const std::string cmd =
+      "ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 2 -c:v mpeg4 -g 25 "
+      "-q:v 4 -f m4v " +
+      path;
+  if (std::system(cmd.c_str()) != 0) return {};
+  std::vector<uint8_t> data;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  std::remove(path.c_str());
+  std::vector<std::vector<uint8_t>> packets;
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
+  AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG4);
+  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  size_t pos = 0;
+  while (pos <= data.size()) {
+    uint8_t* out = nullptr;
+    int outSize = 0;
+    const int left = static_cast<int>(data.size() - pos);
+    const int used = av_parser_parse2(parser, ctx, &out, &outSize, left ? data.data() + pos : nullptr, left,
+                                      AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    if (outSize > 0) packets.emplace_back(out, out + outSize);
+    if (left == 0) break;
+    pos += static_cast<size_t>(used);
+  }
+  av_parser_close(parser);
+  avcodec_free_context(&ctx);
+  return packets;
 }
 
 // A recording event of four streams whose every channel carries the D1 packets.
 class D1Disk : public FakeDisk {
-public:
-    explicit D1Disk(const std::vector<std::vector<uint8_t>>& packets) : packets_(packets) {
-        kind = 1;
-        fps = 25.0f;
-        seconds = 1 << 20;
-        vopsPerSecond = 100;
-        width = 720;
-        height = 576;
-    }
-    int ReadFrame(int ch, uint8_t* frame, size_t cap, bool, int, uint8_t*, size_t, DiskFrameRead& out) override {
-        const int stream = ch / 4;
-        const int index = next_[ch]++ % static_cast<int>(packets_.size());
-        const auto& p = packets_[static_cast<size_t>(index)];
-        if (p.size() + 29 > cap) return 0;
-        std::memset(frame, 0, 29);
-        std::memcpy(frame + 29, p.data(), p.size());
-        out.length = static_cast<uint32_t>(p.size() + 29);
-        out.outChannel = ch % 4;
-        (void)stream;
-        return 1;
-    }
+ public:
+  explicit D1Disk(const std::vector<std::vector<uint8_t>>& packets) : packets_(packets) {
+    kind = 1;
+    fps = 25.0f;
+    seconds = 1 << 20;
+    vopsPerSecond = 100;
+    width = 720;
+    height = 576;
+  }
+  int ReadFrame(int ch, uint8_t* frame, size_t cap, bool, int, uint8_t*, size_t, DiskFrameRead& out) override {
+    const int stream = ch / 4;
+    const int index = next_[ch]++ % static_cast<int>(packets_.size());
+    const auto& p = packets_[static_cast<size_t>(index)];
+    if (p.size() + 29 > cap) return 0;
+    std::memset(frame, 0, 29);
+    std::memcpy(frame + 29, p.data(), p.size());
+    out.length = static_cast<uint32_t>(p.size() + 29);
+    out.outChannel = ch % 4;
+    (void)stream;
+    return 1;
+  }
 
-private:
-    const std::vector<std::vector<uint8_t>>& packets_;
-    std::array<int, 16> next_{};
+ private:
+  const std::vector<std::vector<uint8_t>>& packets_;
+  std::array<int, 16> next_{};
 };
 
 class AvDecoders : public IChannelDecoders {
-public:
-    AvDecoders() {
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
-        for (auto& c : ctx_) {
-            c = avcodec_alloc_context3(codec);
-            c->thread_count = 1;
-            avcodec_open2(c, codec, nullptr);
-        }
-        frame_ = av_frame_alloc();
-        packet_ = av_packet_alloc();
+ public:
+  AvDecoders() {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
+    for (auto& c : ctx_) {
+      c = avcodec_alloc_context3(codec);
+      c->thread_count = 1;
+      avcodec_open2(c, codec, nullptr);
     }
-    ~AvDecoders() override {
-        for (auto& c : ctx_) avcodec_free_context(&c);
-        av_frame_free(&frame_);
-        av_packet_free(&packet_);
+    frame_ = av_frame_alloc();
+    packet_ = av_packet_alloc();
+  }
+  ~AvDecoders() override {
+    for (auto& c : ctx_) avcodec_free_context(&c);
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+  }
+  bool Open(int, int, int) override { return true; }
+  void Close(int) override {}
+  bool Decode(int ch, const uint8_t* data, size_t length, uint8_t* out, size_t cap, int w, int h) override {
+    if (length <= 29) return false;
+    packet_->data = const_cast<uint8_t*>(data + 29);
+    packet_->size = static_cast<int>(length - 29);
+    if (avcodec_send_packet(ctx_[ch], packet_) < 0) return false;
+    if (avcodec_receive_frame(ctx_[ch], frame_) < 0) return false;
+    if (frame_->width != w || frame_->height != h || static_cast<size_t>(w) * h * 2 > cap) return false;
+    // YUV 4:2:0 to YUY2, as the Video for Windows decoder hands it over.
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* Y = frame_->data[0] + y * frame_->linesize[0];
+      const uint8_t* U = frame_->data[1] + (y / 2) * frame_->linesize[1];
+      const uint8_t* V = frame_->data[2] + (y / 2) * frame_->linesize[2];
+      uint8_t* o = out + static_cast<size_t>(y) * w * 2;
+      for (int x = 0; x < w; x += 2) {
+        o[x * 2] = Y[x];
+        o[x * 2 + 1] = U[x / 2];
+        o[x * 2 + 2] = Y[x + 1];
+        o[x * 2 + 3] = V[x / 2];
+      }
     }
-    bool Open(int, int, int) override { return true; }
-    void Close(int) override {}
-    bool Decode(int ch, const uint8_t* data, size_t length, uint8_t* out, size_t cap, int w, int h) override {
-        if (length <= 29) return false;
-        packet_->data = const_cast<uint8_t*>(data + 29);
-        packet_->size = static_cast<int>(length - 29);
-        if (avcodec_send_packet(ctx_[ch], packet_) < 0) return false;
-        if (avcodec_receive_frame(ctx_[ch], frame_) < 0) return false;
-        if (frame_->width != w || frame_->height != h || static_cast<size_t>(w) * h * 2 > cap) return false;
-        // YUV 4:2:0 to YUY2, as the Video for Windows decoder hands it over.
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* Y = frame_->data[0] + y * frame_->linesize[0];
-            const uint8_t* U = frame_->data[1] + (y / 2) * frame_->linesize[1];
-            const uint8_t* V = frame_->data[2] + (y / 2) * frame_->linesize[2];
-            uint8_t* o = out + static_cast<size_t>(y) * w * 2;
-            for (int x = 0; x < w; x += 2) {
-                o[x * 2] = Y[x];
-                o[x * 2 + 1] = U[x / 2];
-                o[x * 2 + 2] = Y[x + 1];
-                o[x * 2 + 3] = V[x / 2];
-            }
-        }
-        return true;
-    }
+    return true;
+  }
 
-private:
-    std::array<AVCodecContext*, 16> ctx_{};
-    AVFrame* frame_ = nullptr;
-    AVPacket* packet_ = nullptr;
+ private:
+  std::array<AVCodecContext*, 16> ctx_{};
+  AVFrame* frame_ = nullptr;
+  AVPacket* packet_ = nullptr;
 };
 
 // Stretches each tile into an 800 x 600 RGB32 surface, the work of the
 // DirectDraw blit done in software.
 class SoftwareSurface : public ITileOutput {
-public:
-    bool GetWindowSize(int& w, int& h) override {
-        w = 800;
-        h = 600;
-        return true;
+ public:
+  bool GetWindowSize(int& w, int& h) override {
+    w = 800;
+    h = 600;
+    return true;
+  }
+  bool DrawTile(const TileDraw& t) override {
+    const int tw = t.rect.Width(), th = t.rect.Height();
+    for (int y = 0; y < th; ++y) {
+      uint32_t* row = surface_.data() + static_cast<size_t>(t.rect.top + y) * 800 + t.rect.left;
+      if (!t.frame) {
+        std::fill(row, row + tw, t.emptyColour);
+        continue;
+      }
+      const uint8_t* src = t.frame + static_cast<size_t>(y * t.height / th) * t.width * 2;
+      for (int x = 0; x < tw; ++x) {
+        const int sx = x * t.width / tw;
+        const uint8_t* pair = src + (sx / 2) * 4;
+        const Bgr p = Yuy2PixelToBgr(pair[(sx & 1) ? 2 : 0], pair[1], pair[3]);
+        row[x] = static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 | p.b;
+      }
     }
-    bool DrawTile(const TileDraw& t) override {
-        const int tw = t.rect.Width(), th = t.rect.Height();
-        for (int y = 0; y < th; ++y) {
-            uint32_t* row = surface_.data() + static_cast<size_t>(t.rect.top + y) * 800 + t.rect.left;
-            if (!t.frame) {
-                std::fill(row, row + tw, t.emptyColour);
-                continue;
-            }
-            const uint8_t* src = t.frame + static_cast<size_t>(y * t.height / th) * t.width * 2;
-            for (int x = 0; x < tw; ++x) {
-                const int sx = x * t.width / tw;
-                const uint8_t* pair = src + (sx / 2) * 4;
-                const Bgr p = Yuy2PixelToBgr(pair[(sx & 1) ? 2 : 0], pair[1], pair[3]);
-                row[x] = static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 | p.b;
-            }
-        }
-        return true;
-    }
+    return true;
+  }
 
-private:
-    std::vector<uint32_t> surface_ = std::vector<uint32_t>(800 * 600);
+ private:
+  std::vector<uint32_t> surface_ = std::vector<uint32_t>(800 * 600);
 };
 
 std::vector<double> gTickMs;
@@ -181,123 +183,124 @@ unsigned gPeriod = 0;
 
 // One iteration = one timer tick of the 16-view at x1.
 void Tick16xD1(benchmark::State& state) {
-    static const auto packets = MakeD1Packets();
-    if (packets.size() < 25) {
-        state.SkipWithError("no D1 stream (ffmpeg missing?)");
-        return;
-    }
-    D1Disk disk(packets);
-    AvDecoders decoders;
-    SoftwareSurface surface;
-    FakePanel panel;
-    FakeTimer timer;
-    FrameBuffers buffers;
-    HddPlayerDeps d;
-    d.source = &disk;
-    d.decoders = &decoders;
-    d.output = &surface;
-    d.panel = &panel;
-    d.timer = &timer;
-    d.buffers = &buffers;
-    CHddPlayer player(d);
-    player.OpenEvent(0);
-    player.Play();
-    gPeriod = CHddPlayer::PeriodForRate(player.Rate());
-    timer.Fire(25);  // the first second warms the decoders up
-    gTickMs.clear();
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        timer.Fire();
-        gTickMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
+  static const auto packets = MakeD1Packets();
+  if (packets.size() < 25) {
+    state.SkipWithError("no D1 stream (ffmpeg missing?)");
+    return;
+  }
+  D1Disk disk(packets);
+  AvDecoders decoders;
+  SoftwareSurface surface;
+  FakePanel panel;
+  FakeTimer timer;
+  FrameBuffers buffers;
+  HddPlayerDeps d;
+  d.source = &disk;
+  d.decoders = &decoders;
+  d.output = &surface;
+  d.panel = &panel;
+  d.timer = &timer;
+  d.buffers = &buffers;
+  CHddPlayer player(d);
+  player.OpenEvent(0);
+  player.Play();
+  gPeriod = CHddPlayer::PeriodForRate(player.Rate());
+  timer.Fire(25);  // the first second warms the decoders up
+  gTickMs.clear();
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    timer.Fire();
+    gTickMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
 }
 
 void ReportTicks() {
-    if (gTickMs.empty()) return;
-    std::vector<double> ms = gTickMs;
-    std::sort(ms.begin(), ms.end());
-    double sum = 0;
-    for (double v : ms) sum += v;
-    const double mean = sum / static_cast<double>(ms.size());
-    std::printf("16 x D1 tick over %zu ticks (resynchronisations included): mean %.2f ms, 95th %.2f ms, "
-                "slowest %.2f ms, period %u ms\n",
-                ms.size(), mean, ms[ms.size() * 95 / 100], ms.back(), gPeriod);
-    std::printf("ratio player_tick_headroom_16xD1 %.3f\n", 40.0 / mean);
-    std::printf("ratio player_tick_headroom_16xD1_worst %.3f\n", 40.0 / ms.back());
+  if (gTickMs.empty()) return;
+  std::vector<double> ms = gTickMs;
+  std::sort(ms.begin(), ms.end());
+  double sum = 0;
+  for (double v : ms) sum += v;
+  const double mean = sum / static_cast<double>(ms.size());
+  std::printf(
+      "16 x D1 tick over %zu ticks (resynchronisations included): mean %.2f ms, 95th %.2f ms, "
+      "slowest %.2f ms, period %u ms\n",
+      ms.size(), mean, ms[ms.size() * 95 / 100], ms.back(), gPeriod);
+  std::printf("ratio player_tick_headroom_16xD1 %.3f\n", 40.0 / mean);
+  std::printf("ratio player_tick_headroom_16xD1_worst %.3f\n", 40.0 / ms.back());
 }
 
 // A periodic timer thread scheduled like timeSetEvent: fixed period from the start.
 class PeriodicThread : public IPlaybackTimer {
-public:
-    ~PeriodicThread() override { Stop(); }
-    bool Start(unsigned periodMs, unsigned, std::function<void()> tick) override {
-        Stop();
-        stop_ = false;
-        thread_ = std::thread([this, periodMs, tick] {
-            auto next = Clock::now();
-            while (!stop_) {
-                next += std::chrono::milliseconds(periodMs);
-                std::this_thread::sleep_until(next);
-                tick();
-            }
-        });
-        return true;
-    }
-    void Stop() override {
-        stop_ = true;
-        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
-    }
-    bool IsRunning() const override { return thread_.joinable() && !stop_; }
+ public:
+  ~PeriodicThread() override { Stop(); }
+  bool Start(unsigned periodMs, unsigned, std::function<void()> tick) override {
+    Stop();
+    stop_ = false;
+    thread_ = std::thread([this, periodMs, tick] {
+      auto next = Clock::now();
+      while (!stop_) {
+        next += std::chrono::milliseconds(periodMs);
+        std::this_thread::sleep_until(next);
+        tick();
+      }
+    });
+    return true;
+  }
+  void Stop() override {
+    stop_ = true;
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  }
+  bool IsRunning() const override { return thread_.joinable() && !stop_; }
 
-private:
-    std::atomic<bool> stop_{true};
-    std::thread thread_;
+ private:
+  std::atomic<bool> stop_{true};
+  std::thread thread_;
 };
 
 void ClockVsWall() {
-    int seconds = 60;
-    if (const char* s = std::getenv("BENCH_PLAYER_CLOCK_SECONDS")) seconds = std::max(1, std::atoi(s));
-    FakeFolder folder;
-    const std::string root = "R";
-    folder.AddFile(BuildChannelHourPath(root, 2026, 1, 2, 3, 0), 0);
-    const FileTime64 t0 = FileTimeFromCivil({2026, 1, 2, 3, 0, 0});
-    for (int i = 0; i < (seconds + 30) * 25; ++i)
-        folder.Add(0, i % 25 ? kFrameVideo : kFrameKeyVideo, t0 + static_cast<FileTime64>(i) * 400000);
-    FakeDecoders decoders;
-    FakeOutput output;
-    FakePanel panel;
-    PeriodicThread timer;
-    FrameBuffers buffers;
-    DvrPlayerDeps d;
-    d.source = &folder;
-    d.decoders = &decoders;
-    d.output = &output;
-    d.panel = &panel;
-    d.timer = &timer;
-    d.buffers = &buffers;
-    CDvrPlayer player(d);
-    player.Open(root, 2026, 1, 2, 3);
-    player.GoToBegin();
-    const FileTime64 start = player.Clock();
-    const auto wall0 = Clock::now();
-    player.Play();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const FileTime64 end = player.Clock();
-    const double wall = std::chrono::duration<double, std::milli>(Clock::now() - wall0).count();
-    player.Shutdown();
-    const double played = static_cast<double>(FileTimeDiffMs64(end, start));
-    std::printf("x1 for %.1f s of wall time: playback clock advanced %.1f s (timer period %u ms)\n", wall / 1000,
-                played / 1000, CDvrPlayer::PeriodForRate(player.Rate()));
-    std::printf("ratio player_clock_vs_wall %.4f\n", played / wall);
+  int seconds = 60;
+  if (const char* s = std::getenv("BENCH_PLAYER_CLOCK_SECONDS")) seconds = std::max(1, std::atoi(s));
+  FakeFolder folder;
+  const std::string root = "R";
+  folder.AddFile(BuildChannelHourPath(root, 2026, 1, 2, 3, 0), 0);
+  const FileTime64 t0 = FileTimeFromCivil({2026, 1, 2, 3, 0, 0});
+  for (int i = 0; i < (seconds + 30) * 25; ++i)
+    folder.Add(0, i % 25 ? kFrameVideo : kFrameKeyVideo, t0 + static_cast<FileTime64>(i) * 400000);
+  FakeDecoders decoders;
+  FakeOutput output;
+  FakePanel panel;
+  PeriodicThread timer;
+  FrameBuffers buffers;
+  DvrPlayerDeps d;
+  d.source = &folder;
+  d.decoders = &decoders;
+  d.output = &output;
+  d.panel = &panel;
+  d.timer = &timer;
+  d.buffers = &buffers;
+  CDvrPlayer player(d);
+  player.Open(root, 2026, 1, 2, 3);
+  player.GoToBegin();
+  const FileTime64 start = player.Clock();
+  const auto wall0 = Clock::now();
+  player.Play();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const FileTime64 end = player.Clock();
+  const double wall = std::chrono::duration<double, std::milli>(Clock::now() - wall0).count();
+  player.Shutdown();
+  const double played = static_cast<double>(FileTimeDiffMs64(end, start));
+  std::printf("x1 for %.1f s of wall time: playback clock advanced %.1f s (timer period %u ms)\n", wall / 1000,
+              played / 1000, CDvrPlayer::PeriodForRate(player.Rate()));
+  std::printf("ratio player_clock_vs_wall %.4f\n", played / wall);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::RegisterBenchmark("tick_16xD1", Tick16xD1)->Iterations(500)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    ReportTicks();
-    ClockVsWall();
-    return 0;
+  benchmark::RegisterBenchmark("tick_16xD1", Tick16xD1)->Iterations(500)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  ReportTicks();
+  ClockVsWall();
+  return 0;
 }

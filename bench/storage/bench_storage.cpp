@@ -103,9 +103,18 @@ int main(int argc, char** argv) {
   SetDriveImagePath(0, gImage);
   std::printf("image: %.1f MB of event data\n", double(gEndSector - gFirstSector) * 512 / 1e6);
 
-  benchmark::RegisterBenchmark("extract", Extract, kBackupRefillSectors)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("extract_1mib_reads", Extract, 2048u)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("sequential_read", SequentialRead)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("extract", Extract, kBackupRefillSectors)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("extract_1mib_reads", Extract, 2048u)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("sequential_read", SequentialRead)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true)
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -113,7 +122,8 @@ int main(int argc, char** argv) {
   if (ours > 0 && read > 0) {
     const double mb = double(gEndSector - gFirstSector) * 512 / 1e6;
     std::printf("frames %llu: %.0f frames/s, %.0f MB/s extracted; sequential read %.0f MB/s\n",
-                static_cast<unsigned long long>(gFrames), double(gFrames) / ours * 1e3, mb / ours * 1e3, mb / read * 1e3);
+                static_cast<unsigned long long>(gFrames), double(gFrames) / ours * 1e3, mb / ours * 1e3,
+                mb / read * 1e3);
     std::printf("ratio storage_frame_extraction %.3f\n", read / ours);
   }
   const double big = reporter.seconds["extract_1mib_reads"];
