@@ -107,13 +107,13 @@ int CodecDispatcher::SetParam(CodecHandle* handle, CodecParams* params) {
 }
 
 int CodecDispatcher::EncodeStart(CodecHandle* handle) {
-  return WithLiveHandle(handle, int(ORV_ERR_HANDLE), [&](CodecHandle* h) { return h->codec->EncodeStart(h->instance); });
+  return WithLiveHandle(handle, int(ORV_ERR_HANDLE),
+                        [&](CodecHandle* h) { return h->codec->EncodeStart(h->instance); });
 }
 
 int CodecDispatcher::EncodeFrame(CodecHandle* handle, const void* src, void* dst, int* len, int* keyFlag) {
-  return WithLiveHandle(handle, int(ORV_ERR_HANDLE), [&](CodecHandle* h) {
-    return h->codec->EncodeFrame(h->instance, src, dst, len, keyFlag);
-  });
+  return WithLiveHandle(handle, int(ORV_ERR_HANDLE),
+                        [&](CodecHandle* h) { return h->codec->EncodeFrame(h->instance, src, dst, len, keyFlag); });
 }
 
 int CodecDispatcher::EncodeFrameEx(CodecHandle* handle, const void* src, void* dst, int reserved, int* len,
@@ -128,13 +128,13 @@ int CodecDispatcher::EncodeEnd(CodecHandle* handle) {
 }
 
 int CodecDispatcher::DecodeStart(CodecHandle* handle) {
-  return WithLiveHandle(handle, int(ORV_ERR_HANDLE), [&](CodecHandle* h) { return h->codec->DecodeStart(h->instance); });
+  return WithLiveHandle(handle, int(ORV_ERR_HANDLE),
+                        [&](CodecHandle* h) { return h->codec->DecodeStart(h->instance); });
 }
 
 int CodecDispatcher::DecodeFrame(CodecHandle* handle, void* dst, const void* src, int* len, int* flags) {
-  return WithLiveHandle(handle, int(ORV_ERR_HANDLE), [&](CodecHandle* h) {
-    return h->codec->DecodeFrame(h->instance, dst, src, len, flags);
-  });
+  return WithLiveHandle(handle, int(ORV_ERR_HANDLE),
+                        [&](CodecHandle* h) { return h->codec->DecodeFrame(h->instance, dst, src, len, flags); });
 }
 
 int CodecDispatcher::DecodeEnd(CodecHandle* handle) {

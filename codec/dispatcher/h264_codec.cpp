@@ -44,7 +44,9 @@ CH264Codec::~CH264Codec() = default;
 
 uint32_t CH264Codec::GetFourCC() const { return kFourccH264; }
 
-uint16_t CH264Codec::GetPixelFormats(uint32_t* list, uint16_t max) const { return CopyPixelFormats(kFormats, list, max); }
+uint16_t CH264Codec::GetPixelFormats(uint32_t* list, uint16_t max) const {
+  return CopyPixelFormats(kFormats, list, max);
+}
 
 int CH264Codec::CreateInstance(CodecInstance* instance, int mode) {
   bool decoder = mode == ORV_MODE_DECODE;
@@ -197,7 +199,8 @@ int CH264Codec::DecodeFrame(CodecInstance instance, void* dst, const void* src, 
                                                          : bindings_.decodeNondeblock;
   int status = decode(state.decoderHandle, src, target, *len);
   if (status == H264_DEC_FAILED) CloseLibraryObjects(state);
-  if (state.decoderHandle != nullptr) state.watermarkRatio = static_cast<uint32_t>(bindings_.getWmratio(state.decoderHandle));
+  if (state.decoderHandle != nullptr)
+    state.watermarkRatio = static_cast<uint32_t>(bindings_.getWmratio(state.decoderHandle));
   int result = MapStatus(status);
   if (target != dst && OrvFrameDecoded(result)) std::memcpy(dst, target, static_cast<std::size_t>(pictureBytes));
   return result;
@@ -208,16 +211,18 @@ int LoadH264Codec(LibraryLoader& libraries, CodecRegistry& registry) {
   if (auto encoder = libraries.Load("TKRHE50.dll")) {
     BindEntry(*encoder, "x264_encoder_reconfig", b.encoderReconfig);
     BindEntry(*encoder, "x264_encoder_headers", b.encoderHeaders);
-    if (BindEntry(*encoder, "x264_param_default", b.paramDefault) && BindEntry(*encoder, "x264_encoder_open", b.encoderOpen) &&
-        BindEntry(*encoder, "x264_encoder_encode", b.encoderEncode) && BindEntry(*encoder, "x264_nal_encode", b.nalEncode) &&
+    if (BindEntry(*encoder, "x264_param_default", b.paramDefault) &&
+        BindEntry(*encoder, "x264_encoder_open", b.encoderOpen) &&
+        BindEntry(*encoder, "x264_encoder_encode", b.encoderEncode) &&
+        BindEntry(*encoder, "x264_nal_encode", b.nalEncode) &&
         BindEntry(*encoder, "x264_encoder_close", b.encoderClose))
       b.encoderLibrary = std::move(encoder);
   }
   if (auto decoder = libraries.Load("TKRHD50.dll")) {
     if (BindEntry(*decoder, "Init", b.init) && BindEntry(*decoder, "Assign_Param", b.assignParam) &&
         BindEntry(*decoder, "Decode", b.decode) && BindEntry(*decoder, "Decode_adaptive", b.decodeAdaptive) &&
-        BindEntry(*decoder, "Decode_nondeblock", b.decodeNondeblock) && BindEntry(*decoder, "Get_Wmratio", b.getWmratio) &&
-        BindEntry(*decoder, "Release", b.release))
+        BindEntry(*decoder, "Decode_nondeblock", b.decodeNondeblock) &&
+        BindEntry(*decoder, "Get_Wmratio", b.getWmratio) && BindEntry(*decoder, "Release", b.release))
       b.decoderLibrary = std::move(decoder);
   }
   if (b.decoderLibrary == nullptr) b.init = nullptr;  // a decoder instance then reports 5

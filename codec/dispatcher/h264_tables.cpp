@@ -9,35 +9,54 @@ namespace orv::h264 {
 
 int FormatCodeOf(uint32_t fourcc) {
   switch (fourcc) {
-    case kFourccI420: return X264_CSP_I420;
-    case kFourccYV12: return X264_CSP_YV12;
-    case kFourccYUY2: return X264_CSP_YUY2;
-    case kFourccRGB3: return X264_CSP_BGR;
-    case kFourccYVU9: return X264_CSP_YVU9;
-    default: return 0;
+    case kFourccI420:
+      return X264_CSP_I420;
+    case kFourccYV12:
+      return X264_CSP_YV12;
+    case kFourccYUY2:
+      return X264_CSP_YUY2;
+    case kFourccRGB3:
+      return X264_CSP_BGR;
+    case kFourccYVU9:
+      return X264_CSP_YVU9;
+    default:
+      return 0;
   }
 }
 
 uint32_t FourccOfFormatCode(int code) {
   switch (code) {
-    case X264_CSP_I420: return kFourccI420;
-    case X264_CSP_YV12: return kFourccYV12;
-    case X264_CSP_YUY2: return kFourccYUY2;
-    case X264_CSP_YVU9: return kFourccYVU9;
-    default: return 0;
+    case X264_CSP_I420:
+      return kFourccI420;
+    case X264_CSP_YV12:
+      return kFourccYV12;
+    case X264_CSP_YUY2:
+      return kFourccYUY2;
+    case X264_CSP_YVU9:
+      return kFourccYVU9;
+    default:
+      return 0;
   }
 }
 
 int MapStatus(int status) {
   switch (status) {
-    case H264_DEC_OK: return ORV_OK;
-    case H264_DEC_FAILED: return ORV_ERR_FAILED;
-    case H264_DEC_UNSUPPORTED: return ORV_ERR_UNSUPPORTED;
-    case H264_DEC_KEYED_LOCKED: return ORV_STREAM_LOCKED;
-    case H264_DEC_KEYED_LOCKED2: return ORV_STREAM_LOCKED2;
-    case H264_DEC_KEYED_UNLOCKED: return ORV_STREAM_UNLOCKED;
-    case H264_DEC_BAD_PARAM: return ORV_ERR_PARAM;
-    default: return ORV_ERR_FAILED;  // no picture, negative or unknown
+    case H264_DEC_OK:
+      return ORV_OK;
+    case H264_DEC_FAILED:
+      return ORV_ERR_FAILED;
+    case H264_DEC_UNSUPPORTED:
+      return ORV_ERR_UNSUPPORTED;
+    case H264_DEC_KEYED_LOCKED:
+      return ORV_STREAM_LOCKED;
+    case H264_DEC_KEYED_LOCKED2:
+      return ORV_STREAM_LOCKED2;
+    case H264_DEC_KEYED_UNLOCKED:
+      return ORV_STREAM_UNLOCKED;
+    case H264_DEC_BAD_PARAM:
+      return ORV_ERR_PARAM;
+    default:
+      return ORV_ERR_FAILED;  // no picture, negative or unknown
   }
 }
 

@@ -54,7 +54,9 @@ CJpegCodec::~CJpegCodec() = default;
 
 uint32_t CJpegCodec::GetFourCC() const { return kFourccMJPG; }
 
-uint16_t CJpegCodec::GetPixelFormats(uint32_t* list, uint16_t max) const { return CopyPixelFormats(kFormats, list, max); }
+uint16_t CJpegCodec::GetPixelFormats(uint32_t* list, uint16_t max) const {
+  return CopyPixelFormats(kFormats, list, max);
+}
 
 int CJpegCodec::CreateInstance(CodecInstance* instance, int) {
   auto* record = new (std::nothrow) CoreProperties;
@@ -105,7 +107,8 @@ int CJpegCodec::SetParam(CodecParams* params, CodecInstance instance) {
       record.PutU32(core::kDibColor, IJL_YCBCR);
       record.PutU32(core::kDibSubsampling, IJL_411);
       break;
-    default: break;
+    default:
+      break;
   }
   record.PutU32(core::kDibChannels, 3);
   record.PutU32(core::kJpgChannels, 3);

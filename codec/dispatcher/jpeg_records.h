@@ -10,10 +10,10 @@
 namespace orv::jpeg {
 
 namespace core {
-constexpr std::size_t kSize = 148, kDibBytes = 4, kDibWidth = 8, kDibHeight = 12, kDibPadBytes = 16,
-                      kDibChannels = 20, kDibColor = 24, kDibSubsampling = 28, kJpgFile = 32, kJpgBytes = 36,
-                      kJpgSizeBytes = 40, kJpgWidth = 44, kJpgHeight = 48, kJpgChannels = 52, kJpgColor = 56,
-                      kJpgSubsampling = 60, kQuality = 80, kDibLineBytes = 84;
+constexpr std::size_t kSize = 148, kDibBytes = 4, kDibWidth = 8, kDibHeight = 12, kDibPadBytes = 16, kDibChannels = 20,
+                      kDibColor = 24, kDibSubsampling = 28, kJpgFile = 32, kJpgBytes = 36, kJpgSizeBytes = 40,
+                      kJpgWidth = 44, kJpgHeight = 48, kJpgChannels = 52, kJpgColor = 56, kJpgSubsampling = 60,
+                      kQuality = 80, kDibLineBytes = 84;
 }
 namespace version {
 constexpr std::size_t kSize = 32, kVersionText = 16;

@@ -71,10 +71,22 @@ void Md5::Transform(const uint8_t block[64]) {
     int k;
     int round = i / 16;
     switch (round) {
-      case 0: f = (b & c) | (~b & d); k = i; break;
-      case 1: f = (d & b) | (~d & c); k = (5 * i + 1) & 15; break;
-      case 2: f = b ^ c ^ d; k = (3 * i + 5) & 15; break;
-      default: f = c ^ (b | ~d); k = (7 * i) & 15; break;
+      case 0:
+        f = (b & c) | (~b & d);
+        k = i;
+        break;
+      case 1:
+        f = (d & b) | (~d & c);
+        k = (5 * i + 1) & 15;
+        break;
+      case 2:
+        f = b ^ c ^ d;
+        k = (3 * i + 5) & 15;
+        break;
+      default:
+        f = c ^ (b | ~d);
+        k = (7 * i) & 15;
+        break;
     }
     uint32_t rotated = RotateLeft(a + f + kSine[i] + x[k], kShift[round][i & 3]);
     a = d;

@@ -5,12 +5,17 @@ namespace orv {
 uint16_t FourccBitsPerPixel(uint32_t fourcc) {
   switch (fourcc) {
     case kFourccI420:
-    case kFourccYV12: return 12;
+    case kFourccYV12:
+      return 12;
     case kFourccRGB2:
-    case kFourccYUY2: return 16;
-    case kFourccRGB3: return 24;
-    case kFourccYVU9: return 9;
-    default: return 0;
+    case kFourccYUY2:
+      return 16;
+    case kFourccRGB3:
+      return 24;
+    case kFourccYVU9:
+      return 9;
+    default:
+      return 0;
   }
 }
 
@@ -51,7 +56,8 @@ PlaneLayout LayoutOf(uint32_t fourcc, int width, int height) {
       layout.offset[2] = luma + luma / 16;
       layout.stride[2] = width / 4;
       break;
-    default: break;
+    default:
+      break;
   }
   return layout;
 }

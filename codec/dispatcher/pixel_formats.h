@@ -27,9 +27,9 @@ int64_t PictureBytes(uint32_t fourcc, int width, int height);
 // Where the planes of a picture lie in one contiguous buffer, in memory
 // order, with the row length of each. Packed formats have one plane.
 struct PlaneLayout {
-  int planes = 0;           // 0 for an unknown format
-  int64_t offset[3] = {};   // bytes from the start of the buffer
-  int stride[3] = {};       // bytes per row
+  int planes = 0;          // 0 for an unknown format
+  int64_t offset[3] = {};  // bytes from the start of the buffer
+  int stride[3] = {};      // bytes per row
 };
 
 // 'YUY2' and 'RGB2' 2 bytes a pixel, 'RGB3' 3 (rows unpadded); 'I420' Y U V,

@@ -51,7 +51,9 @@ CXvidCodec::~CXvidCodec() = default;
 
 uint32_t CXvidCodec::GetFourCC() const { return kFourccXVID; }
 
-uint16_t CXvidCodec::GetPixelFormats(uint32_t* list, uint16_t max) const { return CopyPixelFormats(kFormats, list, max); }
+uint16_t CXvidCodec::GetPixelFormats(uint32_t* list, uint16_t max) const {
+  return CopyPixelFormats(kFormats, list, max);
+}
 
 int CXvidCodec::CreateInstance(CodecInstance* instance, int mode) {
   bool decoder = mode == ORV_MODE_DECODE;
@@ -158,8 +160,8 @@ int CXvidCodec::EncodeFrame(CodecInstance instance, const void* src, void* dst, 
   frame.PutI32(enc_frame::kVersion, XVID_VERSION_10100);
   frame.PutU32(enc_frame::kVopFlags, preset.vopFlags);
   frame.PutU32(enc_frame::kMotion, preset.motionFlags);
-  PutImage(frame, enc_frame::kInput, state.colourSpace, FourccOfColourSpace(state.colourSpace),
-           const_cast<void*>(src), state.width, state.height);
+  PutImage(frame, enc_frame::kInput, state.colourSpace, FourccOfColourSpace(state.colourSpace), const_cast<void*>(src),
+           state.width, state.height);
   frame.PutI32(enc_frame::kType, *keyFlag & 1);
   frame.PutI32(enc_frame::kQuant, state.quantiser);
   frame.PutPointer(enc_frame::kBitstream, dst);
@@ -231,14 +233,16 @@ int LoadXvidCodec(LibraryLoader& libraries, CodecRegistry& registry) {
   init.PutI32(gbl_init::kVersion, XVID_VERSION_10100);
 
   if (auto encoder = libraries.Load("TKRME50.dll")) {
-    if (BindEntry(*encoder, "xvid_global", bindings.encoderGlobal) && BindEntry(*encoder, "xvid_encore", bindings.encore) &&
+    if (BindEntry(*encoder, "xvid_global", bindings.encoderGlobal) &&
+        BindEntry(*encoder, "xvid_encore", bindings.encore) &&
         BindEntry(*encoder, "xvid_plugin_single", bindings.pluginSingle)) {
       bindings.encoderGlobal(nullptr, XVID_GBL_INIT, init.Data(), nullptr);
       bindings.encoderLibrary = std::move(encoder);
     }
   }
   if (auto decoder = libraries.Load("TKRMD50.dll")) {
-    if (BindEntry(*decoder, "xvid_global", bindings.decoderGlobal) && BindEntry(*decoder, "xvid_decore", bindings.decore)) {
+    if (BindEntry(*decoder, "xvid_global", bindings.decoderGlobal) &&
+        BindEntry(*decoder, "xvid_decore", bindings.decore)) {
       bindings.decoderGlobal(nullptr, XVID_GBL_INIT, init.Data(), nullptr);
       bindings.decoderLibrary = std::move(decoder);
     }

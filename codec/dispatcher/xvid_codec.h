@@ -33,8 +33,7 @@ class CXvidCodec : public CCodecBase {
   int GetParam(CodecParams* params, CodecInstance instance) override;
   int SetParam(CodecParams* params, CodecInstance instance) override;
   int EncodeFrame(CodecInstance instance, const void* src, void* dst, int* len, int* keyFlag) override;
-  int EncodeFrameEx(CodecInstance instance, const void* src, void* dst, int reserved, int* len,
-                    int* keyFlag) override;
+  int EncodeFrameEx(CodecInstance instance, const void* src, void* dst, int reserved, int* len, int* keyFlag) override;
   int DecodeFrame(CodecInstance instance, void* dst, const void* src, int* len, int* flags) override;
 
  private:

@@ -17,10 +17,9 @@ namespace image {  // xvid_image_t, inside the frame records
 constexpr std::size_t kCsp = 0, kPlane = 4, kStride = 20;
 }
 namespace enc_create {
-constexpr std::size_t kSize = 112, kVersion = 0, kProfile = 4, kWidth = 8, kHeight = 12, kNumZones = 16,
-                      kZones = 20, kNumPlugins = 24, kPlugins = 28, kFincr = 44, kFbase = 48,
-                      kMaxKeyInterval = 52, kMinQuant = 68, kMaxQuant = 80, kHandle = 92, kKeyWord1 = 96,
-                      kKeyWord2 = 100, kMbMap = 104, kMbMapFlag = 108;
+constexpr std::size_t kSize = 112, kVersion = 0, kProfile = 4, kWidth = 8, kHeight = 12, kNumZones = 16, kZones = 20,
+                      kNumPlugins = 24, kPlugins = 28, kFincr = 44, kFbase = 48, kMaxKeyInterval = 52, kMinQuant = 68,
+                      kMaxQuant = 80, kHandle = 92, kKeyWord1 = 96, kKeyWord2 = 100, kMbMap = 104, kMbMapFlag = 108;
 }
 namespace enc_plugin {
 constexpr std::size_t kSize = 8, kFunc = 0, kParam = 4;
@@ -30,19 +29,18 @@ constexpr std::size_t kSize = 20, kVersion = 0, kBitrate = 4, kReactionDelayFact
                       kBuffer = 16;
 }
 namespace enc_frame {
-constexpr std::size_t kSize = 100, kVersion = 0, kVolFlags = 4, kVopFlags = 32, kMotion = 36, kInput = 40,
-                      kType = 76, kQuant = 80, kBitstream = 88, kLength = 92, kOutFlags = 96;
+constexpr std::size_t kSize = 100, kVersion = 0, kVolFlags = 4, kVopFlags = 32, kMotion = 36, kInput = 40, kType = 76,
+                      kQuant = 80, kBitstream = 88, kLength = 92, kOutFlags = 96;
 }
 namespace enc_stats {
 constexpr std::size_t kSize = 52, kVersion = 0;
 }
 namespace dec_create {
-constexpr std::size_t kSize = 32, kVersion = 0, kWidth = 4, kHeight = 8, kHandle = 12, kKeyWord1 = 16,
-                      kKeyWord2 = 20, kMbMap = 24, kMbMapFlag = 28;
+constexpr std::size_t kSize = 32, kVersion = 0, kWidth = 4, kHeight = 8, kHandle = 12, kKeyWord1 = 16, kKeyWord2 = 20,
+                      kMbMap = 24, kMbMapFlag = 28;
 }
 namespace dec_frame {
-constexpr std::size_t kSize = 56, kVersion = 0, kGeneral = 4, kBitstream = 8, kLength = 12, kOutput = 16,
-                      kWmRatio = 52;
+constexpr std::size_t kSize = 56, kVersion = 0, kGeneral = 4, kBitstream = 8, kLength = 12, kOutput = 16, kWmRatio = 52;
 }
 namespace dec_stats {
 constexpr std::size_t kSize = 32, kVersion = 0;

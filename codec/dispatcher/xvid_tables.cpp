@@ -8,24 +8,37 @@ namespace orv::xvid {
 
 uint32_t ColourSpaceOf(uint32_t fourcc, bool decoder) {
   switch (fourcc) {
-    case kFourccI420: return XVID_CSP_I420;
-    case kFourccYUY2: return XVID_CSP_YUY2;
-    case kFourccRGB3: return XVID_CSP_BGR;
-    case kFourccYV12: return decoder ? 0 : XVID_CSP_YV12;
-    case kFourccYVU9: return decoder ? 0 : XVID_CSP_YVU9;
-    default: return 0;
+    case kFourccI420:
+      return XVID_CSP_I420;
+    case kFourccYUY2:
+      return XVID_CSP_YUY2;
+    case kFourccRGB3:
+      return XVID_CSP_BGR;
+    case kFourccYV12:
+      return decoder ? 0 : XVID_CSP_YV12;
+    case kFourccYVU9:
+      return decoder ? 0 : XVID_CSP_YVU9;
+    default:
+      return 0;
   }
 }
 
 uint32_t FourccOfColourSpace(uint32_t colourSpace) {
   switch (colourSpace) {
-    case XVID_CSP_I420: return kFourccI420;
-    case XVID_CSP_YV12: return kFourccYV12;
-    case XVID_CSP_YUY2: return kFourccYUY2;
-    case XVID_CSP_BGR: return kFourccRGB3;
-    case XVID_CSP_RGB555: return kFourccRGB2;
-    case XVID_CSP_YVU9: return kFourccYVU9;
-    default: return 0;
+    case XVID_CSP_I420:
+      return kFourccI420;
+    case XVID_CSP_YV12:
+      return kFourccYV12;
+    case XVID_CSP_YUY2:
+      return kFourccYUY2;
+    case XVID_CSP_BGR:
+      return kFourccRGB3;
+    case XVID_CSP_RGB555:
+      return kFourccRGB2;
+    case XVID_CSP_YVU9:
+      return kFourccYVU9;
+    default:
+      return 0;
   }
 }
 
@@ -36,15 +49,24 @@ const Preset* PresetAt(int index) {
 
 int MapStatus(int status) {
   switch (status) {
-    case 0: return ORV_OK;
-    case XVID_KEYED_UNLOCKED: return ORV_STREAM_UNLOCKED;
-    case XVID_KEYED_LOCKED: return ORV_STREAM_LOCKED;
-    case XVID_KEYED_LOCKED2: return ORV_STREAM_LOCKED2;
-    case XVID_ERR_END: return ORV_ERR_END;
-    case XVID_ERR_VERSION: return ORV_ERR_UNSUPPORTED;
-    case XVID_ERR_FORMAT: return ORV_ERR_FORMAT;
-    case XVID_ERR_MEMORY: return ORV_ERR_NOMEMORY;
-    default: return ORV_ERR_FAILED;
+    case 0:
+      return ORV_OK;
+    case XVID_KEYED_UNLOCKED:
+      return ORV_STREAM_UNLOCKED;
+    case XVID_KEYED_LOCKED:
+      return ORV_STREAM_LOCKED;
+    case XVID_KEYED_LOCKED2:
+      return ORV_STREAM_LOCKED2;
+    case XVID_ERR_END:
+      return ORV_ERR_END;
+    case XVID_ERR_VERSION:
+      return ORV_ERR_UNSUPPORTED;
+    case XVID_ERR_FORMAT:
+      return ORV_ERR_FORMAT;
+    case XVID_ERR_MEMORY:
+      return ORV_ERR_NOMEMORY;
+    default:
+      return ORV_ERR_FAILED;
   }
 }
 

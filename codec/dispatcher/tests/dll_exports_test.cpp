@@ -10,11 +10,11 @@
 
 namespace {
 
-const char* const kExports[] = {
-    "ORV_CodecInit",    "ORV_CodecClose",      "ORV_EnumCodec",    "ORV_AcquireCodec4CC", "ORV_AcquireCodec",
-    "ORV_ReleaseCodec", "ORV_GetParam",        "ORV_SetParam",     "ORV_EncodeStart",     "ORV_EncodeFrame",
-    "ORV_EncodeFrameEx", "ORV_EncodeEnd",      "ORV_DecodeStart",  "ORV_DecodeFrame",     "ORV_DecodeEnd",
-    "ORV_GetPixelFormats", "ORV_GetFourCC",    "ORV_GenCrypKey"};
+const char* const kExports[] = {"ORV_CodecInit",    "ORV_CodecClose",   "ORV_EnumCodec",     "ORV_AcquireCodec4CC",
+                                "ORV_AcquireCodec", "ORV_ReleaseCodec", "ORV_GetParam",      "ORV_SetParam",
+                                "ORV_EncodeStart",  "ORV_EncodeFrame",  "ORV_EncodeFrameEx", "ORV_EncodeEnd",
+                                "ORV_DecodeStart",  "ORV_DecodeFrame",  "ORV_DecodeEnd",     "ORV_GetPixelFormats",
+                                "ORV_GetFourCC",    "ORV_GenCrypKey"};
 
 // A copy of the DLL alone in a folder of its own: no outside library beside it.
 std::string LoneCopyOfDll() {

@@ -91,8 +91,8 @@ int OUTSIDE_CALL GetWmratio(void*) { return fake->wmRatio; }
 void OUTSIDE_CALL Release(void*) { fake->calls.push_back("release"); }
 
 SymbolTable EncoderSymbols() {
-  return {{"x264_param_default", Entry(ParamDefault)}, {"x264_encoder_open", Entry(EncoderOpen)},
-          {"x264_encoder_reconfig", Entry(Unused)},     {"x264_encoder_headers", Entry(Unused)},
+  return {{"x264_param_default", Entry(ParamDefault)},   {"x264_encoder_open", Entry(EncoderOpen)},
+          {"x264_encoder_reconfig", Entry(Unused)},      {"x264_encoder_headers", Entry(Unused)},
           {"x264_encoder_encode", Entry(EncoderEncode)}, {"x264_nal_encode", Entry(NalEncode)},
           {"x264_encoder_close", Entry(EncoderClose)}};
 }
@@ -109,10 +109,9 @@ SymbolTable DecoderSymbols() {
 TEST(H264Tables, QualityToQpAndBitRate) {
   struct Case {
     int quality, remapped, qp, kbps320x240, kbps704x576;
-  } cases[] = {{70, 55, 26, 715, 2145},  {100, 100, 20, 1870, 5610}, {30, 30, 32, 390, 1170},
-               {40, 40, 31, 520, 1560},  {41, 40, 31, 520, 1560},    {99, 69, 24, 897, 2691},
-               {0, 0, 34, 6, 18},        {24, 24, 34, 312, 936},     {25, 25, 33, 325, 975},
-               {-1, -1, kDefaultQp, 6, 18}, {150, 150, 20, 1870, 5610}};
+  } cases[] = {{70, 55, 26, 715, 2145}, {100, 100, 20, 1870, 5610},  {30, 30, 32, 390, 1170},   {40, 40, 31, 520, 1560},
+               {41, 40, 31, 520, 1560}, {99, 69, 24, 897, 2691},     {0, 0, 34, 6, 18},         {24, 24, 34, 312, 936},
+               {25, 25, 33, 325, 975},  {-1, -1, kDefaultQp, 6, 18}, {150, 150, 20, 1870, 5610}};
   for (const Case& c : cases) {
     int remapped = RemappedQuality(c.quality);
     EXPECT_EQ(remapped, c.remapped) << c.quality;
@@ -130,8 +129,8 @@ TEST(H264Tables, QualityToQpAndBitRate) {
 
 TEST(H264Tables, StatusesAndFormatCodes) {
   // Statuses where no picture was written give 1, never success.
-  const std::pair<int, int> statuses[] = {{1, 0},  {0, 1}, {2, 3}, {3, 24}, {4, 25},  {5, 23},
-                                          {7, 7},  {6, 1}, {-1, 1}, {8, 1},  {100, 1}, {INT32_MIN, 1}};
+  const std::pair<int, int> statuses[] = {{1, 0}, {0, 1}, {2, 3},  {3, 24}, {4, 25},  {5, 23},
+                                          {7, 7}, {6, 1}, {-1, 1}, {8, 1},  {100, 1}, {INT32_MIN, 1}};
   for (auto [status, result] : statuses) EXPECT_EQ(MapStatus(status), result) << status;
   const std::pair<uint32_t, int> codes[] = {{kFourccI420, 1}, {kFourccYV12, 4}, {kFourccYUY2, 5},
                                             {kFourccRGB3, 6}, {kFourccYVU9, 9}, {kFourccRGB2, 0}};
@@ -231,11 +230,11 @@ TEST_F(H264CodecTest, EncoderParameterRecord) {
     ASSERT_EQ(state.opened.size(), 1u);
     const Param& r = state.opened[0];
     const std::pair<std::size_t, int32_t> fields[] = {
-        {param::kKeyWord2, c.word2}, {param::kKeyMode, c.keyMode}, {param::kKeyWord1, c.word1},
-        {param::kWidth, c.width},    {param::kHeight, c.height},   {param::kKeyIntervalMax, 25},
-        {param::kKeyIntervalMin, 25}, {param::kQpConstant, c.qp},  {param::kQpMin, c.qp},
-        {param::kQpMax, c.qp + 5},   {param::kQpStep, 1},          {param::kBitRateMode, 1},
-        {param::kBitRate, c.kbps},   {param::kMbMap, 0},           {param::kMbMapFlag, 0}};
+        {param::kKeyWord2, c.word2},  {param::kKeyMode, c.keyMode}, {param::kKeyWord1, c.word1},
+        {param::kWidth, c.width},     {param::kHeight, c.height},   {param::kKeyIntervalMax, 25},
+        {param::kKeyIntervalMin, 25}, {param::kQpConstant, c.qp},   {param::kQpMin, c.qp},
+        {param::kQpMax, c.qp + 5},    {param::kQpStep, 1},          {param::kBitRateMode, 1},
+        {param::kBitRate, c.kbps},    {param::kMbMap, 0},           {param::kMbMapFlag, 0}};
     for (std::size_t offset = 0; offset < param::kSize; offset += 4) {
       int32_t expected = static_cast<int32_t>(kDefaultFill);
       for (auto [at, value] : fields)
@@ -324,11 +323,10 @@ TEST_F(H264CodecTest, InputPicturePlanesPerFormat) {
 
 TEST_F(H264CodecTest, KeyRequestAndOutputUnits) {
   CodecHandle* handle = Configured(1, kFourccYUY2, 64, 64);
-  const std::tuple<int, int, int, int> cases[] = {
-      // key flag in, picture type asked, output type, key flag out
-      {1, X264_TYPE_IDR, X264_TYPE_IDR, 1},
-      {2, X264_TYPE_AUTO, X264_TYPE_P, 0},
-      {0, X264_TYPE_AUTO, X264_TYPE_IDR, 1}};
+  const std::tuple<int, int, int, int> cases[] = {// key flag in, picture type asked, output type, key flag out
+                                                  {1, X264_TYPE_IDR, X264_TYPE_IDR, 1},
+                                                  {2, X264_TYPE_AUTO, X264_TYPE_P, 0},
+                                                  {0, X264_TYPE_AUTO, X264_TYPE_IDR, 1}};
   for (auto [keyIn, asked, outType, keyOut] : cases) {
     state.outType = outType;
     int len = 0, key = keyIn;

@@ -41,7 +41,7 @@ std::vector<uint8_t> Headers(const Shape& shape) {
 }
 
 TEST(H264SpsProbe, ReadsTheCroppedSizeOfRealParameterSets) {
-  const Shape shapes[] = {{176, 144, X264_CSP_I420, false, nullptr},  {352, 288, X264_CSP_I420, false, nullptr},
+  const Shape shapes[] = {{176, 144, X264_CSP_I420, false, nullptr},   {352, 288, X264_CSP_I420, false, nullptr},
                           {1920, 1080, X264_CSP_I420, false, nullptr}, {720, 576, X264_CSP_I420, true, nullptr},
                           {720, 480, X264_CSP_I420, true, nullptr},    {350, 286, X264_CSP_I420, false, nullptr},
                           {704, 576, X264_CSP_I422, false, nullptr},   {640, 360, X264_CSP_I444, false, nullptr},
@@ -61,7 +61,8 @@ TEST(H264SpsProbe, NoParameterSetAndDamagedOnes) {
   // Only the picture parameter set: nothing to go by.
   std::size_t pps = 0;
   for (std::size_t i = 4; i + 4 < headers.size(); ++i)
-    if (headers[i] == 0 && headers[i + 1] == 0 && headers[i + 2] == 0 && headers[i + 3] == 1 && (headers[i + 4] & 0x1F) == 8)
+    if (headers[i] == 0 && headers[i + 1] == 0 && headers[i + 2] == 0 && headers[i + 3] == 1 &&
+        (headers[i + 4] & 0x1F) == 8)
       pps = i;
   ASSERT_GT(pps, 0u);
   std::vector<uint8_t> onlyPps(headers.begin() + pps, headers.end());

@@ -52,21 +52,26 @@ IJLERR OUTSIDE_CALL IjlRead(JPEG_CORE_PROPERTIES* p, IJLIOTYPE type) {
   record->PutU32(core::kJpgHeight, fake->jpegHeight);
   if (type == IJL_JBUFF_READWHOLEIMAGE) {
     // Writes the whole DIB as the record describes it.
-    uint32_t line = record->GetU32(core::kDibWidth) * record->GetU32(core::kDibChannels) +
-                    record->GetU32(core::kDibPadBytes);
+    uint32_t line =
+        record->GetU32(core::kDibWidth) * record->GetU32(core::kDibChannels) + record->GetU32(core::kDibPadBytes);
     int32_t height = record->GetI32(core::kDibHeight);
     std::memset(record->GetPointer(core::kDibBytes), 0x42, static_cast<std::size_t>(line) * std::abs(height));
     record->PutU32(core::kDibLineBytes, line);
   }
   return IJL_OK;
 }
-const IJLibVersion* OUTSIDE_CALL IjlGetLibVersion() { return reinterpret_cast<const IJLibVersion*>(fake->version.Data()); }
+const IJLibVersion* OUTSIDE_CALL IjlGetLibVersion() {
+  return reinterpret_cast<const IJLibVersion*>(fake->version.Data());
+}
 const char* OUTSIDE_CALL IjlErrorStr(IJLERR) { return "error"; }
 
 SymbolTable IjlSymbols() {
-  return {{"ijlInit", Entry(IjlInit)},   {"ijlFree", Entry(IjlFree)},
-          {"ijlRead", Entry(IjlRead)},   {"ijlWrite", Entry(IjlWrite)},
-          {"ijlGetLibVersion", Entry(IjlGetLibVersion)}, {"ijlErrorStr", Entry(IjlErrorStr)}};
+  return {{"ijlInit", Entry(IjlInit)},
+          {"ijlFree", Entry(IjlFree)},
+          {"ijlRead", Entry(IjlRead)},
+          {"ijlWrite", Entry(IjlWrite)},
+          {"ijlGetLibVersion", Entry(IjlGetLibVersion)},
+          {"ijlErrorStr", Entry(IjlErrorStr)}};
 }
 
 int ORV_CALLBACK KeepName(const char* name, void* user) {
@@ -130,7 +135,7 @@ TEST_F(JpegCodecTest, SetParamFillsTheRecordWithPadsForEachFormat) {
     uint32_t color, subsampling, pad;
   } cases[] = {{kFourccYUY2, 352, IJL_YCBCR, IJL_422, 0}, {kFourccYUY2, 350, IJL_YCBCR, IJL_422, 0},
                {kFourccYUY2, 351, IJL_YCBCR, IJL_422, 0}, {kFourccRGB3, 352, IJL_BGR, IJL_NONE, 0},
-               {kFourccRGB3, 350, IJL_BGR, IJL_NONE, 2},   {kFourccRGB3, 351, IJL_BGR, IJL_NONE, 3},
+               {kFourccRGB3, 350, IJL_BGR, IJL_NONE, 2},  {kFourccRGB3, 351, IJL_BGR, IJL_NONE, 3},
                {kFourccYVU9, 352, IJL_YCBCR, IJL_411, 0}};
   for (const Case& c : cases) {
     CodecHandle* handle = Configured(c.format, c.width, 288, 75);
@@ -239,9 +244,13 @@ TEST(CodecRegistry, OrderIsXvidThenH264ThenJpeg) {
   FakeLibraryLoader libraries;
   void* stub = Entry(XvidGlobalStub);
   libraries.libraries["ijl15.dll"] = IjlSymbols();
-  libraries.libraries["TKRHD50.dll"] = {{"Init", stub},          {"Assign_Param", stub}, {"Decode", stub},
-                                        {"Decode_adaptive", stub}, {"Decode_nondeblock", stub},
-                                        {"Get_Wmratio", stub},   {"Release", stub}};
+  libraries.libraries["TKRHD50.dll"] = {{"Init", stub},
+                                        {"Assign_Param", stub},
+                                        {"Decode", stub},
+                                        {"Decode_adaptive", stub},
+                                        {"Decode_nondeblock", stub},
+                                        {"Get_Wmratio", stub},
+                                        {"Release", stub}};
   libraries.libraries["TKRMD50.dll"] = {{"xvid_global", stub}, {"xvid_decore", stub}};
   StandardCodecLoader loader(libraries);
   CodecRegistry registry;

@@ -259,6 +259,8 @@ INSTANTIATE_TEST_SUITE_P(Codecs, OutputFormats,
                                            OutputFormat{kH264, ORV_FOURCC('Y', 'U', 'Y', '2'), "H264_YUY2", 8},
                                            OutputFormat{kMjpg, ORV_FOURCC('Y', 'U', 'Y', '2'), "MJPG_YUY2", 8},
                                            OutputFormat{kMjpg, ORV_FOURCC('R', 'G', 'B', '3'), "MJPG_RGB3", 12}),
-                         [](const ::testing::TestParamInfo<OutputFormat>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<OutputFormat>& info) {
+                           return std::string(info.param.label);
+                         });
 
 }  // namespace

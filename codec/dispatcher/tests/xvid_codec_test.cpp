@@ -81,7 +81,8 @@ int OUTSIDE_CALL Decore(void* handle, int op, void* p1, void*) {
 }
 
 SymbolTable EncoderSymbols() {
-  return {{"xvid_global", Entry(EncGlobal)}, {"xvid_encore", Entry(Encore)},
+  return {{"xvid_global", Entry(EncGlobal)},
+          {"xvid_encore", Entry(Encore)},
           {"xvid_plugin_single", Entry(PluginSingleEntry)}};
 }
 SymbolTable DecoderSymbols() { return {{"xvid_global", Entry(DecGlobal)}, {"xvid_decore", Entry(Decore)}}; }
@@ -137,23 +138,30 @@ class XvidCodecTest : public ::testing::Test {
 };
 
 TEST(XvidTables, QuantiserFollowsQuality) {
-  const std::pair<int, int> cases[] = {{0, 15}, {30, 10}, {60, 5}, {61, 4}, {70, 4}, {76, 4}, {77, 3},
-                                       {90, 3}, {91, 2}, {100, 2}, {-5, 4}, {59, 5}, {1, 15}};
+  const std::pair<int, int> cases[] = {{0, 15}, {30, 10}, {60, 5},  {61, 4}, {70, 4}, {76, 4}, {77, 3},
+                                       {90, 3}, {91, 2},  {100, 2}, {-5, 4}, {59, 5}, {1, 15}};
   for (auto [quality, quantiser] : cases) EXPECT_EQ(Quantiser(quality), quantiser) << quality;
 }
 
 TEST(XvidTables, BitRateFollowsQualityAndSize) {
   struct Case {
     int quality, width, height, rate;
-  } cases[] = {{70, 320, 240, 945000},   {70, 640, 240, 1890000}, {70, 640, 480, 2835000},
-               {100, 320, 240, 2025000}, {0, 320, 240, 6000},     {-3, 320, 240, 6000},
-               {70, 320, 480, 1890000},  {70, 639, 480, 1890000}, {70, 704, 576, 2835000},
-               {1, 160, 120, 13500},     {2000000000, 1920, 1080, INT32_MAX}};
+  } cases[] = {{70, 320, 240, 945000},
+               {70, 640, 240, 1890000},
+               {70, 640, 480, 2835000},
+               {100, 320, 240, 2025000},
+               {0, 320, 240, 6000},
+               {-3, 320, 240, 6000},
+               {70, 320, 480, 1890000},
+               {70, 639, 480, 1890000},
+               {70, 704, 576, 2835000},
+               {1, 160, 120, 13500},
+               {2000000000, 1920, 1080, INT32_MAX}};
   for (const Case& c : cases) EXPECT_EQ(BitRate(c.quality, c.width, c.height), c.rate) << c.quality << " " << c.width;
 }
 
 TEST(XvidTables, StatusMap) {
-  const std::pair<int, int> cases[] = {{0, 0},  {16, 23}, {17, 24}, {18, 25}, {-5, 26}, {-4, 3},
+  const std::pair<int, int> cases[] = {{0, 0},   {16, 23}, {17, 24}, {18, 25}, {-5, 26}, {-4, 3},
                                        {-3, 22}, {-2, 2},  {-1, 1},  {1, 1},   {15, 1},  {19, 1}};
   for (auto [status, result] : cases) EXPECT_EQ(MapStatus(status), result) << status;
 }
@@ -161,16 +169,20 @@ TEST(XvidTables, StatusMap) {
 TEST(XvidTables, ColourSpacesPresetsAndDeblocking) {
   struct Case {
     uint32_t fourcc, encoder, decoder;
-  } cases[] = {{kFourccI420, 2, 2},         {kFourccYV12, 4, 0},          {kFourccYUY2, 8, 8},
-               {kFourccRGB3, 512, 512},     {kFourccYVU9, 65536, 0},      {kFourccRGB2, 0, 0},
+  } cases[] = {{kFourccI420, 2, 2},
+               {kFourccYV12, 4, 0},
+               {kFourccYUY2, 8, 8},
+               {kFourccRGB3, 512, 512},
+               {kFourccYVU9, 65536, 0},
+               {kFourccRGB2, 0, 0},
                {ORV_FOURCC('M', 'P', '4', '2'), 0, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(ColourSpaceOf(c.fourcc, false), c.encoder);
     EXPECT_EQ(ColourSpaceOf(c.fourcc, true), c.decoder);
   }
-  const std::pair<uint32_t, uint32_t> back[] = {{2, kFourccI420}, {4, kFourccYV12},    {8, kFourccYUY2},
-                                                {512, kFourccRGB3}, {1024, kFourccRGB2}, {65536, kFourccYVU9},
-                                                {64, 0},            {0, 0}};
+  const std::pair<uint32_t, uint32_t> back[] = {
+      {2, kFourccI420},    {4, kFourccYV12},     {8, kFourccYUY2}, {512, kFourccRGB3},
+      {1024, kFourccRGB2}, {65536, kFourccYVU9}, {64, 0},          {0, 0}};
   for (auto [code, fourcc] : back) EXPECT_EQ(FourccOfColourSpace(code), fourcc) << code;
   ASSERT_NE(PresetAt(1), nullptr);
   EXPECT_EQ(PresetAt(0)->motionFlags, 0x01000000u);
@@ -187,8 +199,11 @@ TEST_F(XvidCodecTest, RegisteredWhenEitherLibraryIsUsable) {
   struct Case {
     bool encoder, decoder, encoderComplete;
     int usable;
-  } cases[] = {{true, true, true, 2}, {true, false, true, 1}, {false, true, true, 1},
-               {false, false, true, 0}, {true, false, false, 0}};
+  } cases[] = {{true, true, true, 2},
+               {true, false, true, 1},
+               {false, true, true, 1},
+               {false, false, true, 0},
+               {true, false, false, 0}};
   for (const Case& c : cases) {
     FakeLibraryLoader loader;
     if (c.encoder) loader.libraries["TKRME50.dll"] = EncoderSymbols();
@@ -298,11 +313,11 @@ TEST_F(XvidCodecTest, EncoderCreationRecord) {
   ASSERT_NE(copied, nullptr);
   EXPECT_NE(copied, map.data());
   EXPECT_EQ(std::vector<uint8_t>(copied, copied + map.size()), map);
-  std::vector<std::size_t> fields = {enc_create::kVersion,   enc_create::kProfile,  enc_create::kWidth,
-                                     enc_create::kHeight,    enc_create::kNumPlugins, enc_create::kPlugins,
-                                     enc_create::kFincr,     enc_create::kFbase,    enc_create::kMaxKeyInterval,
-                                     enc_create::kHandle,    enc_create::kKeyWord1, enc_create::kKeyWord2,
-                                     enc_create::kMbMap,     enc_create::kMbMapFlag};
+  std::vector<std::size_t> fields = {enc_create::kVersion, enc_create::kProfile,    enc_create::kWidth,
+                                     enc_create::kHeight,  enc_create::kNumPlugins, enc_create::kPlugins,
+                                     enc_create::kFincr,   enc_create::kFbase,      enc_create::kMaxKeyInterval,
+                                     enc_create::kHandle,  enc_create::kKeyWord1,   enc_create::kKeyWord2,
+                                     enc_create::kMbMap,   enc_create::kMbMapFlag};
   for (int i = 0; i < 3; ++i) {
     fields.push_back(enc_create::kMinQuant + 4 * i);
     fields.push_back(enc_create::kMaxQuant + 4 * i);
@@ -403,8 +418,10 @@ TEST_F(XvidCodecTest, DecodeRecordsAndStatuses) {
     int post, general;
     uint32_t csp;
     int stride0;
-  } cases[] = {{kFourccYUY2, 0, 1, 8, 704}, {kFourccYUY2, 1, 5, 8, 704},
-               {kFourccYUY2, 2, 13, 8, 704}, {kFourccRGB3, 0, 1, 512u | 0x80000000u, 1056},
+  } cases[] = {{kFourccYUY2, 0, 1, 8, 704},
+               {kFourccYUY2, 1, 5, 8, 704},
+               {kFourccYUY2, 2, 13, 8, 704},
+               {kFourccRGB3, 0, 1, 512u | 0x80000000u, 1056},
                {kFourccI420, 0, 1, 2, 352}};
   for (const Case& c : cases) {
     state.decCreates.clear();

@@ -11,9 +11,7 @@ class Win32Library : public OutsideLibrary {
  public:
   explicit Win32Library(HMODULE module) : module_(module) {}
   ~Win32Library() override { FreeLibrary(module_); }
-  void* Symbol(const char* name) const override {
-    return reinterpret_cast<void*>(GetProcAddress(module_, name));
-  }
+  void* Symbol(const char* name) const override { return reinterpret_cast<void*>(GetProcAddress(module_, name)); }
 
  private:
   HMODULE module_;
