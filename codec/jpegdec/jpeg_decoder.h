@@ -17,15 +17,15 @@ enum class OutputMode { Grey, Yuv444, Yuv422, Yuv420, Yuv440 };
 
 struct FrameComponent {
   int id = 0;
-  int h = 0, v = 0;                     // sampling factors
+  int h = 0, v = 0;  // sampling factors
   int quantIndex = 0;
-  int blocksAcross = 0, blocksDown = 0;  // blocks covering the component's samples
+  int blocksAcross = 0, blocksDown = 0;            // blocks covering the component's samples
   int arrayBlocksAcross = 0, arrayBlocksDown = 0;  // rounded up to whole MCUs
-  int16_t* coefficients = nullptr;       // whole-picture coefficients, 64 per block
-  uint8_t* plane = nullptr;              // samples of one row of MCUs
+  int16_t* coefficients = nullptr;                 // whole-picture coefficients, 64 per block
+  uint8_t* plane = nullptr;                        // samples of one row of MCUs
   int planeStride = 0;
-  int predictor = 0;                     // DC predictor
-  bool decoded = false;                  // some scan has covered it
+  int predictor = 0;     // DC predictor
+  bool decoded = false;  // some scan has covered it
 };
 
 struct ScanComponent {
@@ -37,7 +37,7 @@ struct ScanComponent {
 
 class CJpegDecoder {
  public:
-  static constexpr int kLimit = 8192;          // largest width or height of any picture
+  static constexpr int kLimit = 8192;  // largest width or height of any picture
   static constexpr int kDefaultMaxWidth = 1920;
   static constexpr int kDefaultMaxHeight = 1200;
 
@@ -150,8 +150,8 @@ class CJpegDecoder {
   jpegdec::OutputMode m_mode = jpegdec::OutputMode::Grey;
   int m_hMax = 1, m_vMax = 1;
   int m_mcusPerRow = 0, m_mcuRows = 0;
-  bool m_useArrays = false;     // coefficients kept whole (progressive, or one scan per component)
-  int m_pendingError = 0;       // error met after the picture's rows could still be made
+  bool m_useArrays = false;  // coefficients kept whole (progressive, or one scan per component)
+  int m_pendingError = 0;    // error met after the picture's rows could still be made
 
   // Scan.
   int m_scanCount = 0;

@@ -84,7 +84,14 @@ int CJpegDecoder::NextMarker() {
         continue;
       case 0x01:
       case 0xC8:
-      case 0xD0: case 0xD1: case 0xD2: case 0xD3: case 0xD4: case 0xD5: case 0xD6: case 0xD7:
+      case 0xD0:
+      case 0xD1:
+      case 0xD2:
+      case 0xD3:
+      case 0xD4:
+      case 0xD5:
+      case 0xD6:
+      case 0xD7:
         Fail(kErrMarkerSequence);
       case 0xC4:
         ReadHuffmanTables();
@@ -97,9 +104,22 @@ int CJpegDecoder::NextMarker() {
       case 0xDD:
         ReadRestartInterval();
         continue;
-      case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC5: case 0xC6: case 0xC7:
-      case 0xC9: case 0xCA: case 0xCB: case 0xCD: case 0xCE: case 0xCF:
-      case 0xD8: case 0xD9: case 0xDA:
+      case 0xC0:
+      case 0xC1:
+      case 0xC2:
+      case 0xC3:
+      case 0xC5:
+      case 0xC6:
+      case 0xC7:
+      case 0xC9:
+      case 0xCA:
+      case 0xCB:
+      case 0xCD:
+      case 0xCE:
+      case 0xCF:
+      case 0xD8:
+      case 0xD9:
+      case 0xDA:
         return code;
       default:
         SkipSegment();
@@ -209,11 +229,16 @@ void CJpegDecoder::CheckLayout() {
     for (int i = 1; i < 3; ++i)
       if (m_components[i].h != 1 || m_components[i].v != 1) Fail(kErrSampling);
     const int h = m_components[0].h, v = m_components[0].v;
-    if (h == 1 && v == 1) m_mode = OutputMode::Yuv444;
-    else if (h == 2 && v == 1) m_mode = OutputMode::Yuv422;
-    else if (h == 1 && v == 2) m_mode = OutputMode::Yuv440;
-    else if (h == 2 && v == 2) m_mode = OutputMode::Yuv420;
-    else Fail(kErrSampling);
+    if (h == 1 && v == 1)
+      m_mode = OutputMode::Yuv444;
+    else if (h == 2 && v == 1)
+      m_mode = OutputMode::Yuv422;
+    else if (h == 1 && v == 2)
+      m_mode = OutputMode::Yuv440;
+    else if (h == 2 && v == 2)
+      m_mode = OutputMode::Yuv420;
+    else
+      Fail(kErrSampling);
   } else {
     Fail(kErrComponentLayout);
   }

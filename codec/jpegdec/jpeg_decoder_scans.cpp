@@ -292,8 +292,7 @@ void CJpegDecoder::DecodeBlockProgressive(int16_t* block, FrameComponent& compon
 }
 
 int16_t* CJpegDecoder::ArrayBlock(FrameComponent& component, int bx, int by) {
-  if (bx < 0 || by < 0 || bx >= component.arrayBlocksAcross || by >= component.arrayBlocksDown)
-    Fail(kErrBlockPosition);
+  if (bx < 0 || by < 0 || bx >= component.arrayBlocksAcross || by >= component.arrayBlocksDown) Fail(kErrBlockPosition);
   return component.coefficients + (static_cast<size_t>(by) * component.arrayBlocksAcross + bx) * 64;
 }
 

@@ -30,8 +30,7 @@ void HuffmanDecodeTable::Build(const HuffmanTable& table) {
       if (length <= 8) {
         const uint32_t first = code << (8 - length);
         const uint32_t span = 1u << (8 - length);
-        for (uint32_t j = 0; j < span; ++j)
-          lookahead[first + j] = static_cast<uint16_t>((length << 8) | symbol);
+        for (uint32_t j = 0; j < span; ++j) lookahead[first + j] = static_cast<uint16_t>((length << 8) | symbol);
         continue;
       }
       const uint32_t prefix = code >> (length - 8);

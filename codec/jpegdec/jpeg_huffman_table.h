@@ -9,7 +9,7 @@ namespace jpegdec {
 
 struct HuffmanTable {
   bool defined = false;
-  uint8_t counts[17] = {};   // counts[L]: number of codes of length L (1..16)
+  uint8_t counts[17] = {};  // counts[L]: number of codes of length L (1..16)
   uint8_t symbols[256] = {};
 };
 

@@ -11,7 +11,7 @@ namespace jpegdec {
 namespace {
 
 // Constants of the 1-D transform, 14-bit fixed point.
-constexpr int16_t kC23170 = 23170;    // sqrt(2)
+constexpr int16_t kC23170 = 23170;  // sqrt(2)
 constexpr int16_t kCm30353 = -30353;
 constexpr int16_t kCm12540 = -12540;
 constexpr int16_t kC30273 = 30273;

@@ -34,8 +34,8 @@ void PackFullChromaRow(uint8_t* out, const uint8_t* y, const uint8_t* cb, const 
 #if defined(__SSE2__)
   const __m128i evenBytes = _mm_set1_epi16(0x00FF);
   for (; x + 16 <= width; x += 16) {
-    const __m128i chroma = _mm_or_si128(_mm_and_si128(Load16(cb + x), evenBytes),
-                                        _mm_andnot_si128(evenBytes, Load16(cr + x)));
+    const __m128i chroma =
+        _mm_or_si128(_mm_and_si128(Load16(cb + x), evenBytes), _mm_andnot_si128(evenBytes, Load16(cr + x)));
     Store32(out + 2 * x, Load16(y + x), chroma);
   }
 #endif

@@ -44,7 +44,8 @@ extern "C" TESVIK_ENTRY CJpegDecoder* InitDecoder(const void* settings) {
   return new (std::nothrow) CJpegDecoder(maxWidth, maxHeight);
 }
 
-extern "C" TESVIK_ENTRY const uint8_t* DecodeFrame(CJpegDecoder* decoder, const uint8_t* jpeg, const int* size, JpegDecodeInfo* info) {
+extern "C" TESVIK_ENTRY const uint8_t* DecodeFrame(CJpegDecoder* decoder, const uint8_t* jpeg, const int* size,
+                                                   JpegDecodeInfo* info) {
   if (!decoder) return nullptr;
   const size_t length = (jpeg && size && *size > 0) ? static_cast<size_t>(*size) : 0;
   int width = 0, height = 0, error = 0;

@@ -9,12 +9,12 @@ class CJpegDecoder;
 // The record passed to every DecodeFrame call: 40 bytes, little-endian.
 // Callers zero it and put 'YUY2' in format.
 struct JpegDecodeInfo {
-  int32_t width;       // out: picture width in pixels
-  int32_t height;      // out: picture height in pixels
+  int32_t width;   // out: picture width in pixels
+  int32_t height;  // out: picture height in pixels
   int32_t reserved0;
-  uint32_t format;     // in: FourCC wanted; the output is always 'YUY2'
+  uint32_t format;  // in: FourCC wanted; the output is always 'YUY2'
   int32_t reserved1;
-  int32_t error;       // out: 0 or a negative error code
+  int32_t error;  // out: 0 or a negative error code
   int32_t reserved2[4];
 };
 static_assert(sizeof(JpegDecodeInfo) == 40, "JpegDecodeInfo crosses the library boundary as 40 bytes");

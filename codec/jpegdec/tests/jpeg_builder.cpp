@@ -35,8 +35,11 @@ JpegBuilder& JpegBuilder::Dht(int classAndIndex, const std::vector<int>& counts,
 }
 
 JpegBuilder& JpegBuilder::Sof(int type, int width, int height, const std::vector<FrameComponentSpec>& components) {
-  std::vector<uint8_t> payload = {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
-                                  static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width),
+  std::vector<uint8_t> payload = {8,
+                                  static_cast<uint8_t>(height >> 8),
+                                  static_cast<uint8_t>(height),
+                                  static_cast<uint8_t>(width >> 8),
+                                  static_cast<uint8_t>(width),
                                   static_cast<uint8_t>(components.size())};
   for (const auto& c : components) {
     payload.push_back(static_cast<uint8_t>(c.id));

@@ -30,7 +30,9 @@ class JpegBuilder {
   JpegBuilder& Dht(int classAndIndex, const std::vector<int>& counts, const std::vector<int>& symbols);
   JpegBuilder& Sof(int type, int width, int height, const std::vector<FrameComponentSpec>& components);
   JpegBuilder& Sos(const std::vector<ScanComponentSpec>& components, int ss = 0, int se = 63, int ahal = 0);
-  JpegBuilder& Dri(int interval) { return Segment(0xDD, {static_cast<uint8_t>(interval >> 8), static_cast<uint8_t>(interval)}); }
+  JpegBuilder& Dri(int interval) {
+    return Segment(0xDD, {static_cast<uint8_t>(interval >> 8), static_cast<uint8_t>(interval)});
+  }
 
   std::vector<uint8_t> bytes;
 };

@@ -52,7 +52,8 @@ Decoded DecodeOurs(const std::vector<uint8_t>& jpeg, const JpegDecoderSettings* 
   return d;
 }
 
-std::vector<uint8_t> MakeJpeg(const std::string& name, int width, int height, const std::string& options, bool grey = false) {
+std::vector<uint8_t> MakeJpeg(const std::string& name, int width, int height, const std::string& options,
+                              bool grey = false) {
   return jpegtest::CompressWithCjpeg(jpegtest::MakeTestPicture(width, height), options, grey, kScratch, name);
 }
 
@@ -117,7 +118,8 @@ TEST(NonInterleaved, SameAsInterleaved) {
     const std::string options = std::string("-quality 75 -sample ") + sampling;
     const auto interleaved = MakeJpeg(std::string("il_") + sampling, 99, 45, options);
     const auto separate = MakeJpeg(std::string("sep_") + sampling, 99, 45, options + " -scans '" + scans + "'");
-    const auto split = MakeJpeg(std::string("split_") + sampling, 99, 45, options + " -restart 1 -scans '" + twoScans + "'");
+    const auto split =
+        MakeJpeg(std::string("split_") + sampling, 99, 45, options + " -restart 1 -scans '" + twoScans + "'");
     const Decoded a = DecodeOurs(interleaved), b = DecodeOurs(separate), c = DecodeOurs(split);
     ASSERT_TRUE(a.returned && b.returned && c.returned) << sampling;
     EXPECT_EQ(0, b.info.error) << sampling;

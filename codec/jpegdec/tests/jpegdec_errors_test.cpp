@@ -15,9 +15,7 @@ using jpegtest::BitWriter;
 using jpegtest::JpegBuilder;
 
 // Tables of the crafted pictures: DC "0" = size 4, "1" = size 0; AC "0" = end of block.
-JpegBuilder& Tables(JpegBuilder& b) {
-  return b.Dqt(0, 16).Dht(0x00, {2}, {4, 0}).Dht(0x10, {1}, {0x00});
-}
+JpegBuilder& Tables(JpegBuilder& b) { return b.Dqt(0, 16).Dht(0x00, {2}, {4, 0}).Dht(0x10, {1}, {0x00}); }
 
 // Blocks whose DC is 10 (samples 148), the first one carrying the difference.
 std::vector<uint8_t> FlatBlocks(int blocks) {
@@ -78,108 +76,348 @@ std::ostream& operator<<(std::ostream& os, const ErrorCase& c) { return os << c.
 std::vector<uint8_t> Concat(JpegBuilder b, const std::vector<uint8_t>& tail) { return b.Raw(tail).bytes; }
 
 const ErrorCase kErrorCases[] = {
-    {"counts sum to 256", [] { return GreyPicture(8, 8, [](JpegBuilder& b) {
-       std::vector<int> counts(16, 0); counts[14] = 200; counts[15] = 56;
-       b.Dht(0x11, counts, std::vector<int>(256, 1)); }); }, -200, false},
-    {"codes that do not fit their length", [] { return GreyPicture(8, 8, [](JpegBuilder& b) {
-       b.Dht(0x01, {3}, {0, 1, 2}); }); }, -200, false},
-    {"over-subscribed long codes", [] { return GreyPicture(8, 8, [](JpegBuilder& b) {
-       std::vector<int> counts(16, 0); counts[0] = 1; counts[8] = 255;
-       b.Dht(0x01, counts, std::vector<int>(256, 3)); }); }, -200, false},
-    {"Huffman class byte 0x14", [] { return GreyPicture(8, 8, [](JpegBuilder& b) { b.Dht(0x14, {1}, {0}); }); }, -201, false},
+    {"counts sum to 256",
+     [] {
+       return GreyPicture(8, 8, [](JpegBuilder& b) {
+         std::vector<int> counts(16, 0);
+         counts[14] = 200;
+         counts[15] = 56;
+         b.Dht(0x11, counts, std::vector<int>(256, 1));
+       });
+     },
+     -200, false},
+    {"codes that do not fit their length",
+     [] { return GreyPicture(8, 8, [](JpegBuilder& b) {
+            b.Dht(0x01, {3}, {0, 1, 2});
+          }); }, -200, false},
+    {"over-subscribed long codes",
+     [] {
+       return GreyPicture(8, 8, [](JpegBuilder& b) {
+         std::vector<int> counts(16, 0);
+         counts[0] = 1;
+         counts[8] = 255;
+         b.Dht(0x01, counts, std::vector<int>(256, 3));
+       });
+     },
+     -200, false},
+    {"Huffman class byte 0x14", [] { return GreyPicture(8, 8, [](JpegBuilder& b) { b.Dht(0x14, {1}, {0}); }); }, -201,
+     false},
     {"DHT length 1", [] { return GreyPicture(8, 8, [](JpegBuilder& b) { b.Segment(0xC4, {}, 1); }); }, -202, false},
-    {"Huffman table past its segment", [] { return GreyPicture(8, 8, [](JpegBuilder& b) {
-       b.Segment(0xC4, {0x00, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}); }); }, -202, false},
+    {"Huffman table past its segment",
+     [] {
+       return GreyPicture(8, 8, [](JpegBuilder& b) {
+         b.Segment(0xC4, {0x00, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7});
+       });
+     },
+     -202, false},
     {"DQT length 1", [] { return GreyPicture(8, 8, [](JpegBuilder& b) { b.Segment(0xDB, {}, 1); }); }, -203, false},
     {"DQT index 4", [] { return GreyPicture(8, 8, [](JpegBuilder& b) { b.Dqt(4); }); }, -204, false},
-    {"12-bit precision", [] { auto bytes = GreyPicture(8, 8);
+    {"12-bit precision",
+     [] {
+       auto bytes = GreyPicture(8, 8);
        // The frame header's precision byte follows FF C0 and its length.
-       for (size_t i = 0; i + 4 < bytes.size(); ++i) if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) { bytes[i + 4] = 12; break; }
-       return bytes; }, -205, false},
+       for (size_t i = 0; i + 4 < bytes.size(); ++i)
+         if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+           bytes[i + 4] = 12;
+           break;
+         }
+       return bytes;
+     },
+     -205, false},
     {"height 0", [] { return GreyPicture(8, 0); }, -206, false},
     {"height above the maximum", [] { return GreyPicture(8, 1201); }, -206, false},
     {"width 0", [] { return GreyPicture(0, 8); }, -207, false},
     {"width above the maximum", [] { return GreyPicture(1921, 8); }, -207, false},
     {"width above 8192", [] { return GreyPicture(9000, 8); }, -207, false},
-    {"five components", [] { JpegBuilder b; b.Soi(); Tables(b);
-       b.Sof(0xC0, 8, 8, {{1, 0x11, 0}, {2, 0x11, 0}, {3, 0x11, 0}, {4, 0x11, 0}, {5, 0x11, 0}}); return b.Eoi().bytes; }, -208, false},
-    {"frame length mismatch", [] { JpegBuilder b; b.Soi(); Tables(b);
-       b.Segment(0xC0, {8, 0, 8, 0, 8, 1, 1, 0x11, 0, 0}); return b.Eoi().bytes; }, -209, false},
+    {"five components",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Sof(0xC0, 8, 8, {{1, 0x11, 0}, {2, 0x11, 0}, {3, 0x11, 0}, {4, 0x11, 0}, {5, 0x11, 0}});
+       return b.Eoi().bytes;
+     },
+     -208, false},
+    {"frame length mismatch",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Segment(0xC0, {8, 0, 8, 0, 8, 1, 1, 0x11, 0, 0});
+       return b.Eoi().bytes;
+     },
+     -209, false},
     {"APP0 length 1", [] { return GreyPicture(8, 8, [](JpegBuilder& b) { b.Segment(0xE0, {}, 1); }); }, -210, false},
-    {"DRI length 5", [] { return GreyPicture(8, 8, [](JpegBuilder& b) { b.Segment(0xDD, {0, 1, 0}); }); }, -211, false},
-    {"scan of 0 components", [] { JpegBuilder b; b.Soi(); Tables(b); b.Sof(0xC0, 8, 8, {{1, 0x11, 0}});
-       b.Segment(0xDA, {0, 0, 63, 0}); return b.Eoi().bytes; }, -212, false},
-    {"scan with more components than the frame", [] { JpegBuilder b; b.Soi(); Tables(b); b.Sof(0xC0, 8, 8, {{1, 0x11, 0}});
-       b.Sos({{1, 0}, {2, 0}, {3, 0}}); return b.Eoi().bytes; }, -212, false},
-    {"scan selector naming no component", [] { JpegBuilder b; b.Soi(); Tables(b); b.Sof(0xC0, 8, 8, {{1, 0x11, 0}});
-       b.Sos({{9, 0}}); return b.Eoi().bytes; }, -213, false},
-    {"duplicate scan selector", [] { return ColourHeader().Sos({{1, 0}, {1, 0}, {2, 0}}).Eoi().bytes; }, -213, false},
+    {"DRI length 5", [] { return GreyPicture(8, 8, [](JpegBuilder& b) {
+                            b.Segment(0xDD, {0, 1, 0});
+                          }); }, -211, false},
+    {"scan of 0 components",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Sof(0xC0, 8, 8, {{1, 0x11, 0}});
+       b.Segment(0xDA, {0, 0, 63, 0});
+       return b.Eoi().bytes;
+     },
+     -212, false},
+    {"scan with more components than the frame",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Sof(0xC0, 8, 8, {{1, 0x11, 0}});
+       b.Sos({{1, 0}, {2, 0}, {3, 0}});
+       return b.Eoi().bytes;
+     },
+     -212, false},
+    {"scan selector naming no component",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Sof(0xC0, 8, 8, {{1, 0x11, 0}});
+       b.Sos({{9, 0}});
+       return b.Eoi().bytes;
+     },
+     -213, false},
+    {"duplicate scan selector",
+     [] {
+       return ColourHeader().Sos({{1, 0}, {1, 0}, {2, 0}}).Eoi().bytes;
+     },
+     -213, false},
     {"arithmetic frame", [] { return ColourHeader(0x22, 0x11, 0xC9).Eoi().bytes; }, -215, false},
-    {"arithmetic conditioning", [] { return GreyPicture(8, 8, [](JpegBuilder& b) { b.Segment(0xCC, {0, 0}); }); }, -215, false},
-    {"RST0 between segments", [] { return GreyPicture(8, 8, [](JpegBuilder& b) { b.Raw({0xFF, 0xD0}); }); }, -216, false},
+    {"arithmetic conditioning", [] { return GreyPicture(8, 8, [](JpegBuilder& b) {
+                                       b.Segment(0xCC, {0, 0});
+                                     }); }, -215,
+     false},
+    {"RST0 between segments", [] { return GreyPicture(8, 8, [](JpegBuilder& b) {
+                                     b.Raw({0xFF, 0xD0});
+                                   }); }, -216,
+     false},
     {"EOI where the first scan is due", [] { return ColourHeader().Eoi().bytes; }, -216, false},
-    {"one scan per component, second scan missing", [] {
-       return Concat(ColourHeader(0x11).Sos({{1, 0}}), BitWriter().Put(0xAA, 8).Finish()); },  // four blocks of DC 0
+    {"one scan per component, second scan missing",
+     [] {
+       return Concat(ColourHeader(0x11).Sos({{1, 0}}), BitWriter().Put(0xAA, 8).Finish());
+     },  // four blocks of DC 0
      -216, true},
-    {"no start of image", [] { return std::vector<uint8_t>{0x12, 0x34, 0x56}; }, -217, false},
+    {"no start of image",
+     [] {
+       return std::vector<uint8_t>{0x12, 0x34, 0x56};
+     },
+     -217, false},
     {"empty input", [] { return std::vector<uint8_t>{}; }, -217, false},
-    {"512 bytes before the start", [] { std::vector<uint8_t> b(512, 0x20); auto p = GreyPicture(8, 8);
-       b.insert(b.end(), p.begin(), p.end()); return b; }, -217, false},
-    {"start after garbage without a marker", [] { return std::vector<uint8_t>{0x00, 0xFF, 0xD8, 0x00, 0xFF, 0xD9}; }, -217, false},
+    {"512 bytes before the start",
+     [] {
+       std::vector<uint8_t> b(512, 0x20);
+       auto p = GreyPicture(8, 8);
+       b.insert(b.end(), p.begin(), p.end());
+       return b;
+     },
+     -217, false},
+    {"start after garbage without a marker", [] { return std::vector<uint8_t>{0x00, 0xFF, 0xD8, 0x00, 0xFF, 0xD9}; },
+     -217, false},
     {"lossless frame", [] { return ColourHeader(0x22, 0x11, 0xC3).Eoi().bytes; }, -218, false},
-    {"scan where the frame is due", [] { JpegBuilder b; b.Soi(); Tables(b); b.Sos({{1, 0}}); return b.Eoi().bytes; }, -218, false},
-    {"quantisation table past its segment", [] { return GreyPicture(8, 8, [](JpegBuilder& b) {
-       b.Segment(0xDB, std::vector<uint8_t>(64, 1)); }); }, -219, false},
-    {"quantisation table not defined", [] { JpegBuilder b; b.Soi(); Tables(b); b.Sof(0xC0, 8, 8, {{1, 0x11, 1}});
-       b.Sos({{1, 0}}); return b.Eoi().bytes; }, -222, false},
-    {"quantisation index out of range", [] { JpegBuilder b; b.Soi(); Tables(b); b.Sof(0xC0, 8, 8, {{1, 0x11, 200}});
-       b.Sos({{1, 0}}); return b.Eoi().bytes; }, -222, false},
-    {"AC table not defined", [] { JpegBuilder b; b.Soi(); Tables(b); b.Sof(0xC0, 8, 8, {{1, 0x11, 0}});
-       b.Sos({{1, 0x01}}); return b.Eoi().bytes; }, -223, false},
-    {"DC table index out of range", [] { JpegBuilder b; b.Soi(); Tables(b); b.Sof(0xC0, 8, 8, {{1, 0x11, 0}});
-       b.Sos({{1, 0xF0}}); return b.Eoi().bytes; }, -223, false},
-    {"two components", [] { JpegBuilder b; b.Soi(); Tables(b); b.Sof(0xC0, 8, 8, {{1, 0x11, 0}, {2, 0x11, 0}}); return b.Eoi().bytes; }, -225, false},
-    {"four components (CMYK)", [] { JpegBuilder b; b.Soi(); Tables(b);
-       b.Sof(0xC2, 8, 8, {{1, 0x11, 0}, {2, 0x11, 0}, {3, 0x11, 0}, {4, 0x11, 0}}); return b.Eoi().bytes; }, -225, false},
+    {"scan where the frame is due",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Sos({{1, 0}});
+       return b.Eoi().bytes;
+     },
+     -218, false},
+    {"quantisation table past its segment",
+     [] { return GreyPicture(8, 8, [](JpegBuilder& b) { b.Segment(0xDB, std::vector<uint8_t>(64, 1)); }); }, -219,
+     false},
+    {"quantisation table not defined",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Sof(0xC0, 8, 8, {{1, 0x11, 1}});
+       b.Sos({{1, 0}});
+       return b.Eoi().bytes;
+     },
+     -222, false},
+    {"quantisation index out of range",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Sof(0xC0, 8, 8, {{1, 0x11, 200}});
+       b.Sos({{1, 0}});
+       return b.Eoi().bytes;
+     },
+     -222, false},
+    {"AC table not defined",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Sof(0xC0, 8, 8, {{1, 0x11, 0}});
+       b.Sos({{1, 0x01}});
+       return b.Eoi().bytes;
+     },
+     -223, false},
+    {"DC table index out of range",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Sof(0xC0, 8, 8, {{1, 0x11, 0}});
+       b.Sos({{1, 0xF0}});
+       return b.Eoi().bytes;
+     },
+     -223, false},
+    {"two components",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Sof(0xC0, 8, 8, {{1, 0x11, 0}, {2, 0x11, 0}});
+       return b.Eoi().bytes;
+     },
+     -225, false},
+    {"four components (CMYK)",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Sof(0xC2, 8, 8, {{1, 0x11, 0}, {2, 0x11, 0}, {3, 0x11, 0}, {4, 0x11, 0}});
+       return b.Eoi().bytes;
+     },
+     -225, false},
     {"4:1:1 sampling", [] { return ColourHeader(0x41).Eoi().bytes; }, -226, false},
     {"chroma sampled 2x1", [] { return ColourHeader(0x22, 0x21).Eoi().bytes; }, -226, false},
     {"zero sampling factor", [] { return ColourHeader(0x20, 0x11).Eoi().bytes; }, -226, false},
-    {"grey with zero sampling factor", [] { JpegBuilder b; b.Soi(); Tables(b); b.Sof(0xC0, 8, 8, {{1, 0x01, 0}});
-       b.Sos({{1, 0}}); return b.Eoi().bytes; }, -226, false},
-    {"AC run past position 63", [] { JpegBuilder b; b.Soi().Dqt(0).Dht(0x00, {1}, {0}).Dht(0x10, {0, 2}, {0x00, 0xF1});
+    {"grey with zero sampling factor",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Sof(0xC0, 8, 8, {{1, 0x01, 0}});
+       b.Sos({{1, 0}});
+       return b.Eoi().bytes;
+     },
+     -226, false},
+    {"AC run past position 63",
+     [] {
+       JpegBuilder b;
+       b.Soi().Dqt(0).Dht(0x00, {1}, {0}).Dht(0x10, {0, 2}, {0x00, 0xF1});
        b.Sof(0xC0, 8, 8, {{1, 0x11, 0}}).Sos({{1, 0}});
-       BitWriter w; w.Put(0, 1); for (int i = 0; i < 5; ++i) w.Put(1, 2).Put(1, 1);
-       return b.Raw(w.Finish()).Eoi().bytes; }, -227, true},
-    {"DC size category 12", [] { JpegBuilder b; b.Soi().Dqt(0).Dht(0x00, {1}, {12}).Dht(0x10, {1}, {0x00});
+       BitWriter w;
+       w.Put(0, 1);
+       for (int i = 0; i < 5; ++i) w.Put(1, 2).Put(1, 1);
+       return b.Raw(w.Finish()).Eoi().bytes;
+     },
+     -227, true},
+    {"DC size category 12",
+     [] {
+       JpegBuilder b;
+       b.Soi().Dqt(0).Dht(0x00, {1}, {12}).Dht(0x10, {1}, {0x00});
        b.Sof(0xC0, 8, 8, {{1, 0x11, 0}}).Sos({{1, 0}});
-       return b.Raw(BitWriter().Put(0, 1).Put(0x800, 12).Put(0, 1).Finish()).Eoi().bytes; }, -227, true},
-    {"DC size category 255", [] { JpegBuilder b; b.Soi().Dqt(0).Dht(0x00, {1}, {255}).Dht(0x10, {1}, {0x00});
+       return b.Raw(BitWriter().Put(0, 1).Put(0x800, 12).Put(0, 1).Finish()).Eoi().bytes;
+     },
+     -227, true},
+    {"DC size category 255",
+     [] {
+       JpegBuilder b;
+       b.Soi().Dqt(0).Dht(0x00, {1}, {255}).Dht(0x10, {1}, {0x00});
        b.Sof(0xC0, 8, 8, {{1, 0x11, 0}}).Sos({{1, 0}});
-       return b.Raw(std::vector<uint8_t>(40, 0)).Eoi().bytes; }, -227, true},
-    {"AC size category 11", [] { JpegBuilder b; b.Soi().Dqt(0).Dht(0x00, {1}, {0}).Dht(0x10, {2}, {0x00, 0x0B});
+       return b.Raw(std::vector<uint8_t>(40, 0)).Eoi().bytes;
+     },
+     -227, true},
+    {"AC size category 11",
+     [] {
+       JpegBuilder b;
+       b.Soi().Dqt(0).Dht(0x00, {1}, {0}).Dht(0x10, {2}, {0x00, 0x0B});
        b.Sof(0xC0, 8, 8, {{1, 0x11, 0}}).Sos({{1, 0}});
-       return b.Raw(BitWriter().Put(0, 1).Put(1, 1).Put(0x400, 11).Put(0, 1).Finish()).Eoi().bytes; }, -227, true},
-    {"code not in the table", [] { JpegBuilder b; b.Soi().Dqt(0).Dht(0x00, {1}, {0}).Dht(0x10, {0, 1}, {0x00});
+       return b.Raw(BitWriter().Put(0, 1).Put(1, 1).Put(0x400, 11).Put(0, 1).Finish()).Eoi().bytes;
+     },
+     -227, true},
+    {"code not in the table",
+     [] {
+       JpegBuilder b;
+       b.Soi().Dqt(0).Dht(0x00, {1}, {0}).Dht(0x10, {0, 1}, {0x00});
        b.Sof(0xC0, 8, 8, {{1, 0x11, 0}}).Sos({{1, 0}});
-       return b.Raw(BitWriter().Put(0, 1).Put(3, 2).Finish()).Eoi().bytes; }, -227, true},
-    {"entropy data ends early", [] { JpegBuilder b; b.Soi(); Tables(b); b.Sof(0xC0, 64, 64, {{1, 0x11, 0}}).Sos({{1, 0}});
-       auto data = FlatBlocks(64); data.resize(4); return b.Raw(data).Eoi().bytes; }, -227, true},
-    {"restart marker skipped", [] { JpegBuilder b; b.Soi(); Tables(b); b.Dri(1).Sof(0xC0, 32, 8, {{1, 0x11, 0}}).Sos({{1, 0}});
+       return b.Raw(BitWriter().Put(0, 1).Put(3, 2).Finish()).Eoi().bytes;
+     },
+     -227, true},
+    {"entropy data ends early",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Sof(0xC0, 64, 64, {{1, 0x11, 0}}).Sos({{1, 0}});
+       auto data = FlatBlocks(64);
+       data.resize(4);
+       return b.Raw(data).Eoi().bytes;
+     },
+     -227, true},
+    {"restart marker skipped",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Dri(1).Sof(0xC0, 32, 8, {{1, 0x11, 0}}).Sos({{1, 0}});
        const auto block = FlatBlocks(1);
-       return b.Raw(block).Raw({0xFF, 0xD0}).Raw(block).Raw({0xFF, 0xD1}).Raw(block).Raw({0xFF, 0xD3}).Raw(block).Eoi().bytes; },
+       return b.Raw(block)
+           .Raw({0xFF, 0xD0})
+           .Raw(block)
+           .Raw({0xFF, 0xD1})
+           .Raw(block)
+           .Raw({0xFF, 0xD3})
+           .Raw(block)
+           .Eoi()
+           .bytes;
+     },
      -228, true},
-    {"progressive AC scan of two components", [] { JpegBuilder b; b.Soi(); Tables(b);
+    {"progressive AC scan of two components",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
        b.Sof(0xC2, 16, 16, {{1, 0x22, 0}, {2, 0x11, 0}, {3, 0x11, 0}}).Sos({{2, 0}, {3, 0}}, 1, 63);
-       return b.Eoi().bytes; }, -230, false},
-    {"progressive Se below Ss", [] { JpegBuilder b; b.Soi(); Tables(b);
-       b.Sof(0xC2, 8, 8, {{1, 0x11, 0}}).Sos({{1, 0}}, 5, 4); return b.Eoi().bytes; }, -230, false},
-    {"progressive DC scan with Se 63", [] { JpegBuilder b; b.Soi(); Tables(b);
-       b.Sof(0xC2, 8, 8, {{1, 0x11, 0}}).Sos({{1, 0}}, 0, 63); return b.Eoi().bytes; }, -230, false},
-    {"refinement with Ah 2 and Al 0", [] { JpegBuilder b; b.Soi(); Tables(b);
-       b.Sof(0xC2, 8, 8, {{1, 0x11, 0}}).Sos({{1, 0}}, 1, 63, 0x20); return b.Eoi().bytes; }, -231, false},
-    {"refinement symbol of size 2", [] { JpegBuilder b; b.Soi(); Tables(b).Dht(0x11, {1}, {0x02});
+       return b.Eoi().bytes;
+     },
+     -230, false},
+    {"progressive Se below Ss",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Sof(0xC2, 8, 8, {{1, 0x11, 0}}).Sos({{1, 0}}, 5, 4);
+       return b.Eoi().bytes;
+     },
+     -230, false},
+    {"progressive DC scan with Se 63",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Sof(0xC2, 8, 8, {{1, 0x11, 0}}).Sos({{1, 0}}, 0, 63);
+       return b.Eoi().bytes;
+     },
+     -230, false},
+    {"refinement with Ah 2 and Al 0",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b);
+       b.Sof(0xC2, 8, 8, {{1, 0x11, 0}}).Sos({{1, 0}}, 1, 63, 0x20);
+       return b.Eoi().bytes;
+     },
+     -231, false},
+    {"refinement symbol of size 2",
+     [] {
+       JpegBuilder b;
+       b.Soi();
+       Tables(b).Dht(0x11, {1}, {0x02});
        b.Sof(0xC2, 8, 8, {{1, 0x11, 0}}).Sos({{1, 0x01}}, 1, 63, 0x10);
-       return b.Raw(BitWriter().Put(0, 1).Put(0, 2).Finish()).Eoi().bytes; }, -227, true},
+       return b.Raw(BitWriter().Put(0, 1).Put(0, 2).Finish()).Eoi().bytes;
+     },
+     -227, true},
 };
 
 class ErrorCodes : public DecoderTest, public ::testing::WithParamInterface<ErrorCase> {};
@@ -231,11 +469,11 @@ TEST_F(DecoderTest, ZeroRunLimits) {
     b.Soi().Dqt(0).Dht(0x00, {1}, {0}).Dht(0x10, {0, 3}, {0x00, 0xF0, 0xE1});
     b.Sof(0xC0, 8, 8, {{1, 0x11, 0}}).Sos({{1, 0}});
     BitWriter w;
-    w.Put(0, 1).Put(1, 2).Put(1, 2);        // DC 0, ZRL at 1 and 17: k = 33
+    w.Put(0, 1).Put(1, 2).Put(1, 2);  // DC 0, ZRL at 1 and 17: k = 33
     if (pastEnd) {
-      w.Put(1, 2).Put(1, 2);                // ZRL at 33, then ZRL at 49
+      w.Put(1, 2).Put(1, 2);  // ZRL at 33, then ZRL at 49
     } else {
-      w.Put(2, 2).Put(1, 1).Put(1, 2);      // run 14 to 47 with +1, ZRL at 48
+      w.Put(2, 2).Put(1, 1).Put(1, 2);  // run 14 to 47 with +1, ZRL at 48
     }
     return b.Raw(w.Finish()).Eoi().bytes;
   };
@@ -251,7 +489,7 @@ TEST_F(DecoderTest, EndOfBlockClearsTheCoefficientsOfTheBlockBefore) {
   b.Sof(0xC0, 16, 8, {{1, 0x11, 0}}).Sos({{1, 0}});
   BitWriter w;
   w.Put(0, 1).Put(1, 2).Put(1, 2).Put(1, 2).Put(2, 2).Put(1, 1);  // coefficient 63 = +1 (times 16)
-  w.Put(0, 1).Put(0, 2);                                            // DC 0, end of block
+  w.Put(0, 1).Put(0, 2);                                          // DC 0, end of block
   const Decoded d = Decode(decoder, b.Raw(w.Finish()).Eoi().bytes);
   ASSERT_NE(nullptr, d.picture);
   ASSERT_EQ(0, d.info.error);
@@ -299,7 +537,7 @@ TEST_F(DecoderTest, SegmentsThatAreAcceptedAndSkipped) {
   std::vector<uint8_t> dqt = {0x13};
   for (int i = 0; i < 64; ++i) dqt.insert(dqt.end(), {0, 16});
   b.Segment(0xDB, dqt);
-  b.Segment(0xC4, {0x00, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0,
+  b.Segment(0xC4, {0x00, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4,   0,
                    0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});
   b.Sof(0xC0, 8, 8, {{1, 0x11, 3}}).Sos({{1, 0}}).Raw(FlatBlocks(1)).Eoi();
   const Decoded d = Decode(decoder, b.bytes);

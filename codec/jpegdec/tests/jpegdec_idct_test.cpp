@@ -26,7 +26,8 @@ void ModelPass(int16_t (&in)[8]) {
   const int16_t e10 = W(in[0] + in[4]), e11 = W(in[0] - in[4]), e13 = W(in[2] + in[6]);
   const int16_t e12 = W(M(W(in[2] - in[6]), 23170) - e13);
   const int16_t t0 = W(e10 + e13), t3 = W(e10 - e13), t1 = W(e11 + e12), t2 = W(e11 - e12);
-  const int16_t out[8] = {W(t0 + t7), W(t1 + t6), W(t2 + t5), W(t3 - t4), W(t3 + t4), W(t2 - t5), W(t1 - t6), W(t0 - t7)};
+  const int16_t out[8] = {W(t0 + t7), W(t1 + t6), W(t2 + t5), W(t3 - t4),
+                          W(t3 + t4), W(t2 - t5), W(t1 - t6), W(t0 - t7)};
   for (int i = 0; i < 8; ++i) in[i] = out[i];
 }
 
