@@ -21,8 +21,7 @@ void ReplaceFirstNewlineEscape(char* text) {
 
 }  // namespace
 
-char* LookupCryptText(std::FILE* file, const char* section, const char* key, char* text,
-                      std::size_t capacity) {
+char* LookupCryptText(std::FILE* file, const char* section, const char* key, char* text, std::size_t capacity) {
   if (!file || !text || capacity == 0) return text;
 
   char line[kLinePiece + 1];
@@ -52,8 +51,7 @@ char* LookupCryptText(std::FILE* file, const char* section, const char* key, cha
   return text;
 }
 
-char* LookupCryptTextInFile(const char* path, const char* section, const char* key, char* text,
-                            std::size_t capacity) {
+char* LookupCryptTextInFile(const char* path, const char* section, const char* key, char* text, std::size_t capacity) {
   std::FILE* file = std::fopen(path, "r");
   if (!file) return text;
   LookupCryptText(file, section, key, text, capacity);

@@ -16,11 +16,9 @@ namespace keydialog {
 // Looks section/key up in the open file. `text` holds the caller's default
 // text on entry; on a find it receives the quoted value, cut to
 // capacity - 1 characters. Returns text.
-char* LookupCryptText(std::FILE* file, const char* section, const char* key, char* text,
-                      std::size_t capacity);
+char* LookupCryptText(std::FILE* file, const char* section, const char* key, char* text, std::size_t capacity);
 
 // The same on the file at path; a file that cannot be opened leaves the text.
-char* LookupCryptTextInFile(const char* path, const char* section, const char* key, char* text,
-                            std::size_t capacity);
+char* LookupCryptTextInFile(const char* path, const char* section, const char* key, char* text, std::size_t capacity);
 
 }  // namespace keydialog

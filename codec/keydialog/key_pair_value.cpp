@@ -45,15 +45,13 @@ ClearKeyPair ParseClearKeyPair(const std::string& value) {
   if (comma != std::string::npos) {
     const std::size_t next = value.find(',', comma + 1);
     pair.hasWord2 = true;
-    pair.word2 = ParseDecimal(value.substr(comma + 1, next == std::string::npos ? std::string::npos
-                                                                                 : next - comma - 1));
+    pair.word2 =
+        ParseDecimal(value.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1));
   }
   return pair;
 }
 
-bool IsProtectedValue(const std::string& value) {
-  return value.compare(0, kMarkerLength, kProtectedValueMarker) == 0;
-}
+bool IsProtectedValue(const std::string& value) { return value.compare(0, kMarkerLength, kProtectedValueMarker) == 0; }
 
 std::string EncodeProtectedValue(const std::vector<uint8_t>& blob) {
   static const char kDigits[] = "0123456789abcdef";

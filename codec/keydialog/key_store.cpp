@@ -54,8 +54,8 @@ int KeyStore::SaveKeys(int id, int word1, int word2) {
 
 std::string KeyStore::UniqueStockKey(const LocalDateTime& time, int id) const {
   char base[80];
-  std::snprintf(base, sizeof base, "%04d/%02d/%02d_%02d%02d%02d_%03d", time.year, time.month,
-                time.day, time.hour, time.minute, time.second, id);
+  std::snprintf(base, sizeof base, "%04d/%02d/%02d_%02d%02d%02d_%03d", time.year, time.month, time.day, time.hour,
+                time.minute, time.second, id);
   std::string key = base;
   for (int n = 2; !ini_.GetString(kStockSection, key).empty(); ++n) {
     key = std::string(base) + "-" + std::to_string(n);

@@ -4,8 +4,7 @@
 
 namespace keydialog {
 
-NewPasswordVerdict CheckNewPassword(const char* password, const char* confirmation,
-                                    bool confirmationShown) {
+NewPasswordVerdict CheckNewPassword(const char* password, const char* confirmation, bool confirmationShown) {
   if (confirmationShown && std::strcmp(password, confirmation) != 0) {
     return NewPasswordVerdict::Mismatch;
   }

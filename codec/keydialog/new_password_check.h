@@ -11,7 +11,6 @@ enum class NewPasswordVerdict {
 
 // confirmationShown is false while "Show Password" hides the confirmation
 // field; the confirmation is then not compared.
-NewPasswordVerdict CheckNewPassword(const char* password, const char* confirmation,
-                                    bool confirmationShown);
+NewPasswordVerdict CheckNewPassword(const char* password, const char* confirmation, bool confirmationShown);
 
 }  // namespace keydialog

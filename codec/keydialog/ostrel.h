@@ -17,8 +17,8 @@ extern "C" {
 #endif
 
 /* Results of the two dialogs. */
-#define OSTREL_OK 1       /* both key words written */
-#define OSTREL_CANCEL 2   /* key words left untouched */
+#define OSTREL_OK 1        /* both key words written */
+#define OSTREL_CANCEL 2    /* key words left untouched */
 #define OSTREL_FAILED (-1) /* no key function, or the dialog could not be shown */
 
 /* "Video Decryption": asks for the password of an existing stream. */

@@ -23,15 +23,14 @@ TEST_P(ClearKeyPairTest, Parses) {
   EXPECT_EQ(pair.word2, GetParam().word2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ClearKeyPairTest,
-    ::testing::Values(ClearCase{"12,34", 12, true, 34},
-                      ClearCase{"-2147483648,2147483647", INT_MIN, true, INT_MAX},
-                      ClearCase{"7", 7, false, 0}, ClearCase{"7,", 7, true, 0},
-                      ClearCase{"1,2,3", 1, true, 2}, ClearCase{" 5, -6", 5, true, -6},
-                      ClearCase{"x,9", 0, true, 9},
-                      // Numbers beyond 32 bits wrap instead of overflowing.
-                      ClearCase{"4294967297,-4294967297", 1, true, -1}));
+INSTANTIATE_TEST_SUITE_P(Table, ClearKeyPairTest,
+                         ::testing::Values(ClearCase{"12,34", 12, true, 34},
+                                           ClearCase{"-2147483648,2147483647", INT_MIN, true, INT_MAX},
+                                           ClearCase{"7", 7, false, 0}, ClearCase{"7,", 7, true, 0},
+                                           ClearCase{"1,2,3", 1, true, 2}, ClearCase{" 5, -6", 5, true, -6},
+                                           ClearCase{"x,9", 0, true, 9},
+                                           // Numbers beyond 32 bits wrap instead of overflowing.
+                                           ClearCase{"4294967297,-4294967297", 1, true, -1}));
 
 TEST(KeyPairValue, FormatRoundTripsAllWords) {
   for (int word : {0, 1, -1, 123456789, INT_MIN, INT_MAX}) {
@@ -57,8 +56,7 @@ TEST(KeyPairValue, ProtectedFormIsMarkedAndRoundTrips) {
 
 TEST(KeyPairValue, MalformedProtectedValuesAreRejected) {
   std::vector<uint8_t> blob;
-  for (const char* bad : {"protected:", "protected:abc", "protected:zz", "protected:0g",
-                          "12,34", ""}) {
+  for (const char* bad : {"protected:", "protected:abc", "protected:zz", "protected:0g", "12,34", ""}) {
     EXPECT_FALSE(DecodeProtectedValue(bad, blob)) << bad;
     EXPECT_TRUE(blob.empty()) << bad;
   }

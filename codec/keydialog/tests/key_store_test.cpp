@@ -24,9 +24,7 @@ class KeyStoreTest : public ::testing::Test {
     if (!DecodeProtectedValue(stored, blob) || !protector_.Unprotect(blob, clear)) return "";
     return clear;
   }
-  std::string Stored(const char* section, const std::string& key) {
-    return ini_.GetString(section, key);
-  }
+  std::string Stored(const char* section, const std::string& key) { return ini_.GetString(section, key); }
 
   framework::IniDocument ini_;
   FakeDataProtector protector_;
@@ -63,8 +61,8 @@ TEST_F(KeyStoreTest, SecondSaveArchivesThePresentValueAsItStood) {
 TEST_F(KeyStoreTest, SavesInOneSecondKeepEveryArchivedPair) {
   for (int i = 1; i <= 4; ++i) store_.SaveKeys(5, i, 10 * i);
 
-  const std::vector<std::string> expectedKeys = {
-      "2026/03/07_090504_005", "2026/03/07_090504_005-2", "2026/03/07_090504_005-3"};
+  const std::vector<std::string> expectedKeys = {"2026/03/07_090504_005", "2026/03/07_090504_005-2",
+                                                 "2026/03/07_090504_005-3"};
   ASSERT_EQ(ini_.GetKeys("Stock"), expectedKeys);
   EXPECT_EQ(Reveal(Stored("Stock", expectedKeys[0])), "1,10");
   EXPECT_EQ(Reveal(Stored("Stock", expectedKeys[1])), "2,20");
@@ -96,8 +94,7 @@ struct StoredValueCase {
   int word1;  // after the call; 777 = untouched
 };
 
-class KeyStoreReadTest : public KeyStoreTest,
-                         public ::testing::WithParamInterface<StoredValueCase> {};
+class KeyStoreReadTest : public KeyStoreTest, public ::testing::WithParamInterface<StoredValueCase> {};
 
 TEST_P(KeyStoreReadTest, ReadsStoredValue) {
   if (!GetParam().stored.empty()) ini_.WriteString("Encryption", "1", GetParam().stored);
@@ -113,20 +110,18 @@ std::string ProtectedFake(const std::string& clear) {
   return EncodeProtectedValue(blob);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, KeyStoreReadTest,
-    ::testing::Values(
-        StoredValueCase{"missing", "", 0, 777},
-        StoredValueCase{"clear_pair", "-5,6", 6, -5},
-        StoredValueCase{"clear_single_number", "7", 0, 7},
-        StoredValueCase{"protected_pair", ProtectedFake("8,-9"), -9, 8},
-        StoredValueCase{"protected_single_number", ProtectedFake("8"), 0, 8},
-        // Values that do not unprotect read as missing, never as numbers.
-        StoredValueCase{"foreign_blob", "protected:0102030405", 0, 777},
-        StoredValueCase{"damaged_hex", "protected:12,34", 0, 777},
-        StoredValueCase{"marker_only", "protected:", 0, 777},
-        StoredValueCase{"digits_after_marker", "protected:1234", 0, 777}),
-    [](const ::testing::TestParamInfo<StoredValueCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Values, KeyStoreReadTest,
+                         ::testing::Values(StoredValueCase{"missing", "", 0, 777},
+                                           StoredValueCase{"clear_pair", "-5,6", 6, -5},
+                                           StoredValueCase{"clear_single_number", "7", 0, 7},
+                                           StoredValueCase{"protected_pair", ProtectedFake("8,-9"), -9, 8},
+                                           StoredValueCase{"protected_single_number", ProtectedFake("8"), 0, 8},
+                                           // Values that do not unprotect read as missing, never as numbers.
+                                           StoredValueCase{"foreign_blob", "protected:0102030405", 0, 777},
+                                           StoredValueCase{"damaged_hex", "protected:12,34", 0, 777},
+                                           StoredValueCase{"marker_only", "protected:", 0, 777},
+                                           StoredValueCase{"digits_after_marker", "protected:1234", 0, 777}),
+                         [](const ::testing::TestParamInfo<StoredValueCase>& info) { return info.param.name; });
 
 TEST_F(KeyStoreTest, IdentifiersOfAnyValueKeepTheirFullDecimalText) {
   for (int id : {INT_MIN, -5, 0, 42, INT_MAX}) {

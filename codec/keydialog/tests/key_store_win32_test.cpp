@@ -31,14 +31,14 @@ class KeyStoreWin32Test : public ::testing::Test {
   }
   std::string Value(const char* section, const std::string& key) const {
     std::vector<char> buffer(65536);
-    ::GetPrivateProfileStringA(section, key.c_str(), "", buffer.data(),
-                               static_cast<DWORD>(buffer.size()), path_.c_str());
+    ::GetPrivateProfileStringA(section, key.c_str(), "", buffer.data(), static_cast<DWORD>(buffer.size()),
+                               path_.c_str());
     return buffer.data();
   }
   std::vector<std::string> Keys(const char* section) const {
     std::vector<char> buffer(65536);
-    const DWORD n = ::GetPrivateProfileStringA(section, nullptr, "", buffer.data(),
-                                               static_cast<DWORD>(buffer.size()), path_.c_str());
+    const DWORD n = ::GetPrivateProfileStringA(section, nullptr, "", buffer.data(), static_cast<DWORD>(buffer.size()),
+                                               path_.c_str());
     std::vector<std::string> keys;
     for (DWORD pos = 0; pos < n && buffer[pos];) {
       keys.emplace_back(&buffer[pos]);

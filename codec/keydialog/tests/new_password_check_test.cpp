@@ -19,18 +19,16 @@ TEST_P(NewPasswordCheckTest, Judges) {
   EXPECT_EQ(CheckNewPassword(c.password, c.confirmation, c.confirmationShown), c.verdict);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, NewPasswordCheckTest,
-    ::testing::Values(
-        PasswordCase{"secret", "secret", true, NewPasswordVerdict::Accepted},
-        PasswordCase{"secret", "Secret", true, NewPasswordVerdict::Mismatch},
-        PasswordCase{"secret", "secret2", true, NewPasswordVerdict::Mismatch},
-        PasswordCase{"", "x", true, NewPasswordVerdict::Mismatch},
-        // With the confirmation hidden ("Show Password"), it is not compared.
-        PasswordCase{"secret", "other", false, NewPasswordVerdict::Accepted},
-        // An empty password never becomes a key.
-        PasswordCase{"", "", true, NewPasswordVerdict::Empty},
-        PasswordCase{"", "ignored", false, NewPasswordVerdict::Empty}));
+INSTANTIATE_TEST_SUITE_P(Table, NewPasswordCheckTest,
+                         ::testing::Values(PasswordCase{"secret", "secret", true, NewPasswordVerdict::Accepted},
+                                           PasswordCase{"secret", "Secret", true, NewPasswordVerdict::Mismatch},
+                                           PasswordCase{"secret", "secret2", true, NewPasswordVerdict::Mismatch},
+                                           PasswordCase{"", "x", true, NewPasswordVerdict::Mismatch},
+                                           // With the confirmation hidden ("Show Password"), it is not compared.
+                                           PasswordCase{"secret", "other", false, NewPasswordVerdict::Accepted},
+                                           // An empty password never becomes a key.
+                                           PasswordCase{"", "", true, NewPasswordVerdict::Empty},
+                                           PasswordCase{"", "ignored", false, NewPasswordVerdict::Empty}));
 
 }  // namespace
 }  // namespace keydialog

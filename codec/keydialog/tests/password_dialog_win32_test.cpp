@@ -26,8 +26,7 @@ using framework::testing::WaitForWindowGone;
 constexpr char kDialogClass[] = "#32770";
 constexpr char kDecryptionTitle[] = "Video Decryption";
 constexpr char kEncryptionTitle[] = "Video Encryption";
-constexpr int kPassword = 1000, kConfirm = 1001, kShowPassword = 1002, kConfirmLabel = 1003,
-              kPasswordLabel = 1004;
+constexpr int kPassword = 1000, kConfirm = 1001, kShowPassword = 1002, kConfirmLabel = 1003, kPasswordLabel = 1004;
 
 // Posted, so that a click whose handler opens a message box does not block the driver.
 void Press(HWND dialog, int id) { ::PostMessageA(::GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
@@ -40,8 +39,7 @@ void HoldForScreenshot() {
 // Runs `call`, which shows a dialog titled `title`, while `drive` works the
 // dialog from a second thread. A dialog the driver leaves open is cancelled,
 // so a failing test cannot hang. Returns the call's result.
-int RunDriven(const std::function<int()>& call, const char* title,
-              const std::function<void(HWND)>& drive) {
+int RunDriven(const std::function<int()>& call, const char* title, const std::function<void(HWND)>& drive) {
   std::atomic<bool> returned{false};
   std::thread driver([&] {
     HWND dialog = nullptr;
@@ -95,8 +93,8 @@ class PasswordDialogTest : public ::testing::Test {
 
   // Types into the decryption dialog and presses OK; returns the call's result.
   int Decrypt(const std::string& password, int languageId = 0) {
-    return RunDriven([&] { return ostrel_.ask(nullptr, &word1_, &word2_, languageId); },
-                     kDecryptionTitle, [&](HWND dialog) {
+    return RunDriven([&] { return ostrel_.ask(nullptr, &word1_, &word2_, languageId); }, kDecryptionTitle,
+                     [&](HWND dialog) {
                        SetControlText(dialog, kPassword, password);
                        Press(dialog, IDOK);
                      });
@@ -119,7 +117,8 @@ TEST_F(PasswordDialogTest, DecryptionGivesTheDispatcherWords) {
     EXPECT_EQ(word1_, expected.first) << password;
     EXPECT_EQ(word2_, expected.second) << password;
   }
-  EXPECT_NE(DirectKeyWords(FAKE_DISPATCHER_DLL, std::string(99, 'a')), DirectKeyWords(FAKE_DISPATCHER_DLL, passwords[1]));
+  EXPECT_NE(DirectKeyWords(FAKE_DISPATCHER_DLL, std::string(99, 'a')),
+            DirectKeyWords(FAKE_DISPATCHER_DLL, passwords[1]));
 }
 
 TEST_F(PasswordDialogTest, DecryptionOfAnEmptyPasswordGivesNoKey) {
@@ -129,13 +128,13 @@ TEST_F(PasswordDialogTest, DecryptionOfAnEmptyPasswordGivesNoKey) {
 }
 
 TEST_F(PasswordDialogTest, DialogIsModalOverTheCallersWindow) {
-  HWND parent = ::CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                  300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND parent = ::CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
   ASSERT_TRUE(parent);
   bool parentDisabled = false;
   HWND owner = nullptr;
-  const int result = RunDriven([&] { return ostrel_.ask(parent, &word1_, &word2_, 0); },
-                               kDecryptionTitle, [&](HWND dialog) {
+  const int result = RunDriven([&] { return ostrel_.ask(parent, &word1_, &word2_, 0); }, kDecryptionTitle,
+                               [&](HWND dialog) {
                                  parentDisabled = !::IsWindowEnabled(parent);
                                  owner = ::GetWindow(dialog, GW_OWNER);
                                  SetControlText(dialog, kPassword, "pw");
@@ -175,18 +174,17 @@ TEST_F(PasswordDialogTest, EncryptionMismatchWarnsAndKeepsTheDialogOpen) {
   std::string message;
   std::string keptPassword;
   std::string keptConfirmation;
-  const int result = RunDriven(
-      [&] { return ostrel_.open(nullptr, &word1_, &word2_, 0); }, kEncryptionTitle,
-      [&](HWND dialog) {
-        SetControlText(dialog, kPassword, "first try");
-        SetControlText(dialog, kConfirm, "first tyr");
-        Press(dialog, IDOK);
-        message = AnswerMessageBox();
-        keptPassword = GetControlText(dialog, kPassword);
-        keptConfirmation = GetControlText(dialog, kConfirm);
-        SetControlText(dialog, kConfirm, "first try");
-        Press(dialog, IDOK);
-      });
+  const int result = RunDriven([&] { return ostrel_.open(nullptr, &word1_, &word2_, 0); }, kEncryptionTitle,
+                               [&](HWND dialog) {
+                                 SetControlText(dialog, kPassword, "first try");
+                                 SetControlText(dialog, kConfirm, "first tyr");
+                                 Press(dialog, IDOK);
+                                 message = AnswerMessageBox();
+                                 keptPassword = GetControlText(dialog, kPassword);
+                                 keptConfirmation = GetControlText(dialog, kConfirm);
+                                 SetControlText(dialog, kConfirm, "first try");
+                                 Press(dialog, IDOK);
+                               });
   EXPECT_EQ(message, "Password not match!");
   EXPECT_EQ(keptPassword, "first try");
   EXPECT_EQ(keptConfirmation, "first tyr");
@@ -199,8 +197,8 @@ TEST_F(PasswordDialogTest, EncryptionMismatchWarnsAndKeepsTheDialogOpen) {
 TEST_F(PasswordDialogTest, EncryptionRefusesAnEmptyPassword) {
   std::string message;
   bool stayedOpen = false;
-  const int result = RunDriven([&] { return ostrel_.open(nullptr, &word1_, &word2_, 0); },
-                               kEncryptionTitle, [&](HWND dialog) {
+  const int result = RunDriven([&] { return ostrel_.open(nullptr, &word1_, &word2_, 0); }, kEncryptionTitle,
+                               [&](HWND dialog) {
                                  Press(dialog, IDOK);
                                  message = AnswerMessageBox();
                                  ::Sleep(100);
@@ -220,23 +218,22 @@ TEST_F(PasswordDialogTest, ShowPasswordTogglesTheEchoAndSkipsTheConfirmation) {
     bool confirmVisible;
     bool labelVisible;
   } before{}, shown{}, hiddenAgain{};
-  const int result = RunDriven(
-      [&] { return ostrel_.open(nullptr, &word1_, &word2_, 0); }, kEncryptionTitle,
-      [&](HWND dialog) {
-        const auto state = [&] {
-          return State{EchoOf(dialog, kPassword), Visible(dialog, kConfirm),
-                       Visible(dialog, kConfirmLabel)};
-        };
-        SetControlText(dialog, kPassword, "plain");
-        SetControlText(dialog, kConfirm, "something else");
-        before = state();
-        framework::testing::ClickButton(dialog, kShowPassword);
-        shown = state();
-        framework::testing::ClickButton(dialog, kShowPassword);
-        hiddenAgain = state();
-        framework::testing::ClickButton(dialog, kShowPassword);
-        Press(dialog, IDOK);  // closes although the hidden confirmation differs
-      });
+  const int result =
+      RunDriven([&] { return ostrel_.open(nullptr, &word1_, &word2_, 0); }, kEncryptionTitle,
+                [&](HWND dialog) {
+                  const auto state = [&] {
+                    return State{EchoOf(dialog, kPassword), Visible(dialog, kConfirm), Visible(dialog, kConfirmLabel)};
+                  };
+                  SetControlText(dialog, kPassword, "plain");
+                  SetControlText(dialog, kConfirm, "something else");
+                  before = state();
+                  framework::testing::ClickButton(dialog, kShowPassword);
+                  shown = state();
+                  framework::testing::ClickButton(dialog, kShowPassword);
+                  hiddenAgain = state();
+                  framework::testing::ClickButton(dialog, kShowPassword);
+                  Press(dialog, IDOK);  // closes although the hidden confirmation differs
+                });
   EXPECT_EQ(before.echo, '*');
   EXPECT_TRUE(before.confirmVisible && before.labelVisible);
   EXPECT_EQ(shown.echo, '\0');
@@ -262,8 +259,7 @@ TEST_F(PasswordDialogTest, TextsComeFromTheLanguageFileOfTheHostFolder) {
                          "IDD_PASSWORD_NotMatch=\"Kennwoerter\\nungleich!\"\n";
 
   std::string label, button;
-  EXPECT_EQ(RunDriven([&] { return ostrel_.ask(nullptr, &word1_, &word2_, 7); },
-                      "Video-Entschluesselung",
+  EXPECT_EQ(RunDriven([&] { return ostrel_.ask(nullptr, &word1_, &word2_, 7); }, "Video-Entschluesselung",
                       [&](HWND dialog) {
                         label = GetControlText(dialog, kPasswordLabel);
                         button = GetControlText(dialog, IDOK);
@@ -285,8 +281,8 @@ TEST_F(PasswordDialogTest, TextsComeFromTheLanguageFileOfTheHostFolder) {
   EXPECT_EQ(message, "Kennwoerter \nungleich!");
 
   // 1031 is not reduced to 7: English, whose file is absent, so the built-in texts.
-  EXPECT_EQ(RunDriven([&] { return ostrel_.ask(nullptr, &word1_, &word2_, 1031); },
-                      kDecryptionTitle, [&](HWND dialog) { Press(dialog, IDCANCEL); }),
+  EXPECT_EQ(RunDriven([&] { return ostrel_.ask(nullptr, &word1_, &word2_, 1031); }, kDecryptionTitle,
+                      [&](HWND dialog) { Press(dialog, IDCANCEL); }),
             2);
 
   ::DeleteFileA(file.c_str());
@@ -304,12 +300,8 @@ TEST(PasswordDialogWithoutDispatcher, BothDialogsFailOnEveryCall) {
   // A dialog that shows up all the same is cancelled, so the test fails without hanging.
   const auto cancel = [](HWND dialog) { Press(dialog, IDCANCEL); };
   for (int call = 0; call < 2; ++call) {
-    EXPECT_EQ(RunDriven([&] { return ostrel.ask(nullptr, &word1, &word2, 0); }, kDecryptionTitle,
-                        cancel),
-              -1);
-    EXPECT_EQ(RunDriven([&] { return ostrel.open(nullptr, &word1, &word2, 0); },
-                        kEncryptionTitle, cancel),
-              -1);
+    EXPECT_EQ(RunDriven([&] { return ostrel.ask(nullptr, &word1, &word2, 0); }, kDecryptionTitle, cancel), -1);
+    EXPECT_EQ(RunDriven([&] { return ostrel.open(nullptr, &word1, &word2, 0); }, kEncryptionTitle, cancel), -1);
   }
   EXPECT_EQ(word1, 77);
   EXPECT_EQ(word2, 88);

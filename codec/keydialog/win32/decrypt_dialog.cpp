@@ -16,15 +16,14 @@ CDecryptDlg::CDecryptDlg(CWnd* parent, int languageId, GenCrypKeyFn genCrypKey)
 
 BOOL CDecryptDlg::OnInitDialog() {
   LimitPasswordField(m_hWnd, IDC_EDIT_PASSWORD);
-  SetWindowText(m_texts.Lookup("IDD_DECRYPTION_DLG", "IDD_DECRYPTION_DLG", GetWindowText(),
-                               kTextCapacity));
+  SetWindowText(m_texts.Lookup("IDD_DECRYPTION_DLG", "IDD_DECRYPTION_DLG", GetWindowText(), kTextCapacity));
   const struct {
     int id;
     const char* key;
   } controls[] = {{IDC_ENTER_PASSWORD, "IDC_ENTER_PASSWORD"}, {IDOK, "IDOK"}, {IDCANCEL, "IDCANCEL"}};
   for (const auto& control : controls) {
-    SetDlgItemText(control.id, m_texts.Lookup("IDD_CRYPTION_DIALOG", control.key,
-                                              GetDlgItemText(control.id), kTextCapacity));
+    SetDlgItemText(control.id,
+                   m_texts.Lookup("IDD_CRYPTION_DIALOG", control.key, GetDlgItemText(control.id), kTextCapacity));
   }
   ::SetFocus(GetDlgItem(IDC_EDIT_PASSWORD));
   return FALSE;  // focus placed

@@ -19,11 +19,10 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-DialogTexts::DialogTexts(int languageId)
-    : path_(CryptLanguagePath(HostFolder(), languageId, FileExists)) {}
+DialogTexts::DialogTexts(int languageId) : path_(CryptLanguagePath(HostFolder(), languageId, FileExists)) {}
 
-std::string DialogTexts::Lookup(const char* section, const char* key,
-                                const std::string& defaultText, std::size_t capacity) const {
+std::string DialogTexts::Lookup(const char* section, const char* key, const std::string& defaultText,
+                                std::size_t capacity) const {
   std::vector<char> text(capacity, '\0');
   std::strncpy(text.data(), defaultText.c_str(), capacity - 1);
   LookupCryptTextInFile(path_.c_str(), section, key, text.data(), capacity);

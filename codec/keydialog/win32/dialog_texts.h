@@ -12,8 +12,7 @@ class DialogTexts {
 
   // The text for section/key read through a buffer of `capacity` bytes,
   // starting from defaultText.
-  std::string Lookup(const char* section, const char* key, const std::string& defaultText,
-                     std::size_t capacity) const;
+  std::string Lookup(const char* section, const char* key, const std::string& defaultText, std::size_t capacity) const;
 
  private:
   std::string path_;

@@ -19,7 +19,7 @@ void SetMask(HWND dialog, int controlId, char mask) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CEncryptDlg, CDialog)
-  ON_BN_CLICKED(IDC_CHECK_SHOWPASSWORD, OnShowPassword)
+ON_BN_CLICKED(IDC_CHECK_SHOWPASSWORD, OnShowPassword)
 END_MESSAGE_MAP()
 
 CEncryptDlg::CEncryptDlg(CWnd* parent, int languageId, GenCrypKeyFn genCrypKey)
@@ -42,8 +42,7 @@ BOOL CEncryptDlg::OnInitDialog() {
                   {IDOK, "IDOK"},
                   {IDCANCEL, "IDCANCEL"}};
   for (const auto& control : controls) {
-    SetDlgItemText(control.id,
-                   m_texts.Lookup(kSection, control.key, GetDlgItemText(control.id), kTextCapacity));
+    SetDlgItemText(control.id, m_texts.Lookup(kSection, control.key, GetDlgItemText(control.id), kTextCapacity));
   }
   ::SetFocus(GetDlgItem(IDC_EDIT_PASSWORD));
   return FALSE;  // focus placed
@@ -66,8 +65,7 @@ int CEncryptDlg::PasswordMatches() {
   PasswordText confirmation;
   ReadPasswordField(m_hWnd, IDC_EDIT_PASSWORD, password);
   // With "Show Password" the confirmation is hidden and not compared.
-  const bool confirmationShown =
-      ::IsDlgButtonChecked(m_hWnd, IDC_CHECK_SHOWPASSWORD) != BST_CHECKED;
+  const bool confirmationShown = ::IsDlgButtonChecked(m_hWnd, IDC_CHECK_SHOWPASSWORD) != BST_CHECKED;
   if (confirmationShown) ReadPasswordField(m_hWnd, IDC_EDIT_CONFIRM, confirmation);
 
   switch (CheckNewPassword(password.text, confirmation.text, confirmationShown)) {

@@ -12,8 +12,7 @@ bool UserDataProtector::Protect(const std::string& secret, std::vector<uint8_t>&
   in.cbData = static_cast<DWORD>(secret.size());
   in.pbData = reinterpret_cast<BYTE*>(const_cast<char*>(secret.data()));
   DATA_BLOB out = {0, nullptr};
-  if (!::CryptProtectData(&in, L"cryption", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                          &out)) {
+  if (!::CryptProtectData(&in, L"cryption", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
     return false;
   }
   blob.assign(out.pbData, out.pbData + out.cbData);
@@ -27,8 +26,7 @@ bool UserDataProtector::Unprotect(const std::vector<uint8_t>& blob, std::string&
   in.cbData = static_cast<DWORD>(blob.size());
   in.pbData = const_cast<BYTE*>(blob.data());
   DATA_BLOB out = {0, nullptr};
-  if (!::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                            &out)) {
+  if (!::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
     return false;
   }
   secret.assign(reinterpret_cast<const char*>(out.pbData), out.cbData);
