@@ -15,7 +15,8 @@ CDialog::~CDialog() {
 }
 
 HWND CDialog::CreateFromTemplate(HWND owner) {
-  HRSRC resource = ::FindResourceA(m_resourceModule, MAKEINTRESOURCEA(m_templateId), MAKEINTRESOURCEA(5) /* RT_DIALOG */);
+  HRSRC resource =
+      ::FindResourceA(m_resourceModule, MAKEINTRESOURCEA(m_templateId), MAKEINTRESOURCEA(5) /* RT_DIALOG */);
   if (!resource) return nullptr;
   HGLOBAL loaded = ::LoadResource(m_resourceModule, resource);
   auto* dialogTemplate = loaded ? static_cast<const DLGTEMPLATE*>(::LockResource(loaded)) : nullptr;

@@ -24,8 +24,7 @@ class IniDocument : public IIniStore {
 
   std::string GetString(const std::string& section, const std::string& key,
                         const std::string& fallback = {}) const override;
-  bool WriteString(const std::string& section, const std::string& key,
-                   const std::string& value) override;
+  bool WriteString(const std::string& section, const std::string& key, const std::string& value) override;
   bool DeleteKey(const std::string& section, const std::string& key) override;
   std::vector<std::string> GetKeys(const std::string& section) const override;
   std::vector<std::string> GetSections() const;

@@ -15,8 +15,7 @@ class IIniStore {
   virtual std::string GetString(const std::string& section, const std::string& key,
                                 const std::string& fallback = {}) const = 0;
   // Writes (or replaces) a value; returns false when it could not be stored.
-  virtual bool WriteString(const std::string& section, const std::string& key,
-                           const std::string& value) = 0;
+  virtual bool WriteString(const std::string& section, const std::string& key, const std::string& value) = 0;
   // Removes one key; removing a missing key succeeds.
   virtual bool DeleteKey(const std::string& section, const std::string& key) = 0;
   // Keys of a section in file order (empty when the section is missing).

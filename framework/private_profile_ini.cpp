@@ -9,8 +9,8 @@ std::string CPrivateProfileIni::GetString(const std::string& section, const std:
   // A value that fills the buffer (size - 1 characters) may have been cut: grow and retry.
   for (DWORD size = 512; size <= (1u << 24); size *= 4) {
     std::string buffer(size, '\0');
-    const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), fallback.c_str(),
-                                             &buffer[0], size, path_.c_str());
+    const DWORD n =
+        GetPrivateProfileStringA(section.c_str(), key.c_str(), fallback.c_str(), &buffer[0], size, path_.c_str());
     if (n < size - 1) {
       buffer.resize(n);
       return buffer;
@@ -19,8 +19,7 @@ std::string CPrivateProfileIni::GetString(const std::string& section, const std:
   return fallback;
 }
 
-bool CPrivateProfileIni::WriteString(const std::string& section, const std::string& key,
-                                     const std::string& value) {
+bool CPrivateProfileIni::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path_.c_str()) != 0;
 }
 

@@ -16,8 +16,7 @@ class CPrivateProfileIni : public IIniStore {
   // Values of any length are read whole: the buffer grows until the value fits.
   std::string GetString(const std::string& section, const std::string& key,
                         const std::string& fallback = {}) const override;
-  bool WriteString(const std::string& section, const std::string& key,
-                   const std::string& value) override;
+  bool WriteString(const std::string& section, const std::string& key, const std::string& value) override;
   bool DeleteKey(const std::string& section, const std::string& key) override;
   std::vector<std::string> GetKeys(const std::string& section) const override;
 

@@ -63,8 +63,8 @@ std::string CWinApp::ProfileIniPath() const { return m_programFolder + "\\" + m_
 HKEY CWinApp::OpenSectionKey(const std::string& section, bool create) const {
   const std::string path = "Software\\" + m_pszRegistryKey + "\\" + m_pszAppName + "\\" + section;
   HKEY key = nullptr;
-  LONG status = create ? ::RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0,
-                                           KEY_READ | KEY_WRITE, nullptr, &key, nullptr)
+  LONG status = create ? ::RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                                           nullptr, &key, nullptr)
                        : ::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key);
   return status == ERROR_SUCCESS ? key : nullptr;
 }
@@ -115,7 +115,8 @@ BOOL CWinApp::WriteProfileInt(const std::string& section, const std::string& ent
   HKEY key = OpenSectionKey(section, true);
   if (!key) return FALSE;
   const DWORD data = static_cast<DWORD>(value);
-  const LONG status = ::RegSetValueExA(key, entry.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
+  const LONG status =
+      ::RegSetValueExA(key, entry.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
   ::RegCloseKey(key);
   return status == ERROR_SUCCESS;
 }

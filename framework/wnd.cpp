@@ -59,13 +59,12 @@ bool CWnd::RegisterWindowClass(const char* className, UINT style, HBRUSH backgro
   return ::RegisterClassExA(&wc) != 0;
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style,
-                    const RECT& rect, CWnd* parent, UINT id) {
+BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, const RECT& rect,
+                    CWnd* parent, UINT id) {
   HWND parentHwnd = parent ? parent->m_hWnd : nullptr;
   HMENU menu = (style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)) : nullptr;
-  HWND hwnd = ::CreateWindowExA(exStyle, className, windowName, style, rect.left, rect.top,
-                                rect.right - rect.left, rect.bottom - rect.top, parentHwnd, menu,
-                                framework::CurrentModule(), this);
+  HWND hwnd = ::CreateWindowExA(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
+                                rect.bottom - rect.top, parentHwnd, menu, framework::CurrentModule(), this);
   return hwnd != nullptr;
 }
 

@@ -19,12 +19,11 @@ class CWnd {
   operator HWND() const { return m_hWnd; }
 
   // Registers a window class whose procedure is the class library's router.
-  static bool RegisterWindowClass(const char* className, UINT style = CS_DBLCLKS,
-                                  HBRUSH background = nullptr, HICON icon = nullptr,
-                                  HCURSOR cursor = nullptr);
+  static bool RegisterWindowClass(const char* className, UINT style = CS_DBLCLKS, HBRUSH background = nullptr,
+                                  HICON icon = nullptr, HCURSOR cursor = nullptr);
   // Creates the window; class names come from RegisterWindowClass.
-  BOOL CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style,
-                const RECT& rect, CWnd* parent, UINT id);
+  BOOL CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, const RECT& rect,
+                CWnd* parent, UINT id);
   // Routes an existing window (a dialog control, say) through this object.
   BOOL SubclassWindow(HWND hwnd);
   BOOL SubclassDlgItem(UINT id, CWnd* parent);
@@ -48,7 +47,9 @@ class CWnd {
   void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
   void GetClientRect(RECT* rect) const { ::GetClientRect(m_hWnd, rect); }
   void GetWindowRect(RECT* rect) const { ::GetWindowRect(m_hWnd, rect); }
-  void MoveWindow(const RECT& r, BOOL repaint = TRUE) { ::MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, repaint); }
+  void MoveWindow(const RECT& r, BOOL repaint = TRUE) {
+    ::MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, repaint);
+  }
   UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs) { return ::SetTimer(m_hWnd, id, elapseMs, nullptr); }
   BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
   int MessageBox(const std::string& text, const std::string& caption = {}, UINT type = MB_OK);

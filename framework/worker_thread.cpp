@@ -29,9 +29,7 @@ bool CWorkerThread::Start(Body body) {
   return true;
 }
 
-bool CWorkerThread::IsRunning() const {
-  return handle_ && ::WaitForSingleObject(handle_, 0) == WAIT_TIMEOUT;
-}
+bool CWorkerThread::IsRunning() const { return handle_ && ::WaitForSingleObject(handle_, 0) == WAIT_TIMEOUT; }
 
 bool CWorkerThread::Join(DWORD timeoutMs) {
   if (!handle_) return true;

@@ -38,7 +38,7 @@ class CTestDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(CTestDialog, CDialog)
-  ON_BN_CLICKED(IDC_ACTION, OnAction)
+ON_BN_CLICKED(IDC_ACTION, OnAction)
 END_MESSAGE_MAP()
 
 struct RecordedBox {

@@ -28,8 +28,8 @@ TEST(IniDocument, GetIntFollowsTheProfileRules) {
     int expected;
   };
   const Case cases[] = {
-      {"42", 42}, {" 17", 17}, {"-5", -5}, {"+3", 3}, {"12abc", 12},
-      {"abc", -1}, {"", -1}, {"-", -1}, {"99999999999", -1},
+      {"42", 42},  {" 17", 17}, {"-5", -5}, {"+3", 3},           {"12abc", 12},
+      {"abc", -1}, {"", -1},    {"-", -1},  {"99999999999", -1},
   };
   for (const Case& c : cases) {
     IniDocument doc;

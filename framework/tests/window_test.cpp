@@ -29,8 +29,8 @@ class CBaseWindow : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(CBaseWindow, CWnd)
-  ON_WM_CREATE()
-  ON_MESSAGE(WM_APP_PING, OnPing)
+ON_WM_CREATE()
+ON_MESSAGE(WM_APP_PING, OnPing)
 END_MESSAGE_MAP()
 
 class CDerivedWindow : public CBaseWindow {
@@ -50,9 +50,9 @@ class CDerivedWindow : public CBaseWindow {
 };
 
 BEGIN_MESSAGE_MAP(CDerivedWindow, CBaseWindow)
-  ON_COMMAND(7, OnCommand7)
-  ON_CONTROL(EN_CHANGE, 7, OnOtherCode)
-  ON_NOTIFY(NM_CLICK, 9, OnItemNotify)
+ON_COMMAND(7, OnCommand7)
+ON_CONTROL(EN_CHANGE, 7, OnOtherCode)
+ON_NOTIFY(NM_CLICK, 9, OnItemNotify)
 END_MESSAGE_MAP()
 
 TEST(MessageMap, RoutesByMessageCodeAndIdThroughBaseClasses) {
