@@ -26,14 +26,14 @@
 extern "C" {
 #endif
 
-typedef int(OUTSIDE_CALL *DecodeDll_Init_fn)(int mode, int width, int height, int channel);
-typedef int(OUTSIDE_CALL *DecodeDll_Decode_fn)(const void *data, void *out, int size, int channel);
-typedef int(OUTSIDE_CALL *DecodeDll_Release_fn)(int channel);
+typedef int(OUTSIDE_CALL* DecodeDll_Init_fn)(int mode, int width, int height, int channel);
+typedef int(OUTSIDE_CALL* DecodeDll_Decode_fn)(const void* data, void* out, int size, int channel);
+typedef int(OUTSIDE_CALL* DecodeDll_Release_fn)(int channel);
 
 /* Prototypes for the stand-in itself; callers bind through the types above. */
 #if defined(OUTSIDE_BUILDING_DECODE_DLL)
 OUTSIDE_EXPORT int OUTSIDE_CALL Init(int mode, int width, int height, int channel);
-OUTSIDE_EXPORT int OUTSIDE_CALL Decode(const void *data, void *out, int size, int channel);
+OUTSIDE_EXPORT int OUTSIDE_CALL Decode(const void* data, void* out, int size, int channel);
 OUTSIDE_EXPORT int OUTSIDE_CALL Release(int channel);
 #endif
 

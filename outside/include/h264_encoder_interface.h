@@ -46,52 +46,52 @@ extern "C" {
 typedef struct x264_t x264_t;
 
 typedef struct {
-    uint32_t cpu;               /* 0 */
-    int i_threads;              /* 4 */
-    int reserved_8;             /* 8 */
-    int i_key_word2;            /* 12 */
-    int i_key_mode;             /* 16: 3 keyed, 0 plain */
-    int i_key_word1;            /* 20 */
-    int i_width;                /* 24 */
-    int i_height;               /* 28 */
-    int i_csp;                  /* 32 */
-    int i_fps_num;              /* 36 */
-    int i_fps_den;              /* 40 */
-    int reserved_44[4];         /* 44 */
-    int i_keyint_max;           /* 60 */
-    int i_keyint_min;           /* 64 */
-    int reserved_68[75];        /* 68 */
-    int i_qp_constant;          /* 368 */
-    int i_qp_min;               /* 372 */
-    int i_qp_max;               /* 376 */
-    int i_qp_step;              /* 380 */
-    int b_cbr;                  /* 384: bit-rate mode */
-    int i_bitrate;              /* 388: kbit/s */
-    int reserved_392[18];       /* 392 */
-    void *p_mb_map;             /* 464 */
-    int i_mb_map_flag;          /* 468 */
-    int reserved_472[8];        /* 472 */
+  uint32_t cpu;         /* 0 */
+  int i_threads;        /* 4 */
+  int reserved_8;       /* 8 */
+  int i_key_word2;      /* 12 */
+  int i_key_mode;       /* 16: 3 keyed, 0 plain */
+  int i_key_word1;      /* 20 */
+  int i_width;          /* 24 */
+  int i_height;         /* 28 */
+  int i_csp;            /* 32 */
+  int i_fps_num;        /* 36 */
+  int i_fps_den;        /* 40 */
+  int reserved_44[4];   /* 44 */
+  int i_keyint_max;     /* 60 */
+  int i_keyint_min;     /* 64 */
+  int reserved_68[75];  /* 68 */
+  int i_qp_constant;    /* 368 */
+  int i_qp_min;         /* 372 */
+  int i_qp_max;         /* 376 */
+  int i_qp_step;        /* 380 */
+  int b_cbr;            /* 384: bit-rate mode */
+  int i_bitrate;        /* 388: kbit/s */
+  int reserved_392[18]; /* 392 */
+  void* p_mb_map;       /* 464 */
+  int i_mb_map_flag;    /* 468 */
+  int reserved_472[8];  /* 472 */
 } x264_param_t;
 
 typedef struct {
-    int i_csp;
-    int i_plane;
-    int i_stride[4];
-    uint8_t *plane[4];
+  int i_csp;
+  int i_plane;
+  int i_stride[4];
+  uint8_t* plane[4];
 } x264_image_t;
 
 typedef struct {
-    int i_type;
-    int i_qpplus1;
-    int64_t i_pts;
-    x264_image_t img;
+  int i_type;
+  int i_qpplus1;
+  int64_t i_pts;
+  x264_image_t img;
 } x264_picture_t;
 
 typedef struct {
-    int i_ref_idc;
-    int i_type;
-    int i_payload;
-    uint8_t *p_payload;   /* the unit without start code, emulation-prevented */
+  int i_ref_idc;
+  int i_type;
+  int i_payload;
+  uint8_t* p_payload; /* the unit without start code, emulation-prevented */
 } x264_nal_t;
 
 #if defined(OUTSIDE_I686)
@@ -107,25 +107,25 @@ OUTSIDE_STATIC_ASSERT(sizeof(x264_picture_t) == 56, "x264_picture_t layout");
 OUTSIDE_STATIC_ASSERT(sizeof(x264_nal_t) == 16, "x264_nal_t layout");
 #endif
 
-typedef void(OUTSIDE_CALL *x264_param_default_fn)(x264_param_t *param);
-typedef x264_t *(OUTSIDE_CALL *x264_encoder_open_fn)(x264_param_t *param);
-typedef int(OUTSIDE_CALL *x264_encoder_reconfig_fn)(x264_t *h, x264_param_t *param);
-typedef int(OUTSIDE_CALL *x264_encoder_headers_fn)(x264_t *h, x264_nal_t **pp_nal, int *pi_nal);
-typedef int(OUTSIDE_CALL *x264_encoder_encode_fn)(x264_t *h, x264_nal_t **pp_nal, int *pi_nal,
-                                                   x264_picture_t *pic_in, x264_picture_t *pic_out);
-typedef int(OUTSIDE_CALL *x264_nal_encode_fn)(void *p_data, int *pi_data, int b_annexb, x264_nal_t *nal);
-typedef void(OUTSIDE_CALL *x264_encoder_close_fn)(x264_t *h);
+typedef void(OUTSIDE_CALL* x264_param_default_fn)(x264_param_t* param);
+typedef x264_t*(OUTSIDE_CALL* x264_encoder_open_fn)(x264_param_t* param);
+typedef int(OUTSIDE_CALL* x264_encoder_reconfig_fn)(x264_t* h, x264_param_t* param);
+typedef int(OUTSIDE_CALL* x264_encoder_headers_fn)(x264_t* h, x264_nal_t** pp_nal, int* pi_nal);
+typedef int(OUTSIDE_CALL* x264_encoder_encode_fn)(x264_t* h, x264_nal_t** pp_nal, int* pi_nal, x264_picture_t* pic_in,
+                                                  x264_picture_t* pic_out);
+typedef int(OUTSIDE_CALL* x264_nal_encode_fn)(void* p_data, int* pi_data, int b_annexb, x264_nal_t* nal);
+typedef void(OUTSIDE_CALL* x264_encoder_close_fn)(x264_t* h);
 
 /* Prototypes for the stand-in itself; callers bind through the types above. */
 #if defined(OUTSIDE_BUILDING_TKRHE50)
-OUTSIDE_EXPORT void OUTSIDE_CALL x264_param_default(x264_param_t *param);
-OUTSIDE_EXPORT x264_t *OUTSIDE_CALL x264_encoder_open(x264_param_t *param);
-OUTSIDE_EXPORT int OUTSIDE_CALL x264_encoder_reconfig(x264_t *h, x264_param_t *param);
-OUTSIDE_EXPORT int OUTSIDE_CALL x264_encoder_headers(x264_t *h, x264_nal_t **pp_nal, int *pi_nal);
-OUTSIDE_EXPORT int OUTSIDE_CALL x264_encoder_encode(x264_t *h, x264_nal_t **pp_nal, int *pi_nal,
-                                                    x264_picture_t *pic_in, x264_picture_t *pic_out);
-OUTSIDE_EXPORT int OUTSIDE_CALL x264_nal_encode(void *p_data, int *pi_data, int b_annexb, x264_nal_t *nal);
-OUTSIDE_EXPORT void OUTSIDE_CALL x264_encoder_close(x264_t *h);
+OUTSIDE_EXPORT void OUTSIDE_CALL x264_param_default(x264_param_t* param);
+OUTSIDE_EXPORT x264_t* OUTSIDE_CALL x264_encoder_open(x264_param_t* param);
+OUTSIDE_EXPORT int OUTSIDE_CALL x264_encoder_reconfig(x264_t* h, x264_param_t* param);
+OUTSIDE_EXPORT int OUTSIDE_CALL x264_encoder_headers(x264_t* h, x264_nal_t** pp_nal, int* pi_nal);
+OUTSIDE_EXPORT int OUTSIDE_CALL x264_encoder_encode(x264_t* h, x264_nal_t** pp_nal, int* pi_nal, x264_picture_t* pic_in,
+                                                    x264_picture_t* pic_out);
+OUTSIDE_EXPORT int OUTSIDE_CALL x264_nal_encode(void* p_data, int* pi_data, int b_annexb, x264_nal_t* nal);
+OUTSIDE_EXPORT void OUTSIDE_CALL x264_encoder_close(x264_t* h);
 #endif
 
 #ifdef __cplusplus

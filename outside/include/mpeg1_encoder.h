@@ -25,20 +25,20 @@
 #endif
 
 class MPEG1ENCODER_API CMPEG1Encoder {
-public:
-    CMPEG1Encoder();
-    ~CMPEG1Encoder();
+ public:
+  CMPEG1Encoder();
+  ~CMPEG1Encoder();
 
-    bool Init(int width, int height, char *path, int bitrate_hint, int reserved);
-    bool EncodeVideoFrame(char *frame);
-    void Close();
+  bool Init(int width, int height, char* path, int bitrate_hint, int reserved);
+  bool EncodeVideoFrame(char* frame);
+  void Close();
 
-private:
-    CMPEG1Encoder(const CMPEG1Encoder &);
-    CMPEG1Encoder &operator=(const CMPEG1Encoder &);
+ private:
+  CMPEG1Encoder(const CMPEG1Encoder&);
+  CMPEG1Encoder& operator=(const CMPEG1Encoder&);
 
-    struct Impl;
-    Impl *m_impl;   // the library's own state; the object's size stays one pointer
+  struct Impl;
+  Impl* m_impl;  // the library's own state; the object's size stays one pointer
 };
 
 #endif

@@ -77,145 +77,145 @@ extern "C" {
 #endif
 
 typedef struct {
-    int version;
-    unsigned int cpu_flags;
-    int debug;
+  int version;
+  unsigned int cpu_flags;
+  int debug;
 } xvid_gbl_init_t;
 
 typedef struct {
-    int csp;
-    void *plane[4];
-    int stride[4];
+  int csp;
+  void* plane[4];
+  int stride[4];
 } xvid_image_t;
 
 typedef struct {
-    int version;
-    int width;
-    int height;
-    void *handle;
-    /* fields of the library */
-    int key_word1;
-    int key_word2;
-    void *mb_map;
-    int mb_map_flag;
+  int version;
+  int width;
+  int height;
+  void* handle;
+  /* fields of the library */
+  int key_word1;
+  int key_word2;
+  void* mb_map;
+  int mb_map_flag;
 } xvid_dec_create_t;
 
 typedef struct {
-    int version;
-    int general;
-    void *bitstream;
-    int length;
-    xvid_image_t output;
-    /* field of the library: watermark ratio of the decoded picture (0..100) */
-    int wm_ratio;
+  int version;
+  int general;
+  void* bitstream;
+  int length;
+  xvid_image_t output;
+  /* field of the library: watermark ratio of the decoded picture (0..100) */
+  int wm_ratio;
 } xvid_dec_frame_t;
 
 typedef struct {
-    int version;
-    int type;
-    union {
-        struct {
-            int general;
-            int time_base;
-            int time_increment;
-            int *qscale;
-            int qscale_stride;
-        } vop;
-        struct {
-            int general;
-            int width;
-            int height;
-            int par;
-            int par_width;
-            int par_height;
-        } vol;
-    } data;
+  int version;
+  int type;
+  union {
+    struct {
+      int general;
+      int time_base;
+      int time_increment;
+      int* qscale;
+      int qscale_stride;
+    } vop;
+    struct {
+      int general;
+      int width;
+      int height;
+      int par;
+      int par_width;
+      int par_height;
+    } vol;
+  } data;
 } xvid_dec_stats_t;
 
-typedef int(OUTSIDE_CALL xvid_plugin_func)(void *handle, int opt, void *param1, void *param2);
+typedef int(OUTSIDE_CALL xvid_plugin_func)(void* handle, int opt, void* param1, void* param2);
 
 typedef struct {
-    xvid_plugin_func *func;
-    void *param;
+  xvid_plugin_func* func;
+  void* param;
 } xvid_enc_plugin_t;
 
 typedef struct {
-    int version;
-    int bitrate;
-    int reaction_delay_factor;
-    int averaging_period;
-    int buffer;
+  int version;
+  int bitrate;
+  int reaction_delay_factor;
+  int averaging_period;
+  int buffer;
 } xvid_plugin_single_t;
 
 typedef struct {
-    int frame;
-    int mode;
-    int increment;
-    int base;
+  int frame;
+  int mode;
+  int increment;
+  int base;
 } xvid_enc_zone_t;
 
 typedef struct {
-    int version;
-    int profile;
-    int width;
-    int height;
-    int num_zones;
-    xvid_enc_zone_t *zones;
-    int num_plugins;
-    xvid_enc_plugin_t *plugins;
-    int num_threads;
-    int max_bframes;
-    int global;
-    int fincr;
-    int fbase;
-    int max_key_interval;
-    int frame_drop_ratio;
-    int bquant_ratio;
-    int bquant_offset;
-    int min_quant[3];
-    int max_quant[3];
-    void *handle;
-    /* fields of the library */
-    int key_word1;
-    int key_word2;
-    void *mb_map;
-    int mb_map_flag;
+  int version;
+  int profile;
+  int width;
+  int height;
+  int num_zones;
+  xvid_enc_zone_t* zones;
+  int num_plugins;
+  xvid_enc_plugin_t* plugins;
+  int num_threads;
+  int max_bframes;
+  int global;
+  int fincr;
+  int fbase;
+  int max_key_interval;
+  int frame_drop_ratio;
+  int bquant_ratio;
+  int bquant_offset;
+  int min_quant[3];
+  int max_quant[3];
+  void* handle;
+  /* fields of the library */
+  int key_word1;
+  int key_word2;
+  void* mb_map;
+  int mb_map_flag;
 } xvid_enc_create_t;
 
 typedef struct {
-    int version;
-    int vol_flags;
-    unsigned char *quant_intra_matrix;
-    unsigned char *quant_inter_matrix;
-    int par;
-    int par_width;
-    int par_height;
-    int fincr;
-    int vop_flags;
-    int motion;
-    xvid_image_t input;
-    int type;
-    int quant;
-    int bframe_threshold;
-    void *bitstream;
-    int length;
-    int out_flags;
+  int version;
+  int vol_flags;
+  unsigned char* quant_intra_matrix;
+  unsigned char* quant_inter_matrix;
+  int par;
+  int par_width;
+  int par_height;
+  int fincr;
+  int vop_flags;
+  int motion;
+  xvid_image_t input;
+  int type;
+  int quant;
+  int bframe_threshold;
+  void* bitstream;
+  int length;
+  int out_flags;
 } xvid_enc_frame_t;
 
 typedef struct {
-    int version;
-    int type;
-    int quant;
-    int vol_flags;
-    int vop_flags;
-    int length;
-    int hlength;
-    int kblks;
-    int mblks;
-    int ublks;
-    int sse_y;
-    int sse_u;
-    int sse_v;
+  int version;
+  int type;
+  int quant;
+  int vol_flags;
+  int vop_flags;
+  int length;
+  int hlength;
+  int kblks;
+  int mblks;
+  int ublks;
+  int sse_y;
+  int sse_u;
+  int sse_v;
 } xvid_enc_stats_t;
 
 #if defined(OUTSIDE_I686)
@@ -228,16 +228,16 @@ OUTSIDE_STATIC_ASSERT(sizeof(xvid_enc_frame_t) == 100, "xvid_enc_frame_t layout"
 
 /* Entry points. Both libraries export xvid_global; "TKRMD50.dll" exports
  * xvid_decore, "TKRME50.dll" exports xvid_encore and xvid_plugin_single. */
-typedef int(OUTSIDE_CALL *xvid_global_fn)(void *handle, int opt, void *param1, void *param2);
-typedef int(OUTSIDE_CALL *xvid_decore_fn)(void *handle, int opt, void *param1, void *param2);
-typedef int(OUTSIDE_CALL *xvid_encore_fn)(void *handle, int opt, void *param1, void *param2);
+typedef int(OUTSIDE_CALL* xvid_global_fn)(void* handle, int opt, void* param1, void* param2);
+typedef int(OUTSIDE_CALL* xvid_decore_fn)(void* handle, int opt, void* param1, void* param2);
+typedef int(OUTSIDE_CALL* xvid_encore_fn)(void* handle, int opt, void* param1, void* param2);
 
 /* Prototypes for the stand-in itself; callers bind through the types above. */
 #if defined(OUTSIDE_BUILDING_XVID)
-OUTSIDE_EXPORT int OUTSIDE_CALL xvid_global(void *handle, int opt, void *param1, void *param2);
-OUTSIDE_EXPORT int OUTSIDE_CALL xvid_decore(void *handle, int opt, void *param1, void *param2);
-OUTSIDE_EXPORT int OUTSIDE_CALL xvid_encore(void *handle, int opt, void *param1, void *param2);
-OUTSIDE_EXPORT int OUTSIDE_CALL xvid_plugin_single(void *handle, int opt, void *param1, void *param2);
+OUTSIDE_EXPORT int OUTSIDE_CALL xvid_global(void* handle, int opt, void* param1, void* param2);
+OUTSIDE_EXPORT int OUTSIDE_CALL xvid_decore(void* handle, int opt, void* param1, void* param2);
+OUTSIDE_EXPORT int OUTSIDE_CALL xvid_encore(void* handle, int opt, void* param1, void* param2);
+OUTSIDE_EXPORT int OUTSIDE_CALL xvid_plugin_single(void* handle, int opt, void* param1, void* param2);
 #endif
 
 #ifdef __cplusplus

@@ -29,26 +29,26 @@
 namespace outside {
 
 struct StreamKey {
-    int32_t word1 = 0;
-    int32_t word2 = 0;
-    // A derived key may have either word 0; only 0/0 means "no key".
-    bool Enabled() const { return word1 != 0 || word2 != 0; }
+  int32_t word1 = 0;
+  int32_t word2 = 0;
+  // A derived key may have either word 0; only 0/0 means "no key".
+  bool Enabled() const { return word1 != 0 || word2 != 0; }
 };
 
 enum class KeyedOpen { Plain, Unlocked, WrongKey, NoKey, Malformed };
 
 constexpr size_t kSealedHeadingSize = 12;
 
-uint32_t KeyCheck(const StreamKey &key);
-uint32_t KeySeed(const StreamKey &key);
+uint32_t KeyCheck(const StreamKey& key);
+uint32_t KeySeed(const StreamKey& key);
 
-bool IsSealedFrame(const uint8_t *data, size_t size);
+bool IsSealedFrame(const uint8_t* data, size_t size);
 
 // The sealed form of one coded frame.
-std::vector<uint8_t> SealFrame(const StreamKey &key, const uint8_t *data, size_t size);
+std::vector<uint8_t> SealFrame(const StreamKey& key, const uint8_t* data, size_t size);
 
 // Opens a frame: on Plain and Unlocked `payload` receives the coded frame.
-KeyedOpen OpenFrame(const StreamKey &key, const uint8_t *data, size_t size, std::vector<uint8_t> &payload);
+KeyedOpen OpenFrame(const StreamKey& key, const uint8_t* data, size_t size, std::vector<uint8_t>& payload);
 
 }  // namespace outside
 

@@ -38,58 +38,54 @@ constexpr size_t kSharedReplyOffset = kSharedControlBytes + kSharedRequestBytes;
 constexpr size_t kMinSharedBytes = kSharedReplyOffset + 4096;
 
 // Control words (byte offsets; each on a cache line of its own).
-constexpr size_t kRequestSeqOffset = 0;      // client: last request published
-constexpr size_t kReplySeqOffset = 64;       // host: last request answered
-constexpr size_t kHostWaitingOffset = 128;   // host: asleep in the socket, send a Wake
-constexpr size_t kClientWaitingOffset = 192; // client: asleep in the socket, send a Wake
-constexpr size_t kRequestTypeOffset = 256;   // MessageType of the request (Frame or Flush)
-constexpr size_t kRequestLengthOffset = 260; // payload bytes in the request area
-constexpr size_t kReplyFieldsOffset = 320;   // kReplyFieldsSize bytes: the reply's fixed fields
+constexpr size_t kRequestSeqOffset = 0;       // client: last request published
+constexpr size_t kReplySeqOffset = 64;        // host: last request answered
+constexpr size_t kHostWaitingOffset = 128;    // host: asleep in the socket, send a Wake
+constexpr size_t kClientWaitingOffset = 192;  // client: asleep in the socket, send a Wake
+constexpr size_t kRequestTypeOffset = 256;    // MessageType of the request (Frame or Flush)
+constexpr size_t kRequestLengthOffset = 260;  // payload bytes in the request area
+constexpr size_t kReplyFieldsOffset = 320;    // kReplyFieldsSize bytes: the reply's fixed fields
 
 // Spins: the client's covers a D1 decode; the host's covers a caller that
 // asks for frame after frame. Beyond them each side sleeps in its socket.
 constexpr int kClientSpinMicroseconds = 3000;
 constexpr int kHostSpinMicroseconds = 1000;
 
-inline uint32_t LoadSharedWord(const uint8_t *view, size_t offset)
-{
-    return __atomic_load_n(reinterpret_cast<const uint32_t *>(view + offset), __ATOMIC_ACQUIRE);
+inline uint32_t LoadSharedWord(const uint8_t* view, size_t offset) {
+  return __atomic_load_n(reinterpret_cast<const uint32_t*>(view + offset), __ATOMIC_ACQUIRE);
 }
 
-inline void StoreSharedWord(uint8_t *view, size_t offset, uint32_t value)
-{
-    __atomic_store_n(reinterpret_cast<uint32_t *>(view + offset), value, __ATOMIC_RELEASE);
+inline void StoreSharedWord(uint8_t* view, size_t offset, uint32_t value) {
+  __atomic_store_n(reinterpret_cast<uint32_t*>(view + offset), value, __ATOMIC_RELEASE);
 }
 
 // Between storing one's own waiting word and reading the other side's sequence.
 inline void SharedFence() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
 
-inline void SpinPause()
-{
+inline void SpinPause() {
 #if defined(__SSE2__)
-    _mm_pause();
+  _mm_pause();
 #endif
 }
 
 // Spins until done() or the bound passes; true when done() came true.
 template <typename Done>
-bool SpinFor(int microseconds, Done done)
-{
-    if (done()) {
+bool SpinFor(int microseconds, Done done) {
+  if (done()) {
+    return true;
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      SpinPause();
+      if (done()) {
         return true;
+      }
     }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
-    for (;;) {
-        for (int i = 0; i < 64; ++i) {
-            SpinPause();
-            if (done()) {
-                return true;
-            }
-        }
-        if (std::chrono::steady_clock::now() >= end) {
-            return done();
-        }
+    if (std::chrono::steady_clock::now() >= end) {
+      return done();
     }
+  }
 }
 
 }  // namespace outside

@@ -6,7 +6,6 @@
 #include "outside/include/ijl15.h"
 #include "outside/include/xvid_interface.h"
 
-int outside_headers_c_sizes(void)
-{
-    return (int)(sizeof(xvid_enc_create_t) + sizeof(x264_param_t) + sizeof(JPEG_CORE_PROPERTIES));
+int outside_headers_c_sizes(void) {
+  return (int)(sizeof(xvid_enc_create_t) + sizeof(x264_param_t) + sizeof(JPEG_CORE_PROPERTIES));
 }

@@ -7,24 +7,21 @@
 #include <string>
 
 class StandinLibrary {
-public:
-    explicit StandinLibrary(const char *name) : module_(LoadLibraryA(name)) {}
-    ~StandinLibrary()
-    {
-        if (module_ != nullptr) {
-            FreeLibrary(module_);
-        }
+ public:
+  explicit StandinLibrary(const char* name) : module_(LoadLibraryA(name)) {}
+  ~StandinLibrary() {
+    if (module_ != nullptr) {
+      FreeLibrary(module_);
     }
-    bool Loaded() const { return module_ != nullptr; }
-    template <typename F>
-    F Bind(const char *name) const
-    {
-        return module_ != nullptr ? reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module_, name)))
-                                  : nullptr;
-    }
+  }
+  bool Loaded() const { return module_ != nullptr; }
+  template <typename F>
+  F Bind(const char* name) const {
+    return module_ != nullptr ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name))) : nullptr;
+  }
 
-private:
-    HMODULE module_;
+ private:
+  HMODULE module_;
 };
 
 #endif
