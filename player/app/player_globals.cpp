@@ -11,96 +11,99 @@
 namespace {
 
 class PlayerPlaybackImpl : public PlayerPlayback {
-public:
-    PlayerPlaybackImpl()
-        : context_(std::make_unique<CWaveOutDevice>()),
-          diskSource_(database_),
-          hddOutput_(renderer_, nullptr),
-          dvrOutput_(renderer_, nullptr) {
-        DEVMODEA mode{};
-        mode.dmSize = sizeof mode;
-        if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
-            displayWidth_ = static_cast<int>(mode.dmPelsWidth);
-            displayHeight_ = static_cast<int>(mode.dmPelsHeight);
-        }
-        // The database hands the decoder format of each selected event to the
-        // disk engine's decoders.
-        database_.SetDecoderFormatCallback([this](const DecoderInputFormat& f) {
-            for (int ch = 0; ch < 16; ++ch) hddDecoders_.Open(ch, f.width, f.height);
-        });
-        HddPlayerDeps h;
-        h.source = &diskSource_;
-        h.decoders = &hddDecoders_;
-        h.audioDecoder = &audio_;
-        h.output = &hddOutput_;
-        h.panel = &panel_;
-        h.timer = &hddTimer_;
-        h.waveOut = &context_.WaveOut();
-        h.buffers = &context_.Buffers();
-        h.soundOff = &context_.SoundOff();
-        h.tickCounter = &context_.TickCounter();
-        hdd_ = std::make_unique<CHddPlayer>(h);
-        DvrPlayerDeps d;
-        d.source = &folderFiles_;
-        d.decoders = &dvrDecoders_;
-        d.audioDecoder = &audio_;
-        d.output = &dvrOutput_;
-        d.panel = &panel_;
-        d.timer = &dvrTimer_;
-        d.waveOut = &context_.WaveOut();
-        d.buffers = &context_.Buffers();
-        d.soundOff = &context_.SoundOff();
-        dvr_ = std::make_unique<CDvrPlayer>(d);
+ public:
+  PlayerPlaybackImpl()
+      : context_(std::make_unique<CWaveOutDevice>()),
+        diskSource_(database_),
+        hddOutput_(renderer_, nullptr),
+        dvrOutput_(renderer_, nullptr) {
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
+      displayWidth_ = static_cast<int>(mode.dmPelsWidth);
+      displayHeight_ = static_cast<int>(mode.dmPelsHeight);
     }
-    ~PlayerPlaybackImpl() override { StopAll(); }
+    // The database hands the decoder format of each selected event to the
+    // disk engine's decoders.
+    database_.SetDecoderFormatCallback([this](const DecoderInputFormat& f) {
+      for (int ch = 0; ch < 16; ++ch) hddDecoders_.Open(ch, f.width, f.height);
+    });
+    HddPlayerDeps h;
+    h.source = &diskSource_;
+    h.decoders = &hddDecoders_;
+    h.audioDecoder = &audio_;
+    h.output = &hddOutput_;
+    h.panel = &panel_;
+    h.timer = &hddTimer_;
+    h.waveOut = &context_.WaveOut();
+    h.buffers = &context_.Buffers();
+    h.soundOff = &context_.SoundOff();
+    h.tickCounter = &context_.TickCounter();
+    hdd_ = std::make_unique<CHddPlayer>(h);
+    DvrPlayerDeps d;
+    d.source = &folderFiles_;
+    d.decoders = &dvrDecoders_;
+    d.audioDecoder = &audio_;
+    d.output = &dvrOutput_;
+    d.panel = &panel_;
+    d.timer = &dvrTimer_;
+    d.waveOut = &context_.WaveOut();
+    d.buffers = &context_.Buffers();
+    d.soundOff = &context_.SoundOff();
+    dvr_ = std::make_unique<CDvrPlayer>(d);
+  }
+  ~PlayerPlaybackImpl() override { StopAll(); }
 
-    bool Ready() const override { return context_.Ready(); }
-    CPlaybackContext& Context() override { return context_; }
-    CDiskDatabase& Database() override { return database_; }
-    CHddPlayer& Hdd() override { return *hdd_; }
-    CDvrPlayer& Dvr() override { return *dvr_; }
-    CForwardingPanel& Panel() override { return panel_; }
-    void SetVideoWindow(HWND window) override {
-        hddOutput_.SetWindow(window);
-        dvrOutput_.SetWindow(window);
+  bool Ready() const override { return context_.Ready(); }
+  CPlaybackContext& Context() override { return context_; }
+  CDiskDatabase& Database() override { return database_; }
+  CHddPlayer& Hdd() override { return *hdd_; }
+  CDvrPlayer& Dvr() override { return *dvr_; }
+  CForwardingPanel& Panel() override { return panel_; }
+  void SetVideoWindow(HWND window) override {
+    hddOutput_.SetWindow(window);
+    dvrOutput_.SetWindow(window);
+  }
+  IVideoEngine* ActiveEngine() override {
+    switch (context_.Source()) {
+      case ActiveSource::RecorderDisk:
+        return hdd_.get();
+      case ActiveSource::RecordFolder:
+        return dvr_.get();
+      default:
+        return nullptr;
     }
-    IVideoEngine* ActiveEngine() override {
-        switch (context_.Source()) {
-        case ActiveSource::RecorderDisk: return hdd_.get();
-        case ActiveSource::RecordFolder: return dvr_.get();
-        default: return nullptr;
-        }
-    }
-    int SavedDisplayWidth() const override { return displayWidth_; }
-    int SavedDisplayHeight() const override { return displayHeight_; }
-    void StopAll() override {
-        context_.StopAll(hdd_.get(), dvr_.get(), [this] { database_.CloseDisk(); });
-    }
+  }
+  int SavedDisplayWidth() const override { return displayWidth_; }
+  int SavedDisplayHeight() const override { return displayHeight_; }
+  void StopAll() override {
+    context_.StopAll(hdd_.get(), dvr_.get(), [this] { database_.CloseDisk(); });
+  }
 
-private:
-    // Members in construction order; destroyed in reverse after StopAll.
-    CPlaybackContext context_;
-    CDiskDatabase database_;
-    CDiskDatabaseSource diskSource_;
-    CRecordFolderFiles folderFiles_;
-    CChannelVideoDecoders hddDecoders_;
-    CChannelVideoDecoders dvrDecoders_;
-    CImaAdpcmSetDecoder audio_;
-    SharedRenderer renderer_;
-    CDDrawTileOutput hddOutput_;
-    CDDrawTileOutput dvrOutput_;
-    CForwardingPanel panel_;
-    CMmPlaybackTimer hddTimer_;
-    CMmPlaybackTimer dvrTimer_;
-    std::unique_ptr<CHddPlayer> hdd_;
-    std::unique_ptr<CDvrPlayer> dvr_;
-    int displayWidth_ = 0;
-    int displayHeight_ = 0;
+ private:
+  // Members in construction order; destroyed in reverse after StopAll.
+  CPlaybackContext context_;
+  CDiskDatabase database_;
+  CDiskDatabaseSource diskSource_;
+  CRecordFolderFiles folderFiles_;
+  CChannelVideoDecoders hddDecoders_;
+  CChannelVideoDecoders dvrDecoders_;
+  CImaAdpcmSetDecoder audio_;
+  SharedRenderer renderer_;
+  CDDrawTileOutput hddOutput_;
+  CDDrawTileOutput dvrOutput_;
+  CForwardingPanel panel_;
+  CMmPlaybackTimer hddTimer_;
+  CMmPlaybackTimer dvrTimer_;
+  std::unique_ptr<CHddPlayer> hdd_;
+  std::unique_ptr<CDvrPlayer> dvr_;
+  int displayWidth_ = 0;
+  int displayHeight_ = 0;
 };
 
 }  // namespace
 
 PlayerPlayback& ThePlayerPlayback() {
-    static PlayerPlaybackImpl playback;
-    return playback;
+  static PlayerPlaybackImpl playback;
+  return playback;
 }

@@ -12,19 +12,31 @@
 
 // Panel calls of the engines go here until the main window binds its own.
 class CForwardingPanel : public IPlayerPanel {
-public:
-    void Bind(IPlayerPanel* target) { target_ = target; }
-    void DrawTimeAndSpeed(const CivilTime& t, float s) override { if (target_) target_->DrawTimeAndSpeed(t, s); }
-    int SliderRange() const override { return target_ ? target_->SliderRange() : 1; }
-    void DrawPositionKnob(int p) override { if (target_) target_->DrawPositionKnob(p); }
-    int GetKnobOffset() const override { return target_ ? target_->GetKnobOffset() : 0; }
-    void SetMarkerA(int o) override { if (target_) target_->SetMarkerA(o); }
-    void SetMarkerB(int o) override { if (target_) target_->SetMarkerB(o); }
-    void ClearMarkers() override { if (target_) target_->ClearMarkers(); }
-    void ShowTooltipLine(int line) override { if (target_) target_->ShowTooltipLine(line); }
+ public:
+  void Bind(IPlayerPanel* target) { target_ = target; }
+  void DrawTimeAndSpeed(const CivilTime& t, float s) override {
+    if (target_) target_->DrawTimeAndSpeed(t, s);
+  }
+  int SliderRange() const override { return target_ ? target_->SliderRange() : 1; }
+  void DrawPositionKnob(int p) override {
+    if (target_) target_->DrawPositionKnob(p);
+  }
+  int GetKnobOffset() const override { return target_ ? target_->GetKnobOffset() : 0; }
+  void SetMarkerA(int o) override {
+    if (target_) target_->SetMarkerA(o);
+  }
+  void SetMarkerB(int o) override {
+    if (target_) target_->SetMarkerB(o);
+  }
+  void ClearMarkers() override {
+    if (target_) target_->ClearMarkers();
+  }
+  void ShowTooltipLine(int line) override {
+    if (target_) target_->ShowTooltipLine(line);
+  }
 
-private:
-    IPlayerPanel* target_ = nullptr;
+ private:
+  IPlayerPanel* target_ = nullptr;
 };
 
 struct PlayerPlayback;
@@ -34,20 +46,20 @@ struct PlayerPlayback;
 PlayerPlayback& ThePlayerPlayback();
 
 struct PlayerPlayback {
-    virtual ~PlayerPlayback() = default;
-    virtual bool Ready() const = 0;
-    virtual CPlaybackContext& Context() = 0;
-    virtual CDiskDatabase& Database() = 0;
-    virtual CHddPlayer& Hdd() = 0;
-    virtual CDvrPlayer& Dvr() = 0;
-    virtual CForwardingPanel& Panel() = 0;
-    // The window both engines draw into.
-    virtual void SetVideoWindow(HWND window) = 0;
-    // The engine of the active source, or null.
-    virtual IVideoEngine* ActiveEngine() = 0;
-    // Stops everything at close: timers, engines, wave-out, disk.
-    virtual void StopAll() = 0;
-    // The display mode found at start-up; the main window restores it at close.
-    virtual int SavedDisplayWidth() const = 0;
-    virtual int SavedDisplayHeight() const = 0;
+  virtual ~PlayerPlayback() = default;
+  virtual bool Ready() const = 0;
+  virtual CPlaybackContext& Context() = 0;
+  virtual CDiskDatabase& Database() = 0;
+  virtual CHddPlayer& Hdd() = 0;
+  virtual CDvrPlayer& Dvr() = 0;
+  virtual CForwardingPanel& Panel() = 0;
+  // The window both engines draw into.
+  virtual void SetVideoWindow(HWND window) = 0;
+  // The engine of the active source, or null.
+  virtual IVideoEngine* ActiveEngine() = 0;
+  // Stops everything at close: timers, engines, wave-out, disk.
+  virtual void StopAll() = 0;
+  // The display mode found at start-up; the main window restores it at close.
+  virtual int SavedDisplayWidth() const = 0;
+  virtual int SavedDisplayHeight() const = 0;
 };

@@ -11,24 +11,24 @@
 #include "player/playback/player_time.h"
 
 class CSpeedPanelPainter {
-public:
-    CSpeedPanelPainter() = default;
-    ~CSpeedPanelPainter();
-    CSpeedPanelPainter(const CSpeedPanelPainter&) = delete;
-    CSpeedPanelPainter& operator=(const CSpeedPanelPainter&) = delete;
+ public:
+  CSpeedPanelPainter() = default;
+  ~CSpeedPanelPainter();
+  CSpeedPanelPainter(const CSpeedPanelPainter&) = delete;
+  CSpeedPanelPainter& operator=(const CSpeedPanelPainter&) = delete;
 
-    // Loads the panel bitmap once from the program folder.
-    bool Load(const std::string& programFolder);
-    // Draws nothing without the bitmap.
-    void Draw(HWND mainWindow, const CivilTime& time, float speed);
+  // Loads the panel bitmap once from the program folder.
+  bool Load(const std::string& programFolder);
+  // Draws nothing without the bitmap.
+  void Draw(HWND mainWindow, const CivilTime& time, float speed);
 
-    static constexpr int kLeft = 457;
-    static constexpr int kTop = 632;
+  static constexpr int kLeft = 457;
+  static constexpr int kTop = 632;
 
-private:
-    TBitmap panel_;
-    bool loaded_ = false;
-    HDC memory_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
+ private:
+  TBitmap panel_;
+  bool loaded_ = false;
+  HDC memory_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
 };

@@ -5,45 +5,44 @@
 #include <cstring>
 
 CGdiPrintDevice::~CGdiPrintDevice() {
-    if (dc_) DeleteDC(dc_);
+  if (dc_) DeleteDC(dc_);
 }
 
 bool CGdiPrintDevice::ChoosePrinter() {
-    PRINTDLGA pd{};
-    pd.lStructSize = sizeof pd;
-    pd.hwndOwner = owner_;
-    pd.Flags = PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE;
-    if (!PrintDlgA(&pd) || !pd.hDC) return false;
-    if (pd.hDevMode) GlobalFree(pd.hDevMode);
-    if (pd.hDevNames) GlobalFree(pd.hDevNames);
-    dc_ = pd.hDC;
-    return true;
+  PRINTDLGA pd{};
+  pd.lStructSize = sizeof pd;
+  pd.hwndOwner = owner_;
+  pd.Flags = PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE;
+  if (!PrintDlgA(&pd) || !pd.hDC) return false;
+  if (pd.hDevMode) GlobalFree(pd.hDevMode);
+  if (pd.hDevNames) GlobalFree(pd.hDevNames);
+  dc_ = pd.hDC;
+  return true;
 }
 
 bool CGdiPrintDevice::StartDocument(const std::string& name) {
-    DOCINFOA doc{};
-    doc.cbSize = sizeof doc;
-    doc.lpszDocName = name.c_str();
-    return dc_ && StartDocA(dc_, &doc) > 0;
+  DOCINFOA doc{};
+  doc.cbSize = sizeof doc;
+  doc.lpszDocName = name.c_str();
+  return dc_ && StartDocA(dc_, &doc) > 0;
 }
 
 bool CGdiPrintDevice::StartPage() { return dc_ && ::StartPage(dc_) > 0; }
 int CGdiPrintDevice::HorizontalResolution() { return dc_ ? GetDeviceCaps(dc_, HORZRES) : 0; }
 
 void CGdiPrintDevice::Text(int x, int y, const std::string& text) {
-    TextOutA(dc_, x, y, text.c_str(), static_cast<int>(text.size()));
+  TextOutA(dc_, x, y, text.c_str(), static_cast<int>(text.size()));
 }
 
-void CGdiPrintDevice::Image(int x, int y, int width, int height, const uint8_t* bits, int imageWidth,
-                            int imageHeight) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = imageWidth;
-    info.bmiHeader.biHeight = imageHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    StretchDIBits(dc_, x, y, width, height, 0, 0, imageWidth, imageHeight, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+void CGdiPrintDevice::Image(int x, int y, int width, int height, const uint8_t* bits, int imageWidth, int imageHeight) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = imageWidth;
+  info.bmiHeader.biHeight = imageHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  StretchDIBits(dc_, x, y, width, height, 0, 0, imageWidth, imageHeight, bits, &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 int CGdiPrintDevice::EndPage() { return ::EndPage(dc_); }
@@ -51,79 +50,79 @@ void CGdiPrintDevice::EndDocument() { EndDoc(dc_); }
 void CGdiPrintDevice::AbortDocument() { AbortDoc(dc_); }
 
 void StampText(std::vector<uint8_t>& bgr, int width, int height, int x, int y, const std::string& text) {
-    if (width <= 0 || height <= 0 || bgr.size() < static_cast<size_t>(width) * height * 3) return;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down, like the picture
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!dib || !bits) {
-        DeleteDC(dc);
-        return;
-    }
-    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
-    auto* dst = static_cast<uint8_t*>(bits);
-    for (int r = 0; r < height; ++r)
-        std::memcpy(dst + stride * r, bgr.data() + static_cast<size_t>(width) * 3 * r, static_cast<size_t>(width) * 3);
-    HGDIOBJ old = SelectObject(dc, dib);
-    SetBkMode(dc, TRANSPARENT);
-    const int n = static_cast<int>(text.size());
-    SetTextColor(dc, RGB(0, 0, 0));
-    TextOutA(dc, x + 4, y + 4, text.c_str(), n);
-    TextOutA(dc, x + 5, y + 4, text.c_str(), n);
-    TextOutA(dc, x + 4, y + 5, text.c_str(), n);
-    SetTextColor(dc, RGB(255, 255, 255));
-    TextOutA(dc, x + 5, y + 5, text.c_str(), n);
-    GdiFlush();
-    for (int r = 0; r < height; ++r)
-        std::memcpy(bgr.data() + static_cast<size_t>(width) * 3 * r, dst + stride * r, static_cast<size_t>(width) * 3);
-    SelectObject(dc, old);
-    DeleteObject(dib);
+  if (width <= 0 || height <= 0 || bgr.size() < static_cast<size_t>(width) * height * 3) return;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down, like the picture
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!dib || !bits) {
     DeleteDC(dc);
+    return;
+  }
+  const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
+  auto* dst = static_cast<uint8_t*>(bits);
+  for (int r = 0; r < height; ++r)
+    std::memcpy(dst + stride * r, bgr.data() + static_cast<size_t>(width) * 3 * r, static_cast<size_t>(width) * 3);
+  HGDIOBJ old = SelectObject(dc, dib);
+  SetBkMode(dc, TRANSPARENT);
+  const int n = static_cast<int>(text.size());
+  SetTextColor(dc, RGB(0, 0, 0));
+  TextOutA(dc, x + 4, y + 4, text.c_str(), n);
+  TextOutA(dc, x + 5, y + 4, text.c_str(), n);
+  TextOutA(dc, x + 4, y + 5, text.c_str(), n);
+  SetTextColor(dc, RGB(255, 255, 255));
+  TextOutA(dc, x + 5, y + 5, text.c_str(), n);
+  GdiFlush();
+  for (int r = 0; r < height; ++r)
+    std::memcpy(bgr.data() + static_cast<size_t>(width) * 3 * r, dst + stride * r, static_cast<size_t>(width) * 3);
+  SelectObject(dc, old);
+  DeleteObject(dib);
+  DeleteDC(dc);
 }
 
 ComposedView ComposeViewWithTime(PlayerPlayback& playback, ActiveSource source, uint32_t fillRgb) {
-    ComposedView view;
-    view.ok = playback.Context().ComposeView(source, &playback.Hdd(), &playback.Dvr(), view.image, view.width,
-                                             view.height, fillRgb);
-    if (!view.ok) return view;
-    IVideoEngine* engine = source == ActiveSource::RecorderDisk ? static_cast<IVideoEngine*>(&playback.Hdd())
-                                                                : static_cast<IVideoEngine*>(&playback.Dvr());
-    const CivilTime time = source == ActiveSource::RecorderDisk ? playback.Hdd().GetPlaybackTime()
-                                                                : CivilFromFileTime(playback.Dvr().Clock());
-    const TileRect tile0 = engine->Layout() == LayoutKind::One ? TileRect{0, 0, view.width, view.height}
-                                                               : engine->Tiles()[0];
-    StampText(view.image, view.width, view.height, tile0.left, tile0.top, FormatPanelTime(time));
-    return view;
+  ComposedView view;
+  view.ok = playback.Context().ComposeView(source, &playback.Hdd(), &playback.Dvr(), view.image, view.width,
+                                           view.height, fillRgb);
+  if (!view.ok) return view;
+  IVideoEngine* engine = source == ActiveSource::RecorderDisk ? static_cast<IVideoEngine*>(&playback.Hdd())
+                                                              : static_cast<IVideoEngine*>(&playback.Dvr());
+  const CivilTime time = source == ActiveSource::RecorderDisk ? playback.Hdd().GetPlaybackTime()
+                                                              : CivilFromFileTime(playback.Dvr().Clock());
+  const TileRect tile0 =
+      engine->Layout() == LayoutKind::One ? TileRect{0, 0, view.width, view.height} : engine->Tiles()[0];
+  StampText(view.image, view.width, view.height, tile0.left, tile0.top, FormatPanelTime(time));
+  return view;
 }
 
 int PrintView(PlayerPlayback& playback, IPrintDevice& printer, const std::string& documentName) {
-    const ActiveSource source = playback.Context().Source();
-    if (source != ActiveSource::RecorderDisk && source != ActiveSource::RecordFolder) return 0;
-    const ComposedView view = ComposeViewWithTime(playback, source, 0xFFFFFF);
-    const std::string timeLine =
-        source == ActiveSource::RecorderDisk ? FormatPanelTime(playback.Hdd().GetPlaybackTime()) : std::string();
-    return PrintComposedView(printer, view, timeLine, documentName);
+  const ActiveSource source = playback.Context().Source();
+  if (source != ActiveSource::RecorderDisk && source != ActiveSource::RecordFolder) return 0;
+  const ComposedView view = ComposeViewWithTime(playback, source, 0xFFFFFF);
+  const std::string timeLine =
+      source == ActiveSource::RecorderDisk ? FormatPanelTime(playback.Hdd().GetPlaybackTime()) : std::string();
+  return PrintComposedView(printer, view, timeLine, documentName);
 }
 
 void SetFullScreen(HWND mainWindow, HWND videoWindow, bool on, IVideoEngine* active,
                    const std::function<void()>& hideTooltip) {
-    if (on) {
-        const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-        MoveWindow(mainWindow, 0, 0, w, h, TRUE);
-        MoveWindow(videoWindow, 0, 0, w, h, TRUE);
-    } else {
-        MoveWindow(mainWindow, 0, 0, 1024, 768, TRUE);
-        MoveWindow(videoWindow, 25, 19, 800, 600, TRUE);
-    }
-    if (hideTooltip) hideTooltip();
-    if (active && active->IsOpened()) {
-        active->ComputeTileRects();
-        active->Repaint();
-    }
+  if (on) {
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    MoveWindow(mainWindow, 0, 0, w, h, TRUE);
+    MoveWindow(videoWindow, 0, 0, w, h, TRUE);
+  } else {
+    MoveWindow(mainWindow, 0, 0, 1024, 768, TRUE);
+    MoveWindow(videoWindow, 25, 19, 800, 600, TRUE);
+  }
+  if (hideTooltip) hideTooltip();
+  if (active && active->IsOpened()) {
+    active->ComputeTileRects();
+    active->Repaint();
+  }
 }

@@ -13,22 +13,22 @@
 
 // The standard print dialog and the printer's device context.
 class CGdiPrintDevice : public IPrintDevice {
-public:
-    explicit CGdiPrintDevice(HWND owner) : owner_(owner) {}
-    ~CGdiPrintDevice() override;
-    bool ChoosePrinter() override;
-    bool StartDocument(const std::string& name) override;
-    bool StartPage() override;
-    int HorizontalResolution() override;
-    void Text(int x, int y, const std::string& text) override;
-    void Image(int x, int y, int width, int height, const uint8_t* bottomUp, int imageWidth, int imageHeight) override;
-    int EndPage() override;
-    void EndDocument() override;
-    void AbortDocument() override;
+ public:
+  explicit CGdiPrintDevice(HWND owner) : owner_(owner) {}
+  ~CGdiPrintDevice() override;
+  bool ChoosePrinter() override;
+  bool StartDocument(const std::string& name) override;
+  bool StartPage() override;
+  int HorizontalResolution() override;
+  void Text(int x, int y, const std::string& text) override;
+  void Image(int x, int y, int width, int height, const uint8_t* bottomUp, int imageWidth, int imageHeight) override;
+  int EndPage() override;
+  void EndDocument() override;
+  void AbortDocument() override;
 
-private:
-    HWND owner_;
-    HDC dc_ = nullptr;
+ private:
+  HWND owner_;
+  HDC dc_ = nullptr;
 };
 
 // Writes the visible tiles of `source` with the engine's time in tile 0 into

@@ -9,16 +9,16 @@
 #include "player/playback/tile_layout.h"
 
 struct ComposeInput {
-    int width = 0;   // video-window size = image size
-    int height = 0;
-    LayoutKind layout = LayoutKind::Four;
-    int pageStart = 0;
-    int cells = 4;
-    TileRects tiles{};
-    // Per channel: the YUY2 picture and its size, or null for none.
-    std::array<const uint8_t*, kChannelCount> frames{};
-    std::array<int, kChannelCount> frameWidth{};
-    std::array<int, kChannelCount> frameHeight{};
+  int width = 0;  // video-window size = image size
+  int height = 0;
+  LayoutKind layout = LayoutKind::Four;
+  int pageStart = 0;
+  int cells = 4;
+  TileRects tiles{};
+  // Per channel: the YUY2 picture and its size, or null for none.
+  std::array<const uint8_t*, kChannelCount> frames{};
+  std::array<int, kChannelCount> frameWidth{};
+  std::array<int, kChannelCount> frameHeight{};
 };
 
 // Returns false (image untouched) when the sizes are unusable.

@@ -13,541 +13,562 @@ CDvrPlayer::CDvrPlayer(const DvrPlayerDeps& deps) : deps_(deps) {}
 CDvrPlayer::~CDvrPlayer() { StopTimer(); }
 
 unsigned CDvrPlayer::PeriodForRate(float rate) {
-    if (!(rate > 0.0f) || !std::isfinite(rate)) return 16;
-    const float period = 1000.0f / rate;
-    return period < 1.0f ? 1u : static_cast<unsigned>(period);
+  if (!(rate > 0.0f) || !std::isfinite(rate)) return 16;
+  const float period = 1000.0f / rate;
+  return period < 1.0f ? 1u : static_cast<unsigned>(period);
 }
 
-template <typename F> void CDvrPlayer::ForVisiblePresent(F f) const {
-    for (int p = pageStart_; p < pageStart_ + cells_; ++p) {
-        const int ch = p % kChannelCount;
-        if (presence_[ch]) f(ch);
-    }
+template <typename F>
+void CDvrPlayer::ForVisiblePresent(F f) const {
+  for (int p = pageStart_; p < pageStart_ + cells_; ++p) {
+    const int ch = p % kChannelCount;
+    if (presence_[ch]) f(ch);
+  }
 }
 
 FileTime64 CDvrPlayer::EarliestFirstTime() const {
-    FileTime64 t = std::numeric_limits<FileTime64>::max();
-    ForVisiblePresent([&](int ch) { t = std::min(t, deps_.source->FirstTime(ch)); });
-    return t;
+  FileTime64 t = std::numeric_limits<FileTime64>::max();
+  ForVisiblePresent([&](int ch) { t = std::min(t, deps_.source->FirstTime(ch)); });
+  return t;
 }
 
 FileTime64 CDvrPlayer::LatestLastTime() const {
-    FileTime64 t = 0;
-    ForVisiblePresent([&](int ch) { t = std::max(t, deps_.source->LastTime(ch)); });
-    return t;
+  FileTime64 t = 0;
+  ForVisiblePresent([&](int ch) { t = std::max(t, deps_.source->LastTime(ch)); });
+  return t;
 }
 
 FileTime64 CDvrPlayer::NextFrameTime(bool reverse) const {
-    FileTime64 t = reverse ? 0 : std::numeric_limits<FileTime64>::max();
-    ForVisiblePresent([&](int ch) { t = reverse ? std::max(t, frames_[ch].time) : std::min(t, frames_[ch].time); });
-    return t;
+  FileTime64 t = reverse ? 0 : std::numeric_limits<FileTime64>::max();
+  ForVisiblePresent([&](int ch) { t = reverse ? std::max(t, frames_[ch].time) : std::min(t, frames_[ch].time); });
+  return t;
 }
 
 FileTime64 CDvrPlayer::LatestFrameTime() const { return NextFrameTime(true); }
 
 void CDvrPlayer::ResetFrame(int ch) {
-    frames_[ch] = PlayerFrame{};
-    frames_[ch].data = deps_.buffers->Compressed(ch);
-    frames_[ch].capacity = static_cast<uint32_t>(kCompressedFrameBytes);
+  frames_[ch] = PlayerFrame{};
+  frames_[ch].data = deps_.buffers->Compressed(ch);
+  frames_[ch].capacity = static_cast<uint32_t>(kCompressedFrameBytes);
 }
 
 void CDvrPlayer::CloseAll() {
-    std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-    for (int ch = 0; ch < kChannelCount; ++ch) {
-        if (deps_.source) deps_.source->Close(ch);
-        presence_[ch] = false;
-        pending_[ch] = false;
-    }
-    opened_ = false;
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    if (deps_.source) deps_.source->Close(ch);
+    presence_[ch] = false;
+    pending_[ch] = false;
+  }
+  opened_ = false;
 }
 
 bool CDvrPlayer::OpenChannel(int ch, const std::string& path) {
-    IRecordFolderSource& src = *deps_.source;
+  IRecordFolderSource& src = *deps_.source;
+  src.Close(ch);
+  if (path.empty() || !src.Open(ch, path)) return false;
+  ResetFrame(ch);
+  PlayerFrame& f = frames_[ch];
+  // The channel must start with a key video frame of a size the buffers hold;
+  // otherwise it is closed again and counts as absent.
+  if (!src.ReadNextRecord(ch, f, true) || f.type != kFrameKeyVideo || !IsPlayableFrameSize(f.width, f.height)) {
     src.Close(ch);
-    if (path.empty() || !src.Open(ch, path)) return false;
-    ResetFrame(ch);
-    PlayerFrame& f = frames_[ch];
-    // The channel must start with a key video frame of a size the buffers hold;
-    // otherwise it is closed again and counts as absent.
-    if (!src.ReadNextRecord(ch, f, true) || f.type != kFrameKeyVideo || !IsPlayableFrameSize(f.width, f.height)) {
-        src.Close(ch);
-        return false;
+    return false;
+  }
+  if (deps_.decoders) {
+    deps_.decoders->Close(ch);
+    if (!deps_.decoders->Open(ch, f.width, f.height)) {
+      src.Close(ch);
+      return false;
     }
-    if (deps_.decoders) {
-        deps_.decoders->Close(ch);
-        if (!deps_.decoders->Open(ch, f.width, f.height)) {
-            src.Close(ch);
-            return false;
-        }
-    }
-    return true;
+  }
+  return true;
 }
 
 bool CDvrPlayer::Open(const std::string& root, int year, int month, int day, int hour) {
-    if (!deps_.source || !deps_.buffers || !deps_.buffers->Ready()) return false;
-    Pause();
-    std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-    hasA_ = hasB_ = false;
-    segmentSet_ = false;
-    markerAOffset_ = 0;
-    if (deps_.panel) deps_.panel->ClearMarkers();
-    speed_ = 1.0f;
-    if (deps_.waveOut) deps_.waveOut->OpenIfChanged(CWaveOutPlayer::kMuLaw, 8000, 8);
-    CloseAll();
-    root_ = root;
-    selected_ = -1;
-    pageStart_ = 0;
-    int count = 0;
-    for (int ch = 0; ch < kChannelCount; ++ch) {
-        presence_[ch] = OpenChannel(ch, BuildChannelHourPath(root, year, month, day, hour, ch));
-        if (!presence_[ch]) continue;
-        ++count;
-        opened_ = true;
-        if (selected_ < 0) {
-            selected_ = ch;
-            pageStart_ = ch;
-        }
+  if (!deps_.source || !deps_.buffers || !deps_.buffers->Ready()) return false;
+  Pause();
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
+  hasA_ = hasB_ = false;
+  segmentSet_ = false;
+  markerAOffset_ = 0;
+  if (deps_.panel) deps_.panel->ClearMarkers();
+  speed_ = 1.0f;
+  if (deps_.waveOut) deps_.waveOut->OpenIfChanged(CWaveOutPlayer::kMuLaw, 8000, 8);
+  CloseAll();
+  root_ = root;
+  selected_ = -1;
+  pageStart_ = 0;
+  int count = 0;
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    presence_[ch] = OpenChannel(ch, BuildChannelHourPath(root, year, month, day, hour, ch));
+    if (!presence_[ch]) continue;
+    ++count;
+    opened_ = true;
+    if (selected_ < 0) {
+      selected_ = ch;
+      pageStart_ = ch;
     }
-    deps_.buffers->ResetDecoded();
-    layout_ = LayoutKind::Sixteen;
-    cells_ = 16;
-    if (opened_) {
-        firstTime_ = EarliestFirstTime();
-        lastTime_ = LatestLastTime();
-        clock_ = firstTime_;
-    }
-    ComputeTileRects();
-    SeekLocked(0, true);
-    if (count == 1) layout_ = LayoutKind::One;
-    else if (count <= 4) layout_ = LayoutKind::Four;
-    else layout_ = LayoutKind::Sixteen;
-    cells_ = CellCount(layout_);
-    ComputeTileRects();
-    if (!opened_) {
-        selected_ = 0;
-        return false;
-    }
+  }
+  deps_.buffers->ResetDecoded();
+  layout_ = LayoutKind::Sixteen;
+  cells_ = 16;
+  if (opened_) {
     firstTime_ = EarliestFirstTime();
     lastTime_ = LatestLastTime();
     clock_ = firstTime_;
-    return true;
+  }
+  ComputeTileRects();
+  SeekLocked(0, true);
+  if (count == 1)
+    layout_ = LayoutKind::One;
+  else if (count <= 4)
+    layout_ = LayoutKind::Four;
+  else
+    layout_ = LayoutKind::Sixteen;
+  cells_ = CellCount(layout_);
+  ComputeTileRects();
+  if (!opened_) {
+    selected_ = 0;
+    return false;
+  }
+  firstTime_ = EarliestFirstTime();
+  lastTime_ = LatestLastTime();
+  clock_ = firstTime_;
+  return true;
 }
 
 bool CDvrPlayer::SelectChannel(int channel) {
-    if (channel < 0 || channel >= kChannelCount) return false;
-    const bool wasPlaying = playing_, wasReverse = reverse_;
-    {
-        std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-        pageStart_ = layout_ == LayoutKind::Sixteen ? 0 : channel;
-        selected_ = channel;
-    }
-    if (wasPlaying) {
-        Pause();
-        if (wasReverse) PlayReverse();
-        else Play();
-    }
-    return true;
+  if (channel < 0 || channel >= kChannelCount) return false;
+  const bool wasPlaying = playing_, wasReverse = reverse_;
+  {
+    std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
+    pageStart_ = layout_ == LayoutKind::Sixteen ? 0 : channel;
+    selected_ = channel;
+  }
+  if (wasPlaying) {
+    Pause();
+    if (wasReverse)
+      PlayReverse();
+    else
+      Play();
+  }
+  return true;
 }
 
 void CDvrPlayer::SetLayout(LayoutKind kind) {
-    if (!opened_) return;
-    const bool wasPlaying = playing_, wasReverse = reverse_;
-    {
-        std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-        cells_ = CellCount(kind);
-        pageStart_ = PageStartForLayout(kind, selected_);
-        Pause();
-        layout_ = kind;
-        ComputeTileRects();
-    }
-    SeekToTime(0, true);
-    if (wasPlaying) {
-        if (wasReverse) PlayReverse();
-        else Play();
-    }
+  if (!opened_) return;
+  const bool wasPlaying = playing_, wasReverse = reverse_;
+  {
+    std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
+    cells_ = CellCount(kind);
+    pageStart_ = PageStartForLayout(kind, selected_);
+    Pause();
+    layout_ = kind;
+    ComputeTileRects();
+  }
+  SeekToTime(0, true);
+  if (wasPlaying) {
+    if (wasReverse)
+      PlayReverse();
+    else
+      Play();
+  }
 }
 
 void CDvrPlayer::ComputeTileRects() {
-    std::lock_guard<std::recursive_mutex> guard(drawLock_);
-    int w = 0, h = 0;
-    if (deps_.output && deps_.output->GetWindowSize(w, h)) {
-        windowWidth_ = w;
-        windowHeight_ = h;
-    }
-    tiles_ = ::ComputeTileRects(layout_, windowWidth_, windowHeight_);
+  std::lock_guard<std::recursive_mutex> guard(drawLock_);
+  int w = 0, h = 0;
+  if (deps_.output && deps_.output->GetWindowSize(w, h)) {
+    windowWidth_ = w;
+    windowHeight_ = h;
+  }
+  tiles_ = ::ComputeTileRects(layout_, windowWidth_, windowHeight_);
 }
 
 int CDvrPlayer::DrawTile(int channel, const uint8_t* frame, int width, int height) {
-    if (!deps_.output) return 0;
-    std::lock_guard<std::recursive_mutex> guard(drawLock_);
-    const int t = layout_ == LayoutKind::One ? (channel == selected_ ? 0 : -1) : TileOfChannel(channel, pageStart_, cells_);
-    if (t < 0) return 1;  // not on the page: nothing to draw
-    TileDraw tile;
-    tile.channel = channel;
-    tile.rect = layout_ == LayoutKind::One ? TileRect{0, 0, windowWidth_, windowHeight_} : tiles_[t];
-    if (frame && IsPlayableFrameSize(width, height)) {
-        tile.frame = frame;
-        tile.width = width;
-        tile.height = height;
-    }
-    tile.selected = channel == selected_;
-    tile.emptyColour = kEmptyColour;
-    return deps_.output->DrawTile(tile) ? 1 : 0;
+  if (!deps_.output) return 0;
+  std::lock_guard<std::recursive_mutex> guard(drawLock_);
+  const int t =
+      layout_ == LayoutKind::One ? (channel == selected_ ? 0 : -1) : TileOfChannel(channel, pageStart_, cells_);
+  if (t < 0) return 1;  // not on the page: nothing to draw
+  TileDraw tile;
+  tile.channel = channel;
+  tile.rect = layout_ == LayoutKind::One ? TileRect{0, 0, windowWidth_, windowHeight_} : tiles_[t];
+  if (frame && IsPlayableFrameSize(width, height)) {
+    tile.frame = frame;
+    tile.width = width;
+    tile.height = height;
+  }
+  tile.selected = channel == selected_;
+  tile.emptyColour = kEmptyColour;
+  return deps_.output->DrawTile(tile) ? 1 : 0;
 }
 
 void CDvrPlayer::Repaint() {
-    if (!opened_) return;
-    std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-    auto paint = [this](int ch) {
-        if (presence_[ch])
-            DrawTile(ch, deps_.buffers->Decoded(ch), frames_[ch].width, frames_[ch].height);
-        else
-            DrawTile(ch, nullptr, 0, 0);
-    };
-    if (layout_ == LayoutKind::One) {
-        paint(selected_);
-        return;
-    }
-    for (int p = pageStart_; p < pageStart_ + cells_; ++p) paint(p % kChannelCount);
+  if (!opened_) return;
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
+  auto paint = [this](int ch) {
+    if (presence_[ch])
+      DrawTile(ch, deps_.buffers->Decoded(ch), frames_[ch].width, frames_[ch].height);
+    else
+      DrawTile(ch, nullptr, 0, 0);
+  };
+  if (layout_ == LayoutKind::One) {
+    paint(selected_);
+    return;
+  }
+  for (int p = pageStart_; p < pageStart_ + cells_; ++p) paint(p % kChannelCount);
 }
 
 void CDvrPlayer::DecodeAndDraw(int ch) {
-    PlayerFrame& f = frames_[ch];
-    // Record sizes come from the file: refuse what the buffers cannot hold.
-    if (!IsPlayableFrameSize(f.width, f.height) || f.length > f.capacity) {
-        DrawTile(ch, nullptr, 0, 0);
-        return;
-    }
-    if (deps_.decoders)
-        deps_.decoders->Decode(ch, f.data, f.length, deps_.buffers->Decoded(ch), kDecodedFrameBytes, f.width,
-                               f.height);
-    DrawTile(ch, deps_.buffers->Decoded(ch), f.width, f.height);
+  PlayerFrame& f = frames_[ch];
+  // Record sizes come from the file: refuse what the buffers cannot hold.
+  if (!IsPlayableFrameSize(f.width, f.height) || f.length > f.capacity) {
+    DrawTile(ch, nullptr, 0, 0);
+    return;
+  }
+  if (deps_.decoders)
+    deps_.decoders->Decode(ch, f.data, f.length, deps_.buffers->Decoded(ch), kDecodedFrameBytes, f.width, f.height);
+  DrawTile(ch, deps_.buffers->Decoded(ch), f.width, f.height);
 }
 
 void CDvrPlayer::SeekToTime(int64_t deltaMs, bool moveSlider) {
-    Pause();
-    std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-    SeekLocked(deltaMs, moveSlider);
+  Pause();
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
+  SeekLocked(deltaMs, moveSlider);
 }
 
 void CDvrPlayer::SeekLocked(int64_t deltaMs, bool moveSlider) {
-    if (!deps_.source) return;
-    clock_ = FileTimeAddMs64(clock_, deltaMs);
-    for (int p = pageStart_; p < pageStart_ + cells_; ++p) {
-        const int ch = p % kChannelCount;
-        if (presence_[ch] && deps_.source->SeekToTime(ch, clock_, frames_[ch]))
-            DecodeAndDraw(ch);
-        else
-            DrawTile(ch, nullptr, 0, 0);
-    }
-    if (clock_ > lastTime_) clock_ = lastTime_;
-    pending_.fill(false);
-    if (moveSlider) UpdateSlider(false);
-    DrawPanelText(true);
+  if (!deps_.source) return;
+  clock_ = FileTimeAddMs64(clock_, deltaMs);
+  for (int p = pageStart_; p < pageStart_ + cells_; ++p) {
+    const int ch = p % kChannelCount;
+    if (presence_[ch] && deps_.source->SeekToTime(ch, clock_, frames_[ch]))
+      DecodeAndDraw(ch);
+    else
+      DrawTile(ch, nullptr, 0, 0);
+  }
+  if (clock_ > lastTime_) clock_ = lastTime_;
+  pending_.fill(false);
+  if (moveSlider) UpdateSlider(false);
+  DrawPanelText(true);
 }
 
 void CDvrPlayer::SeekToAbsolute(FileTime64 t, bool moveSlider) {
-    SeekToTime(t > clock_ ? FileTimeDiffMs64(t, clock_) : -FileTimeDiffMs64(clock_, t), moveSlider);
+  SeekToTime(t > clock_ ? FileTimeDiffMs64(t, clock_) : -FileTimeDiffMs64(clock_, t), moveSlider);
 }
 
 void CDvrPlayer::ArmTimer(float rate) {
-    if (!deps_.timer) return;
-    if (timerArmed_ && deps_.timer->IsRunning() && rate == rate_) return;
-    deps_.timer->Stop();
-    rate_ = rate;
-    timerArmed_ = deps_.timer->Start(PeriodForRate(rate), 5, [this] { OnTick(); });
+  if (!deps_.timer) return;
+  if (timerArmed_ && deps_.timer->IsRunning() && rate == rate_) return;
+  deps_.timer->Stop();
+  rate_ = rate;
+  timerArmed_ = deps_.timer->Start(PeriodForRate(rate), 5, [this] { OnTick(); });
 }
 
 void CDvrPlayer::Play() {
-    if (!opened_) return;
-    SeekToTime(0, true);
-    const float rate = 2.0f * kFrameRateConstant * speed_;
-    if (!(timerArmed_ && deps_.timer && deps_.timer->IsRunning() && rate == rate_)) Pause();
-    ArmTimer(rate);
-    step_ = false;
-    reverse_ = false;
-    playing_ = true;
+  if (!opened_) return;
+  SeekToTime(0, true);
+  const float rate = 2.0f * kFrameRateConstant * speed_;
+  if (!(timerArmed_ && deps_.timer && deps_.timer->IsRunning() && rate == rate_)) Pause();
+  ArmTimer(rate);
+  step_ = false;
+  reverse_ = false;
+  playing_ = true;
 }
 
 void CDvrPlayer::PlayReverse() {
-    if (!opened_) return;
-    const float rate = 2.0f * kFrameRateConstant * speed_;
-    if (!(timerArmed_ && deps_.timer && deps_.timer->IsRunning() && rate == rate_)) Pause();
-    ArmTimer(rate);
-    step_ = false;
-    reverse_ = true;
-    playing_ = true;
+  if (!opened_) return;
+  const float rate = 2.0f * kFrameRateConstant * speed_;
+  if (!(timerArmed_ && deps_.timer && deps_.timer->IsRunning() && rate == rate_)) Pause();
+  ArmTimer(rate);
+  step_ = false;
+  reverse_ = true;
+  playing_ = true;
 }
 
 void CDvrPlayer::Pause() {
-    playing_ = false;
-    if (deps_.waveOut) deps_.waveOut->Reset();
+  playing_ = false;
+  if (deps_.waveOut) deps_.waveOut->Reset();
 }
 
 void CDvrPlayer::StepForward() {
-    Play();
-    step_ = true;
+  Play();
+  step_ = true;
 }
 
 void CDvrPlayer::StepBackward() {
-    PlayReverse();
-    step_ = true;
+  PlayReverse();
+  step_ = true;
 }
 
 void CDvrPlayer::Faster() {
-    if (!opened_) return;
-    const float s = speed_;
-    if (s * 2.0f > 16.0f) return;
-    speed_ = s * 2.0f;
-    ArmTimer(2.0f * kFrameRateConstant * speed_);
-    DrawPanelText(true);
+  if (!opened_) return;
+  const float s = speed_;
+  if (s * 2.0f > 16.0f) return;
+  speed_ = s * 2.0f;
+  ArmTimer(2.0f * kFrameRateConstant * speed_);
+  DrawPanelText(true);
 }
 
 void CDvrPlayer::Slower() {
-    if (!opened_) return;
-    const float s = speed_;
-    if (s / 2.0f < 0.125f) return;
-    speed_ = s / 2.0f;
-    ArmTimer(2.0f * kFrameRateConstant * speed_);
-    DrawPanelText(true);
+  if (!opened_) return;
+  const float s = speed_;
+  if (s / 2.0f < 0.125f) return;
+  speed_ = s / 2.0f;
+  ArmTimer(2.0f * kFrameRateConstant * speed_);
+  DrawPanelText(true);
 }
 
 void CDvrPlayer::PlayAudioRecord(int ch) {
-    CWaveOutPlayer* wave = deps_.waveOut;
-    const PlayerFrame& f = frames_[ch];
-    if (!wave || f.length > f.capacity || !f.data) return;
-    if (f.codecTag == kCodecTagMuLaw) {
-        wave->OpenIfChanged(CWaveOutPlayer::kMuLaw, 8000, 8);
-        wave->Write(f.data, f.length);
-    } else if (f.codecTag == kCodecTagImaAdpcm) {
-        if (!deps_.audioDecoder) return;
-        uint8_t* out = deps_.buffers->AudioOutput();
-        const size_t produced = deps_.audioDecoder->DecodeSet(f.data, f.length, out, kAudioOutputBytes);
-        wave->OpenIfChanged(CWaveOutPlayer::kPcm, 16000, 4);
-        if (produced >= kPcmSecondBytes) wave->Write(out, kPcmSecondBytes);
-    } else {
-        wave->OpenIfChanged(CWaveOutPlayer::kPcm, 16000, 4);
-        wave->Write(f.data, f.length);
-    }
+  CWaveOutPlayer* wave = deps_.waveOut;
+  const PlayerFrame& f = frames_[ch];
+  if (!wave || f.length > f.capacity || !f.data) return;
+  if (f.codecTag == kCodecTagMuLaw) {
+    wave->OpenIfChanged(CWaveOutPlayer::kMuLaw, 8000, 8);
+    wave->Write(f.data, f.length);
+  } else if (f.codecTag == kCodecTagImaAdpcm) {
+    if (!deps_.audioDecoder) return;
+    uint8_t* out = deps_.buffers->AudioOutput();
+    const size_t produced = deps_.audioDecoder->DecodeSet(f.data, f.length, out, kAudioOutputBytes);
+    wave->OpenIfChanged(CWaveOutPlayer::kPcm, 16000, 4);
+    if (produced >= kPcmSecondBytes) wave->Write(out, kPcmSecondBytes);
+  } else {
+    wave->OpenIfChanged(CWaveOutPlayer::kPcm, 16000, 4);
+    wave->Write(f.data, f.length);
+  }
 }
 
 void CDvrPlayer::OnTick() {
-    if (!playing_) return;
-    std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-    if (!playing_ || !opened_ || !deps_.source) return;
-    IRecordFolderSource& src = *deps_.source;
-    const bool reverse = reverse_;
-    const float speed = speed_;
+  if (!playing_) return;
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
+  if (!playing_ || !opened_ || !deps_.source) return;
+  IRecordFolderSource& src = *deps_.source;
+  const bool reverse = reverse_;
+  const float speed = speed_;
 
-    // Read phase.
-    bool anyPending = false;
-    ForVisiblePresent([&](int ch) {
-        if (!pending_[ch]) {
-            bool ok;
-            if (reverse) ok = src.ReadPrevKeyFrame(ch, frames_[ch]);
-            else if (speed <= 1.0f) ok = src.ReadNextRecord(ch, frames_[ch], true);
-            else ok = src.ReadNextKeyFrame(ch, frames_[ch]);
-            if (ok) pending_[ch] = true;
-        }
-        anyPending = anyPending || pending_[ch];
-    });
-    const bool allDone = !anyPending;
-
-    // Show phase.
-    bool drew = false;
-    const bool soundOn = !deps_.soundOff || !deps_.soundOff->load();
-    ForVisiblePresent([&](int ch) {
-        if (!pending_[ch]) return;
-        const PlayerFrame& f = frames_[ch];
-        if (!reverse) {
-            if (f.time > clock_) return;
-            if (f.type == kFrameAudio) {
-                if (!step_ && soundOn && speed == 1.0f && ch == selected_) PlayAudioRecord(ch);
-            } else {
-                DecodeAndDraw(ch);
-                drew = true;
-            }
-        } else {
-            if (f.time < clock_) return;
-            DecodeAndDraw(ch);
-            drew = true;
-        }
-        pending_[ch] = false;
-    });
-
-    if (step_ && drew) {
-        Pause();
-        step_ = false;
+  // Read phase.
+  bool anyPending = false;
+  ForVisiblePresent([&](int ch) {
+    if (!pending_[ch]) {
+      bool ok;
+      if (reverse)
+        ok = src.ReadPrevKeyFrame(ch, frames_[ch]);
+      else if (speed <= 1.0f)
+        ok = src.ReadNextRecord(ch, frames_[ch], true);
+      else
+        ok = src.ReadNextKeyFrame(ch, frames_[ch]);
+      if (ok) pending_[ch] = true;
     }
-    DrawPanelText(false);
-    UpdateSlider(false);
+    anyPending = anyPending || pending_[ch];
+  });
+  const bool allDone = !anyPending;
 
-    // Clock.
-    if (!allDone) {
-        const FileTime64 t = NextFrameTime(reverse);
-        const float rate = rate_ > 0.0f ? rate_ : 2.0f * kFrameRateConstant * speed;
-        const int64_t advance = static_cast<int64_t>(1000.0f / rate * speed);
-        if (!reverse) {
-            const int64_t gap = t > clock_ ? FileTimeDiffMs64(t, clock_) : 0;
-            if (gap <= kGapJumpMs) {
-                clock_ = FileTimeAddMs64(clock_, advance);
-            } else {
-                clock_ = t;
-                const bool wasPlaying = playing_, wasReverse = reverse_;
-                SeekToAbsolute(t, true);
-                if (wasPlaying) {
-                    if (wasReverse) PlayReverse();
-                    else Play();
-                }
-            }
-        } else {
-            const int64_t gap = clock_ > t ? FileTimeDiffMs64(clock_, t) : 0;
-            if (gap <= kGapJumpMs) clock_ = FileTimeAddMs64(clock_, -advance);
-            else clock_ = t;
-        }
+  // Show phase.
+  bool drew = false;
+  const bool soundOn = !deps_.soundOff || !deps_.soundOff->load();
+  ForVisiblePresent([&](int ch) {
+    if (!pending_[ch]) return;
+    const PlayerFrame& f = frames_[ch];
+    if (!reverse) {
+      if (f.time > clock_) return;
+      if (f.type == kFrameAudio) {
+        if (!step_ && soundOn && speed == 1.0f && ch == selected_) PlayAudioRecord(ch);
+      } else {
+        DecodeAndDraw(ch);
+        drew = true;
+      }
+    } else {
+      if (f.time < clock_) return;
+      DecodeAndDraw(ch);
+      drew = true;
     }
+    pending_[ch] = false;
+  });
 
-    if (segmentSet_) {
-        if (!reverse && clock_ > b_) {
-            const bool stepping = step_;
-            GoToBegin();
-            if (!stepping) Play();
-        } else if (reverse && clock_ < a_) {
-            const bool stepping = step_;
-            GoToEnd();
-            if (!stepping) PlayReverse();
+  if (step_ && drew) {
+    Pause();
+    step_ = false;
+  }
+  DrawPanelText(false);
+  UpdateSlider(false);
+
+  // Clock.
+  if (!allDone) {
+    const FileTime64 t = NextFrameTime(reverse);
+    const float rate = rate_ > 0.0f ? rate_ : 2.0f * kFrameRateConstant * speed;
+    const int64_t advance = static_cast<int64_t>(1000.0f / rate * speed);
+    if (!reverse) {
+      const int64_t gap = t > clock_ ? FileTimeDiffMs64(t, clock_) : 0;
+      if (gap <= kGapJumpMs) {
+        clock_ = FileTimeAddMs64(clock_, advance);
+      } else {
+        clock_ = t;
+        const bool wasPlaying = playing_, wasReverse = reverse_;
+        SeekToAbsolute(t, true);
+        if (wasPlaying) {
+          if (wasReverse)
+            PlayReverse();
+          else
+            Play();
         }
-    } else if (allDone) {
-        Pause();
+      }
+    } else {
+      const int64_t gap = clock_ > t ? FileTimeDiffMs64(clock_, t) : 0;
+      if (gap <= kGapJumpMs)
+        clock_ = FileTimeAddMs64(clock_, -advance);
+      else
+        clock_ = t;
     }
+  }
+
+  if (segmentSet_) {
+    if (!reverse && clock_ > b_) {
+      const bool stepping = step_;
+      GoToBegin();
+      if (!stepping) Play();
+    } else if (reverse && clock_ < a_) {
+      const bool stepping = step_;
+      GoToEnd();
+      if (!stepping) PlayReverse();
+    }
+  } else if (allDone) {
+    Pause();
+  }
 }
 
 void CDvrPlayer::GoToBegin() {
-    Pause();
-    std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-    if (!opened_ || !deps_.source) return;
-    IRecordFolderSource& src = *deps_.source;
-    ForVisiblePresent([&](int ch) {
-        if (segmentSet_) src.SeekToTime(ch, a_, frames_[ch]);
-        else src.ReadFirstRecord(ch, frames_[ch]);
-    });
-    clock_ = NextFrameTime(false);
-    for (int p = pageStart_; p < pageStart_ + cells_; ++p) {
-        const int ch = p % kChannelCount;
-        if (presence_[ch] && FileTimeDiffMs64(src.FirstTime(ch), clock_) < 3000)
-            DecodeAndDraw(ch);
-        else
-            DrawTile(ch, nullptr, 0, 0);
-    }
-    pending_.fill(false);
-    UpdateSlider(true);
-    DrawPanelText(true);
+  Pause();
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
+  if (!opened_ || !deps_.source) return;
+  IRecordFolderSource& src = *deps_.source;
+  ForVisiblePresent([&](int ch) {
+    if (segmentSet_)
+      src.SeekToTime(ch, a_, frames_[ch]);
+    else
+      src.ReadFirstRecord(ch, frames_[ch]);
+  });
+  clock_ = NextFrameTime(false);
+  for (int p = pageStart_; p < pageStart_ + cells_; ++p) {
+    const int ch = p % kChannelCount;
+    if (presence_[ch] && FileTimeDiffMs64(src.FirstTime(ch), clock_) < 3000)
+      DecodeAndDraw(ch);
+    else
+      DrawTile(ch, nullptr, 0, 0);
+  }
+  pending_.fill(false);
+  UpdateSlider(true);
+  DrawPanelText(true);
 }
 
 void CDvrPlayer::GoToEnd() {
-    Pause();
-    std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-    if (!opened_ || !deps_.source) return;
-    IRecordFolderSource& src = *deps_.source;
-    ForVisiblePresent([&](int ch) {
-        if (segmentSet_) src.SeekToTime(ch, b_, frames_[ch]);
-        else src.ReadLastRecord(ch, frames_[ch]);
-    });
-    clock_ = LatestFrameTime();
-    for (int p = pageStart_; p < pageStart_ + cells_; ++p) {
-        const int ch = p % kChannelCount;
-        if (presence_[ch]) DecodeAndDraw(ch);
-        else DrawTile(ch, nullptr, 0, 0);
-    }
-    pending_.fill(false);
-    UpdateSlider(true);
-    DrawPanelText(true);
+  Pause();
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
+  if (!opened_ || !deps_.source) return;
+  IRecordFolderSource& src = *deps_.source;
+  ForVisiblePresent([&](int ch) {
+    if (segmentSet_)
+      src.SeekToTime(ch, b_, frames_[ch]);
+    else
+      src.ReadLastRecord(ch, frames_[ch]);
+  });
+  clock_ = LatestFrameTime();
+  for (int p = pageStart_; p < pageStart_ + cells_; ++p) {
+    const int ch = p % kChannelCount;
+    if (presence_[ch])
+      DecodeAndDraw(ch);
+    else
+      DrawTile(ch, nullptr, 0, 0);
+  }
+  pending_.fill(false);
+  UpdateSlider(true);
+  DrawPanelText(true);
 }
 
 void CDvrPlayer::ToggleSegment() {
-    if (!opened_) return;
-    IPlayerPanel* panel = deps_.panel;
-    const int knob = panel ? panel->GetKnobOffset() : 0;
-    if (!hasA_) {
-        a_ = clock_;
-        hasA_ = true;
-        if (panel) panel->SetMarkerA(knob);
-        markerAOffset_ = knob;
-        segmentSet_ = false;
-    } else if (!hasB_) {
-        const int64_t d = FileTimeDiffMs64(clock_, a_);
-        if (d > 3000) {
-            b_ = clock_;
-            hasB_ = true;
-            if (panel) panel->SetMarkerB(knob);
-            segmentSet_ = true;
-        } else if (d < -3000) {
-            b_ = a_;
-            a_ = clock_;
-            hasB_ = true;
-            if (panel) {
-                panel->ClearMarkers();
-                panel->SetMarkerB(markerAOffset_);
-                panel->SetMarkerA(knob);
-            }
-            markerAOffset_ = knob;
-            segmentSet_ = true;
-        } else if (panel) {
-            panel->ShowTooltipLine(20);
-        }
-    } else {
-        hasA_ = hasB_ = false;
-        segmentSet_ = false;
-        markerAOffset_ = 0;
-        if (panel) panel->ClearMarkers();
+  if (!opened_) return;
+  IPlayerPanel* panel = deps_.panel;
+  const int knob = panel ? panel->GetKnobOffset() : 0;
+  if (!hasA_) {
+    a_ = clock_;
+    hasA_ = true;
+    if (panel) panel->SetMarkerA(knob);
+    markerAOffset_ = knob;
+    segmentSet_ = false;
+  } else if (!hasB_) {
+    const int64_t d = FileTimeDiffMs64(clock_, a_);
+    if (d > 3000) {
+      b_ = clock_;
+      hasB_ = true;
+      if (panel) panel->SetMarkerB(knob);
+      segmentSet_ = true;
+    } else if (d < -3000) {
+      b_ = a_;
+      a_ = clock_;
+      hasB_ = true;
+      if (panel) {
+        panel->ClearMarkers();
+        panel->SetMarkerB(markerAOffset_);
+        panel->SetMarkerA(knob);
+      }
+      markerAOffset_ = knob;
+      segmentSet_ = true;
+    } else if (panel) {
+      panel->ShowTooltipLine(20);
     }
-    if (panel) panel->DrawPositionKnob(lastSliderPosition_ < 0 ? 0 : lastSliderPosition_);
+  } else {
+    hasA_ = hasB_ = false;
+    segmentSet_ = false;
+    markerAOffset_ = 0;
+    if (panel) panel->ClearMarkers();
+  }
+  if (panel) panel->DrawPositionKnob(lastSliderPosition_ < 0 ? 0 : lastSliderPosition_);
 }
 
 int64_t CDvrPlayer::Duration() {
-    if (!opened_ || !deps_.source) return 0;
-    firstTime_ = EarliestFirstTime();
-    lastTime_ = LatestLastTime();
-    return lastTime_ > firstTime_ ? FileTimeDiffMs64(lastTime_, firstTime_) : 0;
+  if (!opened_ || !deps_.source) return 0;
+  firstTime_ = EarliestFirstTime();
+  lastTime_ = LatestLastTime();
+  return lastTime_ > firstTime_ ? FileTimeDiffMs64(lastTime_, firstTime_) : 0;
 }
 
 int64_t CDvrPlayer::Elapsed() {
-    if (!opened_ || !deps_.source) return 0;
-    const FileTime64 first = EarliestFirstTime();
-    return clock_ > first ? FileTimeDiffMs64(clock_, first) : 0;
+  if (!opened_ || !deps_.source) return 0;
+  const FileTime64 first = EarliestFirstTime();
+  return clock_ > first ? FileTimeDiffMs64(clock_, first) : 0;
 }
 
 void CDvrPlayer::UpdateSlider(bool force) {
-    if (!deps_.panel) return;
-    const int64_t d = Duration();
-    if (d <= 0) return;
-    const int range = deps_.panel->SliderRange();
-    int position = static_cast<int>(static_cast<double>(Elapsed()) / static_cast<double>(d) * range);
-    position = std::min(position, range);
-    if (force || position != lastSliderPosition_) {
-        deps_.panel->DrawPositionKnob(position);
-        lastSliderPosition_ = position;
-    }
+  if (!deps_.panel) return;
+  const int64_t d = Duration();
+  if (d <= 0) return;
+  const int range = deps_.panel->SliderRange();
+  int position = static_cast<int>(static_cast<double>(Elapsed()) / static_cast<double>(d) * range);
+  position = std::min(position, range);
+  if (force || position != lastSliderPosition_) {
+    deps_.panel->DrawPositionKnob(position);
+    lastSliderPosition_ = position;
+  }
 }
 
 void CDvrPlayer::DrawPanelText(bool force) {
-    if (opened_ && clock_ < firstTime_) clock_ = firstTime_;
-    if (!deps_.panel) return;
-    const float speed = speed_;
-    if (!force && panelDrawn_ && clock_ == lastPanelClock_ && speed == lastPanelSpeed_) return;
-    deps_.panel->DrawTimeAndSpeed(CivilFromFileTime(clock_), speed);
-    lastPanelClock_ = clock_;
-    lastPanelSpeed_ = speed;
-    panelDrawn_ = true;
+  if (opened_ && clock_ < firstTime_) clock_ = firstTime_;
+  if (!deps_.panel) return;
+  const float speed = speed_;
+  if (!force && panelDrawn_ && clock_ == lastPanelClock_ && speed == lastPanelSpeed_) return;
+  deps_.panel->DrawTimeAndSpeed(CivilFromFileTime(clock_), speed);
+  lastPanelClock_ = clock_;
+  lastPanelSpeed_ = speed;
+  panelDrawn_ = true;
 }
 
 void CDvrPlayer::StopTimer() {
-    playing_ = false;
-    if (deps_.timer) deps_.timer->Stop();
-    timerArmed_ = false;
+  playing_ = false;
+  if (deps_.timer) deps_.timer->Stop();
+  timerArmed_ = false;
 }
 
 void CDvrPlayer::Shutdown() {
-    StopTimer();
-    CloseAll();
+  StopTimer();
+  CloseAll();
 }

@@ -16,39 +16,39 @@ class CHddPlayer;
 class CDvrPlayer;
 
 class CPlaybackContext {
-public:
-    explicit CPlaybackContext(std::unique_ptr<IWaveOutDevice> waveDevice);
-    CPlaybackContext(const CPlaybackContext&) = delete;
-    CPlaybackContext& operator=(const CPlaybackContext&) = delete;
+ public:
+  explicit CPlaybackContext(std::unique_ptr<IWaveOutDevice> waveDevice);
+  CPlaybackContext(const CPlaybackContext&) = delete;
+  CPlaybackContext& operator=(const CPlaybackContext&) = delete;
 
-    // False when the start-up allocation failed: playback stays disabled.
-    bool Ready() const { return buffers_.Ready(); }
-    void ResetDecodedBuffers() { buffers_.ResetDecoded(); }
+  // False when the start-up allocation failed: playback stays disabled.
+  bool Ready() const { return buffers_.Ready(); }
+  void ResetDecodedBuffers() { buffers_.ResetDecoded(); }
 
-    // Stops both engines: timers first, then each engine's lock is taken (no
-    // tick runs any more) before wave-out and the disk are closed.
-    void StopAll(CHddPlayer* hdd, CDvrPlayer* dvr, const std::function<void()>& closeDisk);
+  // Stops both engines: timers first, then each engine's lock is taken (no
+  // tick runs any more) before wave-out and the disk are closed.
+  void StopAll(CHddPlayer* hdd, CDvrPlayer* dvr, const std::function<void()>& closeDisk);
 
-    // Writes the visible tiles of the engine of `source` into `image`.
-    // Returns false (image unwritten) for an unknown source or a failure.
-    bool ComposeView(ActiveSource source, CHddPlayer* hdd, CDvrPlayer* dvr, std::vector<uint8_t>& image, int& width,
-                     int& height, uint32_t fillRgb);
+  // Writes the visible tiles of the engine of `source` into `image`.
+  // Returns false (image unwritten) for an unknown source or a failure.
+  bool ComposeView(ActiveSource source, CHddPlayer* hdd, CDvrPlayer* dvr, std::vector<uint8_t>& image, int& width,
+                   int& height, uint32_t fillRgb);
 
-    FrameBuffers& Buffers() { return buffers_; }
-    CWaveOutPlayer& WaveOut() { return waveOut_; }
-    std::atomic<bool>& SoundOff() { return soundOff_; }
-    std::atomic<int>& TickCounter() { return tickCounter_; }
-    std::atomic<bool>& FullScreen() { return fullScreen_; }
-    ActiveSource Source() const { return source_; }
-    void SetSource(ActiveSource s) { source_ = s; }
-    std::string& ProgramFolder() { return programFolder_; }
+  FrameBuffers& Buffers() { return buffers_; }
+  CWaveOutPlayer& WaveOut() { return waveOut_; }
+  std::atomic<bool>& SoundOff() { return soundOff_; }
+  std::atomic<int>& TickCounter() { return tickCounter_; }
+  std::atomic<bool>& FullScreen() { return fullScreen_; }
+  ActiveSource Source() const { return source_; }
+  void SetSource(ActiveSource s) { source_ = s; }
+  std::string& ProgramFolder() { return programFolder_; }
 
-private:
-    std::string programFolder_;
-    FrameBuffers buffers_;
-    std::atomic<ActiveSource> source_{ActiveSource::None};
-    CWaveOutPlayer waveOut_;
-    std::atomic<bool> soundOff_{false};
-    std::atomic<bool> fullScreen_{false};
-    std::atomic<int> tickCounter_{0};
+ private:
+  std::string programFolder_;
+  FrameBuffers buffers_;
+  std::atomic<ActiveSource> source_{ActiveSource::None};
+  CWaveOutPlayer waveOut_;
+  std::atomic<bool> soundOff_{false};
+  std::atomic<bool> fullScreen_{false};
+  std::atomic<int> tickCounter_{0};
 };

@@ -8,7 +8,7 @@
 using FileTime64 = uint64_t;
 
 struct CivilTime {
-    int year = 1601, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
+  int year = 1601, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
 constexpr FileTime64 kFileTimeTicksPerMs = 10000;

@@ -7,29 +7,28 @@
 
 // The printer: the standard print dialog and the device context calls.
 class IPrintDevice {
-public:
-    virtual ~IPrintDevice() = default;
-    // Shows the print dialog; false on cancel or when there is no printer.
-    virtual bool ChoosePrinter() = 0;
-    virtual bool StartDocument(const std::string& name) = 0;
-    virtual bool StartPage() = 0;
-    virtual int HorizontalResolution() = 0;
-    virtual void Text(int x, int y, const std::string& text) = 0;
-    // A 24-bit bottom-up DIB of width x height stretched to the rectangle.
-    virtual void Image(int x, int y, int width, int height, const uint8_t* bottomUp, int imageWidth,
-                       int imageHeight) = 0;
-    // Returns the EndPage result (below 1 is a failure).
-    virtual int EndPage() = 0;
-    virtual void EndDocument() = 0;
-    virtual void AbortDocument() = 0;
+ public:
+  virtual ~IPrintDevice() = default;
+  // Shows the print dialog; false on cancel or when there is no printer.
+  virtual bool ChoosePrinter() = 0;
+  virtual bool StartDocument(const std::string& name) = 0;
+  virtual bool StartPage() = 0;
+  virtual int HorizontalResolution() = 0;
+  virtual void Text(int x, int y, const std::string& text) = 0;
+  // A 24-bit bottom-up DIB of width x height stretched to the rectangle.
+  virtual void Image(int x, int y, int width, int height, const uint8_t* bottomUp, int imageWidth, int imageHeight) = 0;
+  // Returns the EndPage result (below 1 is a failure).
+  virtual int EndPage() = 0;
+  virtual void EndDocument() = 0;
+  virtual void AbortDocument() = 0;
 };
 
 // The picture as composed (top-down BGR rows), and whether composing worked.
 struct ComposedView {
-    bool ok = false;
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> image;
+  bool ok = false;
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> image;
 };
 
 // Prints one page: the time line (recorder disk only; empty: none) and the

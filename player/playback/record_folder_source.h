@@ -11,15 +11,15 @@
 // The fields of a frame descriptor the engine uses, with the caller's
 // payload buffer.
 struct PlayerFrame {
-    int32_t channel = 0;
-    int32_t type = 0;  // 16 key video, 32 other video, 48 audio
-    int32_t width = 0;
-    int32_t height = 0;
-    FileTime64 time = 0;
-    uint32_t codecTag = 0;
-    uint32_t length = 0;
-    uint8_t* data = nullptr;
-    uint32_t capacity = 0;
+  int32_t channel = 0;
+  int32_t type = 0;  // 16 key video, 32 other video, 48 audio
+  int32_t width = 0;
+  int32_t height = 0;
+  FileTime64 time = 0;
+  uint32_t codecTag = 0;
+  uint32_t length = 0;
+  uint8_t* data = nullptr;
+  uint32_t capacity = 0;
 };
 
 constexpr int32_t kFrameKeyVideo = 16;
@@ -29,19 +29,19 @@ constexpr int32_t kFrameAudio = 48;
 constexpr uint32_t kCodecTagMuLaw = kCodecTagMpeg4;
 
 class IRecordFolderSource {
-public:
-    virtual ~IRecordFolderSource() = default;
-    virtual bool Open(int channel, const std::string& path) = 0;
-    virtual void Close(int channel) = 0;
-    virtual bool ReadNextRecord(int channel, PlayerFrame& frame, bool withPayload) = 0;
-    virtual bool ReadPrevKeyFrame(int channel, PlayerFrame& frame) = 0;
-    virtual bool ReadNextKeyFrame(int channel, PlayerFrame& frame) = 0;
-    virtual bool ReadFirstRecord(int channel, PlayerFrame& frame) = 0;
-    virtual bool ReadLastRecord(int channel, PlayerFrame& frame) = 0;
-    // The first key record not earlier than t, else the last one.
-    virtual bool SeekToTime(int channel, FileTime64 t, PlayerFrame& frame) = 0;
-    virtual FileTime64 FirstTime(int channel) const = 0;
-    virtual FileTime64 LastTime(int channel) const = 0;
+ public:
+  virtual ~IRecordFolderSource() = default;
+  virtual bool Open(int channel, const std::string& path) = 0;
+  virtual void Close(int channel) = 0;
+  virtual bool ReadNextRecord(int channel, PlayerFrame& frame, bool withPayload) = 0;
+  virtual bool ReadPrevKeyFrame(int channel, PlayerFrame& frame) = 0;
+  virtual bool ReadNextKeyFrame(int channel, PlayerFrame& frame) = 0;
+  virtual bool ReadFirstRecord(int channel, PlayerFrame& frame) = 0;
+  virtual bool ReadLastRecord(int channel, PlayerFrame& frame) = 0;
+  // The first key record not earlier than t, else the last one.
+  virtual bool SeekToTime(int channel, FileTime64 t, PlayerFrame& frame) = 0;
+  virtual FileTime64 FirstTime(int channel) const = 0;
+  virtual FileTime64 LastTime(int channel) const = 0;
 };
 
 // "<root>\YYYY_MM_DD\ChannelNN\YYYYMMDD-HH.dvr" for channel 0..15 (folder

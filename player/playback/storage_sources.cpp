@@ -3,9 +3,9 @@
 #include <algorithm>
 
 bool CDiskDatabaseSource::SelectEvent(int index) {
-    if (!db_.SelectEvent(index)) return false;
-    selected_ = index;
-    return true;
+  if (!db_.SelectEvent(index)) return false;
+  selected_ = index;
+  return true;
 }
 
 float CDiskDatabaseSource::EventFrameRate() const { return db_.GetEventFrameRate(selected_); }
@@ -13,132 +13,133 @@ float CDiskDatabaseSource::EventFrameRate() const { return db_.GetEventFrameRate
 bool CDiskDatabaseSource::IsHalfRateEvent() const { return db_.IsHalfRateEvent(selected_); }
 
 int CDiskDatabaseSource::StreamCount() const {
-    if (db_.Kind() != 3) return 1;
-    const StreamTable& table = db_.SelectedStreamTable();
-    return table.valid ? static_cast<int>(std::min<size_t>(table.streams.size(), 4)) : 0;
+  if (db_.Kind() != 3) return 1;
+  const StreamTable& table = db_.SelectedStreamTable();
+  return table.valid ? static_cast<int>(std::min<size_t>(table.streams.size(), 4)) : 0;
 }
 
 int CDiskDatabaseSource::FrameWidth(int channel) const {
-    if (channel < 0 || channel >= 16) return 0;
-    if (db_.Kind() == 3) {
-        const int k = channel / 4;
-        return k < StreamCount() ? db_.SelectedStreamTable().streams[static_cast<size_t>(k)].width : 0;
-    }
-    return db_.GetEventWidth(selected_);
+  if (channel < 0 || channel >= 16) return 0;
+  if (db_.Kind() == 3) {
+    const int k = channel / 4;
+    return k < StreamCount() ? db_.SelectedStreamTable().streams[static_cast<size_t>(k)].width : 0;
+  }
+  return db_.GetEventWidth(selected_);
 }
 
 int CDiskDatabaseSource::FrameHeight(int channel) const {
-    if (channel < 0 || channel >= 16) return 0;
-    if (db_.Kind() == 3) {
-        const int k = channel / 4;
-        return k < StreamCount() ? db_.SelectedStreamTable().streams[static_cast<size_t>(k)].height : 0;
-    }
-    return db_.GetEventHeight(selected_);
+  if (channel < 0 || channel >= 16) return 0;
+  if (db_.Kind() == 3) {
+    const int k = channel / 4;
+    return k < StreamCount() ? db_.SelectedStreamTable().streams[static_cast<size_t>(k)].height : 0;
+  }
+  return db_.GetEventHeight(selected_);
 }
 
 bool CDiskDatabaseSource::SeekToSecond(int second) {
-    return second >= 0 && db_.SeekToSecond(static_cast<uint32_t>(second));
+  return second >= 0 && db_.SeekToSecond(static_cast<uint32_t>(second));
 }
 
 void CDiskDatabaseSource::ClearPendingFrames() {
-    for (int k = 0; k < StreamCount(); ++k) db_.Reader(k).ResetCarry();
+  for (int k = 0; k < StreamCount(); ++k) db_.Reader(k).ResetCarry();
 }
 
 int CDiskDatabaseSource::ReadFrame(int channel, uint8_t* buffer, size_t capacity, bool keyOnly, int audioChannel,
                                    uint8_t* audioOut, size_t audioCapacity, DiskFrameRead& out) {
-    FrameRequest request;
-    request.buffer = buffer;
-    request.capacity = capacity;
-    request.keyOnly = keyOnly;
-    request.audioChannel = audioOut ? audioChannel : -1;
-    request.audioOut[0] = audioOut;
-    request.audioCapacity = audioCapacity;
-    FrameResult result;
-    const int r = db_.ReadFrame(channel, request, result);
-    out.length = static_cast<uint32_t>(std::min(result.length, capacity));
-    out.outChannel = result.channel;
-    out.audioValid = result.audioValid;
-    return r;
+  FrameRequest request;
+  request.buffer = buffer;
+  request.capacity = capacity;
+  request.keyOnly = keyOnly;
+  request.audioChannel = audioOut ? audioChannel : -1;
+  request.audioOut[0] = audioOut;
+  request.audioCapacity = audioCapacity;
+  FrameResult result;
+  const int r = db_.ReadFrame(channel, request, result);
+  out.length = static_cast<uint32_t>(std::min(result.length, capacity));
+  out.outChannel = result.channel;
+  out.audioValid = result.audioValid;
+  return r;
 }
 
 int CDiskDatabaseSource::CurrentSecond(int stream) const {
-    const int k = stream < StreamCount() ? stream : 0;
-    return static_cast<int>(db_.Reader(k).CurrentSecond());
+  const int k = stream < StreamCount() ? stream : 0;
+  return static_cast<int>(db_.Reader(k).CurrentSecond());
 }
 
 CivilTime CDiskDatabaseSource::EventStartTime() const {
-    SystemTime st;
-    if (!db_.GetEventStartTime(st)) return CivilTime();
-    CivilTime c = CivilFromSystemTime(st);
-    c.millisecond = 0;  // start times are whole seconds
-    return c;
+  SystemTime st;
+  if (!db_.GetEventStartTime(st)) return CivilTime();
+  CivilTime c = CivilFromSystemTime(st);
+  c.millisecond = 0;  // start times are whole seconds
+  return c;
 }
 
 const int32_t* CDiskDatabaseSource::SegmentGaps() const {
-    return selected_ < 0 ? nullptr : db_.GetGapTable(selected_).data();
+  return selected_ < 0 ? nullptr : db_.GetGapTable(selected_).data();
 }
 
 CRecordFolderFiles::CRecordFolderFiles() {
-    for (auto& f : files_) f = std::make_unique<CDvrRecordFile>(DvrFileLimits::Player());
+  for (auto& f : files_) f = std::make_unique<CDvrRecordFile>(DvrFileLimits::Player());
 }
 
 static void ToPlayerFrame(const FrameInfo& info, PlayerFrame& frame) {
-    frame.channel = static_cast<int32_t>(info.channel);
-    frame.type = static_cast<int32_t>(info.frameType);
-    frame.width = info.width;
-    frame.height = info.height;
-    frame.time = info.time.Ticks();
-    frame.codecTag = info.codecTag;
-    frame.length = info.length;
+  frame.channel = static_cast<int32_t>(info.channel);
+  frame.type = static_cast<int32_t>(info.frameType);
+  frame.width = info.width;
+  frame.height = info.height;
+  frame.time = info.time.Ticks();
+  frame.codecTag = info.codecTag;
+  frame.length = info.length;
 }
 
-template <typename Read> bool CRecordFolderFiles::Through(int channel, PlayerFrame& frame, Read read) {
-    if (channel < 0 || channel >= 16) return false;
-    FrameInfo info;
-    info.data = frame.data;
-    info.capacity = frame.capacity;
-    const bool ok = read(*files_[static_cast<size_t>(channel)], &info);
-    if (ok) ToPlayerFrame(info, frame);
-    return ok;
+template <typename Read>
+bool CRecordFolderFiles::Through(int channel, PlayerFrame& frame, Read read) {
+  if (channel < 0 || channel >= 16) return false;
+  FrameInfo info;
+  info.data = frame.data;
+  info.capacity = frame.capacity;
+  const bool ok = read(*files_[static_cast<size_t>(channel)], &info);
+  if (ok) ToPlayerFrame(info, frame);
+  return ok;
 }
 
 bool CRecordFolderFiles::Open(int channel, const std::string& path) {
-    if (channel < 0 || channel >= 16) return false;
-    return files_[static_cast<size_t>(channel)]->Open(path);
+  if (channel < 0 || channel >= 16) return false;
+  return files_[static_cast<size_t>(channel)]->Open(path);
 }
 
 void CRecordFolderFiles::Close(int channel) {
-    if (channel >= 0 && channel < 16) files_[static_cast<size_t>(channel)]->Close();
+  if (channel >= 0 && channel < 16) files_[static_cast<size_t>(channel)]->Close();
 }
 
 bool CRecordFolderFiles::ReadNextRecord(int channel, PlayerFrame& frame, bool withPayload) {
-    return Through(channel, frame, [&](CDvrRecordFile& f, FrameInfo* i) { return f.ReadNextRecord(i, withPayload); });
+  return Through(channel, frame, [&](CDvrRecordFile& f, FrameInfo* i) { return f.ReadNextRecord(i, withPayload); });
 }
 bool CRecordFolderFiles::ReadPrevKeyFrame(int channel, PlayerFrame& frame) {
-    return Through(channel, frame, [](CDvrRecordFile& f, FrameInfo* i) { return f.ReadPrevKeyFrame(i, true); });
+  return Through(channel, frame, [](CDvrRecordFile& f, FrameInfo* i) { return f.ReadPrevKeyFrame(i, true); });
 }
 bool CRecordFolderFiles::ReadNextKeyFrame(int channel, PlayerFrame& frame) {
-    return Through(channel, frame, [](CDvrRecordFile& f, FrameInfo* i) { return f.ReadNextKeyFrame(i, true); });
+  return Through(channel, frame, [](CDvrRecordFile& f, FrameInfo* i) { return f.ReadNextKeyFrame(i, true); });
 }
 bool CRecordFolderFiles::ReadFirstRecord(int channel, PlayerFrame& frame) {
-    return Through(channel, frame, [](CDvrRecordFile& f, FrameInfo* i) { return f.ReadFirstRecord(i); });
+  return Through(channel, frame, [](CDvrRecordFile& f, FrameInfo* i) { return f.ReadFirstRecord(i); });
 }
 bool CRecordFolderFiles::ReadLastRecord(int channel, PlayerFrame& frame) {
-    return Through(channel, frame, [](CDvrRecordFile& f, FrameInfo* i) { return f.ReadLastRecord(i); });
+  return Through(channel, frame, [](CDvrRecordFile& f, FrameInfo* i) { return f.ReadLastRecord(i); });
 }
 bool CRecordFolderFiles::SeekToTime(int channel, FileTime64 t, PlayerFrame& frame) {
-    return Through(channel, frame,
-                   [t](CDvrRecordFile& f, FrameInfo* i) { return f.SeekToTime(FileTime::FromTicks(t), i); });
+  return Through(channel, frame,
+                 [t](CDvrRecordFile& f, FrameInfo* i) { return f.SeekToTime(FileTime::FromTicks(t), i); });
 }
 FileTime64 CRecordFolderFiles::FirstTime(int channel) const {
-    return channel >= 0 && channel < 16 ? files_[static_cast<size_t>(channel)]->FirstTime().Ticks() : 0;
+  return channel >= 0 && channel < 16 ? files_[static_cast<size_t>(channel)]->FirstTime().Ticks() : 0;
 }
 FileTime64 CRecordFolderFiles::LastTime(int channel) const {
-    return channel >= 0 && channel < 16 ? files_[static_cast<size_t>(channel)]->LastTime().Ticks() : 0;
+  return channel >= 0 && channel < 16 ? files_[static_cast<size_t>(channel)]->LastTime().Ticks() : 0;
 }
 
 size_t CImaAdpcmSetDecoder::DecodeSet(const uint8_t* in, size_t inLength, uint8_t* out, size_t outCapacity) {
-    size_t produced = 0;
-    if (!decoder_.DecodeBlocks(in, inLength, reinterpret_cast<int16_t*>(out), outCapacity, produced, 1)) return 0;
-    return produced;
+  size_t produced = 0;
+  if (!decoder_.DecodeBlocks(in, inLength, reinterpret_cast<int16_t*>(out), outCapacity, produced, 1)) return 0;
+  return produced;
 }

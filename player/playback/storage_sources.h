@@ -14,54 +14,55 @@
 #include "storage/ima_adpcm_decoder.h"
 
 class CDiskDatabaseSource : public IDiskEventSource {
-public:
-    explicit CDiskDatabaseSource(CDiskDatabase& database) : db_(database) {}
-    bool SelectEvent(int index) override;
-    int DiskKind() const override { return db_.Kind(); }
-    float EventFrameRate() const override;
-    bool IsHalfRateEvent() const override;
-    bool HasVideo(int channel) const override { return db_.HasVideo(channel); }
-    bool HasAudio(int channel) const override { return db_.HasAudio(channel); }
-    int FrameWidth(int channel) const override;
-    int FrameHeight(int channel) const override;
-    bool SeekToSecond(int second) override;
-    void ClearPendingFrames() override;
-    int ReadFrame(int channel, uint8_t* buffer, size_t capacity, bool keyOnly, int audioChannel, uint8_t* audioOut,
-                  size_t audioCapacity, DiskFrameRead& out) override;
-    int CurrentSecond(int stream) const override;
-    int EventLength() const override { return static_cast<int>(db_.SelectedLength()); }
-    CivilTime EventStartTime() const override;
-    const int32_t* SegmentGaps() const override;
+ public:
+  explicit CDiskDatabaseSource(CDiskDatabase& database) : db_(database) {}
+  bool SelectEvent(int index) override;
+  int DiskKind() const override { return db_.Kind(); }
+  float EventFrameRate() const override;
+  bool IsHalfRateEvent() const override;
+  bool HasVideo(int channel) const override { return db_.HasVideo(channel); }
+  bool HasAudio(int channel) const override { return db_.HasAudio(channel); }
+  int FrameWidth(int channel) const override;
+  int FrameHeight(int channel) const override;
+  bool SeekToSecond(int second) override;
+  void ClearPendingFrames() override;
+  int ReadFrame(int channel, uint8_t* buffer, size_t capacity, bool keyOnly, int audioChannel, uint8_t* audioOut,
+                size_t audioCapacity, DiskFrameRead& out) override;
+  int CurrentSecond(int stream) const override;
+  int EventLength() const override { return static_cast<int>(db_.SelectedLength()); }
+  CivilTime EventStartTime() const override;
+  const int32_t* SegmentGaps() const override;
 
-private:
-    int StreamCount() const;
-    CDiskDatabase& db_;
-    int selected_ = -1;
+ private:
+  int StreamCount() const;
+  CDiskDatabase& db_;
+  int selected_ = -1;
 };
 
 class CRecordFolderFiles : public IRecordFolderSource {
-public:
-    CRecordFolderFiles();
-    bool Open(int channel, const std::string& path) override;
-    void Close(int channel) override;
-    bool ReadNextRecord(int channel, PlayerFrame& frame, bool withPayload) override;
-    bool ReadPrevKeyFrame(int channel, PlayerFrame& frame) override;
-    bool ReadNextKeyFrame(int channel, PlayerFrame& frame) override;
-    bool ReadFirstRecord(int channel, PlayerFrame& frame) override;
-    bool ReadLastRecord(int channel, PlayerFrame& frame) override;
-    bool SeekToTime(int channel, FileTime64 t, PlayerFrame& frame) override;
-    FileTime64 FirstTime(int channel) const override;
-    FileTime64 LastTime(int channel) const override;
+ public:
+  CRecordFolderFiles();
+  bool Open(int channel, const std::string& path) override;
+  void Close(int channel) override;
+  bool ReadNextRecord(int channel, PlayerFrame& frame, bool withPayload) override;
+  bool ReadPrevKeyFrame(int channel, PlayerFrame& frame) override;
+  bool ReadNextKeyFrame(int channel, PlayerFrame& frame) override;
+  bool ReadFirstRecord(int channel, PlayerFrame& frame) override;
+  bool ReadLastRecord(int channel, PlayerFrame& frame) override;
+  bool SeekToTime(int channel, FileTime64 t, PlayerFrame& frame) override;
+  FileTime64 FirstTime(int channel) const override;
+  FileTime64 LastTime(int channel) const override;
 
-private:
-    template <typename Read> bool Through(int channel, PlayerFrame& frame, Read read);
-    std::array<std::unique_ptr<CDvrRecordFile>, 16> files_;
+ private:
+  template <typename Read>
+  bool Through(int channel, PlayerFrame& frame, Read read);
+  std::array<std::unique_ptr<CDvrRecordFile>, 16> files_;
 };
 
 class CImaAdpcmSetDecoder : public IAudioBlockDecoder {
-public:
-    size_t DecodeSet(const uint8_t* in, size_t inLength, uint8_t* out, size_t outCapacity) override;
+ public:
+  size_t DecodeSet(const uint8_t* in, size_t inLength, uint8_t* out, size_t outCapacity) override;
 
-private:
-    CImaAdpcmDecoder decoder_;
+ private:
+  CImaAdpcmDecoder decoder_;
 };

@@ -12,14 +12,14 @@ enum class ActiveSource : int32_t { None = -1, RecorderDisk = 0, Reserved = 1, R
 constexpr int kChannelCount = 16;
 
 struct TileRect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
-    // Strict containment: a click exactly on a border selects nothing.
-    bool StrictlyContains(int x, int y) const { return left < x && x < right && top < y && y < bottom; }
-    bool operator==(const TileRect& o) const {
-        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
-    }
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  int32_t Width() const { return right - left; }
+  int32_t Height() const { return bottom - top; }
+  // Strict containment: a click exactly on a border selects nothing.
+  bool StrictlyContains(int x, int y) const { return left < x && x < right && top < y && y < bottom; }
+  bool operator==(const TileRect& o) const {
+    return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+  }
 };
 
 using TileRects = std::array<TileRect, kChannelCount>;
@@ -40,8 +40,8 @@ int PageStartForLayout(LayoutKind kind, int selected);
 
 // After a source is opened: page start and selected channel for `kind`.
 struct PageAndSelection {
-    int pageStart;
-    int selected;
+  int pageStart;
+  int selected;
 };
 PageAndSelection ResetLayoutPage(LayoutKind kind, int selected);
 

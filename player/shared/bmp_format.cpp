@@ -91,13 +91,20 @@ uint64_t DibImageSize(int64_t width, int64_t height, int bitsPerPixel) {
 
 const char* BmpErrorText(BmpError error) {
   switch (error) {
-    case BmpError::kNone: return "BMP: no error";
-    case BmpError::kNotBmp: return "BMP: not a BMP file";
-    case BmpError::kBadHeader: return "BMP: unsupported info header";
-    case BmpError::kUnsupported: return "BMP: unsupported bit count or compression";
-    case BmpError::kBadSize: return "BMP: invalid picture size";
-    case BmpError::kBadPalette: return "BMP: invalid palette";
-    case BmpError::kTruncated: return "BMP: pixel data missing from the file";
+    case BmpError::kNone:
+      return "BMP: no error";
+    case BmpError::kNotBmp:
+      return "BMP: not a BMP file";
+    case BmpError::kBadHeader:
+      return "BMP: unsupported info header";
+    case BmpError::kUnsupported:
+      return "BMP: unsupported bit count or compression";
+    case BmpError::kBadSize:
+      return "BMP: invalid picture size";
+    case BmpError::kBadPalette:
+      return "BMP: invalid palette";
+    case BmpError::kTruncated:
+      return "BMP: pixel data missing from the file";
   }
   return "BMP: unknown error";
 }

@@ -69,34 +69,34 @@ uint64_t DibImageSize(int64_t width, int64_t height, int bitsPerPixel);
 
 enum class BmpError {
   kNone,
-  kNotBmp,           // no "BM" signature, or too short for the headers
-  kBadHeader,        // info header size not accepted
-  kUnsupported,      // bit count or compression the suite does not handle
-  kBadSize,          // width or height not positive, too large, or size fields inconsistent
-  kBadPalette,       // more than 256 palette entries, or the palette is not in the file
-  kTruncated,        // the pixels are not all in the file
+  kNotBmp,       // no "BM" signature, or too short for the headers
+  kBadHeader,    // info header size not accepted
+  kUnsupported,  // bit count or compression the suite does not handle
+  kBadSize,      // width or height not positive, too large, or size fields inconsistent
+  kBadPalette,   // more than 256 palette entries, or the palette is not in the file
+  kTruncated,    // the pixels are not all in the file
 };
 
 const char* BmpErrorText(BmpError error);
 
 // What a loader accepts beyond the common checks.
 struct BmpRules {
-  bool allowTopDown = false;          // negative heights
-  bool allowBelow8Bits = false;       // 1- and 4-bit palette pictures
+  bool allowTopDown = false;            // negative heights
+  bool allowBelow8Bits = false;         // 1- and 4-bit palette pictures
   bool allowLargerInfoHeaders = false;  // version 4/5 info headers (read as their first 40 bytes)
 };
 
 // A validated BMP: everything a loader needs, with offsets that lie inside the source.
 struct BmpLayout {
   BmpFileHeader file;
-  DibInfoHeader info;          // as read, except biSize which is always 40 here
-  uint32_t paletteEntries = 0; // biClrUsed, or the full palette of a <= 8-bit picture when 0
+  DibInfoHeader info;           // as read, except biSize which is always 40 here
+  uint32_t paletteEntries = 0;  // biClrUsed, or the full palette of a <= 8-bit picture when 0
   uint64_t paletteOffset = 0;
   int width = 0;
-  int height = 0;              // always positive
+  int height = 0;  // always positive
   bool topDown = false;
   uint64_t stride = 0;
-  uint64_t pixelBytes = 0;     // stride x height, all present in the source at file.bfOffBits
+  uint64_t pixelBytes = 0;  // stride x height, all present in the source at file.bfOffBits
 };
 
 // Reads and checks the headers of a BMP from `source`.

@@ -74,7 +74,8 @@ bool CDibImage::SaveBmp(const std::string& path) const {
       picture::DibImageSize(info_.header.biWidth, info_.header.biHeight, info_.header.biBitCount);
   if (pixelBytes > bits_.size()) return false;
 
-  std::vector<uint8_t> head(picture::kBmpFileHeaderSize + picture::kDibInfoHeaderSize + entries * picture::kRgbQuadSize);
+  std::vector<uint8_t> head(picture::kBmpFileHeaderSize + picture::kDibInfoHeaderSize +
+                            entries * picture::kRgbQuadSize);
   picture::BmpFileHeader file;
   file.bfType = picture::kBmpType;
   file.bfOffBits = static_cast<uint32_t>(head.size());
@@ -84,8 +85,8 @@ bool CDibImage::SaveBmp(const std::string& path) const {
   header.biSize = picture::kDibInfoHeaderSize;
   picture::StoreInfoHeader(header, head.data() + picture::kBmpFileHeaderSize);
   for (size_t i = 0; i < entries; ++i) {
-    picture::StoreRgbQuad(info_.palette[i], head.data() + picture::kBmpFileHeaderSize +
-                                                picture::kDibInfoHeaderSize + i * picture::kRgbQuadSize);
+    picture::StoreRgbQuad(info_.palette[i], head.data() + picture::kBmpFileHeaderSize + picture::kDibInfoHeaderSize +
+                                                i * picture::kRgbQuadSize);
   }
 
   std::FILE* out = std::fopen(path.c_str(), "wb");

@@ -58,7 +58,7 @@ class CDibImage {
  protected:
   void ReleaseLocked();
 
-  int busy_ = 0;     // 1 while the buffers are being freed
+  int busy_ = 0;             // 1 while the buffers are being freed
   mutable std::mutex lock_;  // guards replacing and freeing the buffers
   DibInfo info_;
   std::vector<uint8_t> bits_;

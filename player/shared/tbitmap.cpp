@@ -60,7 +60,9 @@ uint64_t TBitmap::ImageSize() const {
   return picture::DibImageSize(info_.biWidth, info_.biHeight, info_.biBitCount);
 }
 
-bool TBitmap::HasPaletteInFile() const { return info_.biClrUsed != 0 || (info_.biBitCount != 0 && info_.biBitCount <= 8); }
+bool TBitmap::HasPaletteInFile() const {
+  return info_.biClrUsed != 0 || (info_.biBitCount != 0 && info_.biBitCount <= 8);
+}
 
 bool TBitmap::Create(int width, int height, int bitsPerPixel) {
   if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) {
@@ -217,7 +219,8 @@ BmpSaveResult TBitmap::SaveBmp(const std::string& path, bool watermark) {
   bool ok = std::fwrite(head.data(), 1, head.size(), out) == head.size();
   ok = ok && std::fwrite(pixels, 1, static_cast<size_t>(marked), out) == marked;
   // Any bytes biSizeImage declares beyond the rows come from the picture itself.
-  if (marked < size) ok = ok && std::fwrite(bits_.get() + marked, 1, static_cast<size_t>(size - marked), out) == size - marked;
+  if (marked < size)
+    ok = ok && std::fwrite(bits_.get() + marked, 1, static_cast<size_t>(size - marked), out) == size - marked;
   ok = (std::fclose(out) == 0) && ok;
   if (!ok) {
     std::remove(path.c_str());

@@ -15,11 +15,11 @@ struct HDC__;
 #endif
 
 enum class BmpSaveResult {
-  kSaved,                   // written, with the watermark when one was asked for
-  kSavedWithoutWatermark,   // written unmarked: the picture cannot carry the watermark
-  kNotBmpName,              // the name's extension does not begin with "bmp": nothing written
-  kNoPicture,               // nothing to save
-  kWriteFailed,             // the file could not be created or written (no partial file is left)
+  kSaved,                  // written, with the watermark when one was asked for
+  kSavedWithoutWatermark,  // written unmarked: the picture cannot carry the watermark
+  kNotBmpName,             // the name's extension does not begin with "bmp": nothing written
+  kNoPicture,              // nothing to save
+  kWriteFailed,            // the file could not be created or written (no partial file is left)
 };
 
 class TBitmap {

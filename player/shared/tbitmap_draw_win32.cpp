@@ -14,7 +14,8 @@ class OffscreenBitmap {
  public:
   OffscreenBitmap(HDC compatibleWith, int width, int height, bool monochrome) {
     dc_ = CreateCompatibleDC(compatibleWith);
-    bitmap_ = monochrome ? CreateBitmap(width, height, 1, 1, nullptr) : CreateCompatibleBitmap(compatibleWith, width, height);
+    bitmap_ =
+        monochrome ? CreateBitmap(width, height, 1, 1, nullptr) : CreateCompatibleBitmap(compatibleWith, width, height);
     if (dc_ && bitmap_) old_ = SelectObject(dc_, bitmap_);
   }
   ~OffscreenBitmap() {

@@ -45,10 +45,16 @@ bool TBitmap::LoadJpeg(const std::string& path) {
   if (ijl.read(&props, IJL_JFILE_READPARAMS) != IJL_OK) return fail("TBitmap: Cannot read JPEG file header\n");
 
   switch (props.JPGChannels) {
-    case 1: props.JPGColor = IJL_G; break;
-    case 3: props.JPGColor = IJL_YCBCR; break;
-    case 4: return fail("JPEG decode: 4 channel ");
-    default: return fail("JPEG deode: unknown format\n");
+    case 1:
+      props.JPGColor = IJL_G;
+      break;
+    case 3:
+      props.JPGColor = IJL_YCBCR;
+      break;
+    case 4:
+      return fail("JPEG decode: 4 channel ");
+    default:
+      return fail("JPEG deode: unknown format\n");
   }
 
   const uint64_t width = props.JPGWidth;

@@ -17,11 +17,11 @@
 
 class CWatermark : public CDibImage {
  public:
-  static constexpr int kSampledBits = 5;               // S: samples are red >> (8 - S)
-  static constexpr int kMeanRunStart = 8;              // cells 8..15 carry the mean
-  static constexpr int kDeviationRunStart = 40;        // cells 40..47 carry the deviation
-  static constexpr int kPermutationStart = 0x2B;       // P0
-  static constexpr uint8_t kMarkedBit = 0x01;          // bit 0 of the red byte
+  static constexpr int kSampledBits = 5;          // S: samples are red >> (8 - S)
+  static constexpr int kMeanRunStart = 8;         // cells 8..15 carry the mean
+  static constexpr int kDeviationRunStart = 40;   // cells 40..47 carry the deviation
+  static constexpr int kPermutationStart = 0x2B;  // P0
+  static constexpr uint8_t kMarkedBit = 0x01;     // bit 0 of the red byte
   static constexpr uint8_t kUnusedCell = 2;
   static constexpr int kBlockSide = 8;
   static constexpr int kBlockPixels = kBlockSide * kBlockSide;

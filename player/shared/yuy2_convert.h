@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct Bgr {
-    uint8_t b, g, r;
+  uint8_t b, g, r;
 };
 
 // BT.601 studio range.

@@ -44,9 +44,12 @@ TEST(BmpRecords, HeadersSerialiseLittleEndianAtTheirOffsets) {
 }
 
 TEST(BmpRecords, RowsArePaddedToFourBytes) {
-  struct Case { int width, bits; uint64_t stride; };
+  struct Case {
+    int width, bits;
+    uint64_t stride;
+  };
   const Case cases[] = {{1, 24, 4}, {3, 24, 12}, {5, 8, 8}, {801, 24, 2404}, {7, 1, 4},
-                        {33, 1, 8}, {3, 4, 4}, {9, 4, 8}, {3, 16, 8}, {5, 32, 20}};
+                        {33, 1, 8}, {3, 4, 4},   {9, 4, 8}, {3, 16, 8},      {5, 32, 20}};
   for (const Case& c : cases) {
     EXPECT_EQ(picture::DibStride(c.width, c.bits), c.stride) << c.width << "x" << c.bits;
   }
@@ -99,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"OneBitWhenNotAllowed", Spec(8, 8, 1), 0, BmpError::kUnsupported},
         LayoutCase{"ZeroBits", Spec(8, 8, 0), 0, BmpError::kUnsupported},
         LayoutCase{"Rle8", With(Spec(8, 8, 8), [](BmpSpec& s) { s.compression = 1; }), 0, BmpError::kUnsupported},
-        LayoutCase{"BitFields", With(Spec(8, 8, 32), [](BmpSpec& s) { s.compression = 3; }), 0,
-                   BmpError::kUnsupported},
+        LayoutCase{"BitFields", With(Spec(8, 8, 32), [](BmpSpec& s) { s.compression = 3; }), 0, BmpError::kUnsupported},
         LayoutCase{"ZeroWidth", Spec(0, 8, 24), 0, BmpError::kBadSize},
         LayoutCase{"NegativeWidth", Spec(-8, 8, 24), 0, BmpError::kBadSize},
         LayoutCase{"HugeWidth", Spec(INT_MAX, 8, 24), 0, BmpError::kBadSize},
@@ -108,8 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"TopDownWhenNotAllowed", Spec(8, -8, 24), 0, BmpError::kBadSize},
         LayoutCase{"MostNegativeHeight", Spec(8, INT_MIN, 24), 0, BmpError::kBadSize},
         LayoutCase{"ProductBeyondBound", Spec(32768, 32768, 32), 0, BmpError::kBadSize},
-        LayoutCase{"Palette257", With(Spec(8, 8, 8), [](BmpSpec& s) { s.clrUsed = 257; }), 0,
-                   BmpError::kBadPalette},
+        LayoutCase{"Palette257", With(Spec(8, 8, 8), [](BmpSpec& s) { s.clrUsed = 257; }), 0, BmpError::kBadPalette},
         LayoutCase{"PaletteHuge", With(Spec(8, 8, 24), [](BmpSpec& s) { s.clrUsed = 0xFFFFFFFFu; }), 0,
                    BmpError::kBadPalette},
         LayoutCase{"PaletteCutOff", With(Spec(1, 1, 8), [](BmpSpec& s) { s.paletteEntries = 2; }), 0,

@@ -6,8 +6,12 @@
 using testbmp::BmpSpec;
 
 TEST(CDibImage, LoadThenSaveReproducesACanonicalFileByteForByte) {
-  struct Case { int width, height, bits; uint32_t clrUsed; };
-  const Case cases[] = {{13, 7, 1, 0}, {9, 5, 4, 0}, {9, 5, 8, 0}, {9, 5, 8, 20}, {6, 3, 16, 0}, {7, 4, 24, 0}, {8, 8, 32, 0}};
+  struct Case {
+    int width, height, bits;
+    uint32_t clrUsed;
+  };
+  const Case cases[] = {{13, 7, 1, 0}, {9, 5, 4, 0},  {9, 5, 8, 0}, {9, 5, 8, 20},
+                        {6, 3, 16, 0}, {7, 4, 24, 0}, {8, 8, 32, 0}};
   for (const Case& c : cases) {
     BmpSpec spec;
     spec.width = c.width;
@@ -15,8 +19,8 @@ TEST(CDibImage, LoadThenSaveReproducesACanonicalFileByteForByte) {
     spec.bits = c.bits;
     spec.clrUsed = c.clrUsed;
     const uint32_t entries = c.clrUsed ? c.clrUsed : (c.bits <= 8 ? 1u << c.bits : 0u);
-    const auto file = testbmp::MakeBmp(spec, testbmp::PatternPixels(c.width, c.height, c.bits, 11),
-                                       testbmp::PatternPalette(entries));
+    const auto file =
+        testbmp::MakeBmp(spec, testbmp::PatternPixels(c.width, c.height, c.bits, 11), testbmp::PatternPalette(entries));
     const std::string in = testbmp::ScratchPath("dib_in_" + std::to_string(c.bits) + ".bmp");
     const std::string out = testbmp::ScratchPath("dib_out_" + std::to_string(c.bits) + ".bmp");
     testbmp::WriteFile(in, file);

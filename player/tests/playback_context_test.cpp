@@ -10,125 +10,128 @@
 namespace {
 
 void FillYuy2(uint8_t* p, int w, int h, uint8_t y, uint8_t u, uint8_t v) {
-    for (int i = 0; i < w * h / 2; ++i) {
-        p[i * 4] = y;
-        p[i * 4 + 1] = u;
-        p[i * 4 + 2] = y;
-        p[i * 4 + 3] = v;
-    }
+  for (int i = 0; i < w * h / 2; ++i) {
+    p[i * 4] = y;
+    p[i * 4 + 1] = u;
+    p[i * 4 + 2] = y;
+    p[i * 4 + 3] = v;
+  }
 }
 
 TEST(ComposeTiles, PageStartFourPutsChannelFourIntoTileZero) {
-    std::vector<std::vector<uint8_t>> frames(16, std::vector<uint8_t>(kDecodedFrameBytes));
-    ComposeInput in;
-    in.width = 80;
-    in.height = 60;
-    in.layout = LayoutKind::Four;
-    in.pageStart = 4;
-    in.cells = 4;
-    in.tiles = ComputeTileRects(LayoutKind::Four, 80, 60);
-    for (int ch = 0; ch < 16; ++ch) {
-        FillYuy2(frames[ch].data(), 352, 288, static_cast<uint8_t>(16 + ch * 10), 128, 128);
-        in.frames[ch] = frames[ch].data();
-        in.frameWidth[ch] = 352;
-        in.frameHeight[ch] = 288;
-    }
-    std::vector<uint8_t> image(80 * 60 * 3);
-    ASSERT_TRUE(ComposeTiles(in, image.data(), image.size(), 0x050505));
-    auto grey = [&](int x, int y) { return image[(y * 80 + x) * 3]; };
-    EXPECT_EQ(grey(10, 10), Yuy2PixelToBgr(16 + 40, 128, 128).b);  // channel 4
-    EXPECT_EQ(grey(70, 50), Yuy2PixelToBgr(16 + 70, 128, 128).b);  // channel 7
+  std::vector<std::vector<uint8_t>> frames(16, std::vector<uint8_t>(kDecodedFrameBytes));
+  ComposeInput in;
+  in.width = 80;
+  in.height = 60;
+  in.layout = LayoutKind::Four;
+  in.pageStart = 4;
+  in.cells = 4;
+  in.tiles = ComputeTileRects(LayoutKind::Four, 80, 60);
+  for (int ch = 0; ch < 16; ++ch) {
+    FillYuy2(frames[ch].data(), 352, 288, static_cast<uint8_t>(16 + ch * 10), 128, 128);
+    in.frames[ch] = frames[ch].data();
+    in.frameWidth[ch] = 352;
+    in.frameHeight[ch] = 288;
+  }
+  std::vector<uint8_t> image(80 * 60 * 3);
+  ASSERT_TRUE(ComposeTiles(in, image.data(), image.size(), 0x050505));
+  auto grey = [&](int x, int y) { return image[(y * 80 + x) * 3]; };
+  EXPECT_EQ(grey(10, 10), Yuy2PixelToBgr(16 + 40, 128, 128).b);  // channel 4
+  EXPECT_EQ(grey(70, 50), Yuy2PixelToBgr(16 + 70, 128, 128).b);  // channel 7
 }
 
 TEST(ComposeTiles, UnusableSizesAreSkippedOrRefused) {
-    std::vector<uint8_t> frame(kDecodedFrameBytes, 0xFF);
-    ComposeInput in;
-    in.width = 40;
-    in.height = 30;
-    in.layout = LayoutKind::One;
-    in.cells = 1;
-    in.frames[0] = frame.data();
-    in.frameWidth[0] = 4000;  // from a damaged recording
-    in.frameHeight[0] = 3000;
-    std::vector<uint8_t> image(40 * 30 * 3);
-    ASSERT_TRUE(ComposeTiles(in, image.data(), image.size(), 0x112233));
-    EXPECT_EQ(image[0], 0x33);
-    EXPECT_EQ(image[2], 0x11);
-    EXPECT_FALSE(ComposeTiles(in, image.data(), image.size() - 1, 0));
+  std::vector<uint8_t> frame(kDecodedFrameBytes, 0xFF);
+  ComposeInput in;
+  in.width = 40;
+  in.height = 30;
+  in.layout = LayoutKind::One;
+  in.cells = 1;
+  in.frames[0] = frame.data();
+  in.frameWidth[0] = 4000;  // from a damaged recording
+  in.frameHeight[0] = 3000;
+  std::vector<uint8_t> image(40 * 30 * 3);
+  ASSERT_TRUE(ComposeTiles(in, image.data(), image.size(), 0x112233));
+  EXPECT_EQ(image[0], 0x33);
+  EXPECT_EQ(image[2], 0x11);
+  EXPECT_FALSE(ComposeTiles(in, image.data(), image.size() - 1, 0));
 }
 
 TEST(Yuy2ToRgb565, PrimaryColours) {
-    // Y, U, V of pure red, green, blue and white (studio range).
-    const struct { uint8_t y, u, v; uint16_t rgb565; } cases[] = {
-        {81, 90, 240, 0xF800}, {145, 54, 34, 0x07E0}, {41, 240, 110, 0x001F}, {235, 128, 128, 0xFFFF}, {16, 128, 128, 0}};
-    for (auto c : cases) {
-        const uint8_t pair[4] = {c.y, c.u, c.y, c.v};
-        uint16_t out[2];
-        Yuy2RowToRgb565(pair, out, 2);
-        // Allow the rounding of one step in each component.
-        EXPECT_NEAR(out[0] >> 11, c.rgb565 >> 11, 1);
-        EXPECT_NEAR((out[0] >> 5) & 63, (c.rgb565 >> 5) & 63, 2);
-        EXPECT_NEAR(out[0] & 31, c.rgb565 & 31, 1);
-        EXPECT_EQ(out[0], out[1]);
-    }
+  // Y, U, V of pure red, green, blue and white (studio range).
+  const struct {
+    uint8_t y, u, v;
+    uint16_t rgb565;
+  } cases[] = {
+      {81, 90, 240, 0xF800}, {145, 54, 34, 0x07E0}, {41, 240, 110, 0x001F}, {235, 128, 128, 0xFFFF}, {16, 128, 128, 0}};
+  for (auto c : cases) {
+    const uint8_t pair[4] = {c.y, c.u, c.y, c.v};
+    uint16_t out[2];
+    Yuy2RowToRgb565(pair, out, 2);
+    // Allow the rounding of one step in each component.
+    EXPECT_NEAR(out[0] >> 11, c.rgb565 >> 11, 1);
+    EXPECT_NEAR((out[0] >> 5) & 63, (c.rgb565 >> 5) & 63, 2);
+    EXPECT_NEAR(out[0] & 31, c.rgb565 & 31, 1);
+    EXPECT_EQ(out[0], out[1]);
+  }
 }
 
 TEST(PlaybackContext, StopAllWhileBothEnginesTick) {
-    auto dev = std::make_shared<RecordingWaveDevice::State>();
-    CPlaybackContext ctx(std::make_unique<RecordingWaveDevice>(dev));
-    ASSERT_TRUE(ctx.Ready());
-    FakeDisk disk;
-    disk.seconds = 1000;
-    disk.audio[0] = true;
-    FakeDecoders decoders(29);
-    FakeAudioDecoder audio;
-    FakeOutput output;
-    FakePanel panel;
-    ThreadTimer hddTimer, dvrTimer;
-    HddPlayerDeps hd;
-    hd.source = &disk;
-    hd.decoders = &decoders;
-    hd.audioDecoder = &audio;
-    hd.output = &output;
-    hd.panel = &panel;
-    hd.timer = &hddTimer;
-    hd.waveOut = &ctx.WaveOut();
-    hd.buffers = &ctx.Buffers();
-    hd.soundOff = &ctx.SoundOff();
-    hd.tickCounter = &ctx.TickCounter();
-    CHddPlayer hdd(hd);
-    FakeFolder folder;
-    folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, 0), 0);
-    for (int i = 0; i < 1000; ++i) folder.Add(0, i % 25 ? kFrameVideo : kFrameKeyVideo, 1000000000ULL + i * 400000ULL);
-    DvrPlayerDeps dd;
-    dd.source = &folder;
-    dd.decoders = &decoders;
-    dd.output = &output;
-    dd.panel = &panel;
-    dd.timer = &dvrTimer;
-    dd.waveOut = &ctx.WaveOut();
-    dd.buffers = &ctx.Buffers();
-    CDvrPlayer dvr(dd);
-    ASSERT_EQ(hdd.OpenEvent(0), 1);
-    ASSERT_TRUE(dvr.Open("R", 2026, 1, 2, 3));
-    hdd.Play();
-    dvr.Play();
-    while (hddTimer.ticks < 5 || dvrTimer.ticks < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    bool diskClosed = false;
-    ctx.StopAll(&hdd, &dvr, [&] { diskClosed = true; });
-    EXPECT_TRUE(diskClosed);
-    EXPECT_FALSE(ctx.WaveOut().IsOpen());
-    EXPECT_FALSE(hddTimer.IsRunning());
-    EXPECT_FALSE(dvrTimer.IsRunning());
-    EXPECT_FALSE(folder.open[0]);
+  auto dev = std::make_shared<RecordingWaveDevice::State>();
+  CPlaybackContext ctx(std::make_unique<RecordingWaveDevice>(dev));
+  ASSERT_TRUE(ctx.Ready());
+  FakeDisk disk;
+  disk.seconds = 1000;
+  disk.audio[0] = true;
+  FakeDecoders decoders(29);
+  FakeAudioDecoder audio;
+  FakeOutput output;
+  FakePanel panel;
+  ThreadTimer hddTimer, dvrTimer;
+  HddPlayerDeps hd;
+  hd.source = &disk;
+  hd.decoders = &decoders;
+  hd.audioDecoder = &audio;
+  hd.output = &output;
+  hd.panel = &panel;
+  hd.timer = &hddTimer;
+  hd.waveOut = &ctx.WaveOut();
+  hd.buffers = &ctx.Buffers();
+  hd.soundOff = &ctx.SoundOff();
+  hd.tickCounter = &ctx.TickCounter();
+  CHddPlayer hdd(hd);
+  FakeFolder folder;
+  folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, 0), 0);
+  for (int i = 0; i < 1000; ++i) folder.Add(0, i % 25 ? kFrameVideo : kFrameKeyVideo, 1000000000ULL + i * 400000ULL);
+  DvrPlayerDeps dd;
+  dd.source = &folder;
+  dd.decoders = &decoders;
+  dd.output = &output;
+  dd.panel = &panel;
+  dd.timer = &dvrTimer;
+  dd.waveOut = &ctx.WaveOut();
+  dd.buffers = &ctx.Buffers();
+  CDvrPlayer dvr(dd);
+  ASSERT_EQ(hdd.OpenEvent(0), 1);
+  ASSERT_TRUE(dvr.Open("R", 2026, 1, 2, 3));
+  hdd.Play();
+  dvr.Play();
+  while (hddTimer.ticks < 5 || dvrTimer.ticks < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  bool diskClosed = false;
+  ctx.StopAll(&hdd, &dvr, [&] { diskClosed = true; });
+  EXPECT_TRUE(diskClosed);
+  EXPECT_FALSE(ctx.WaveOut().IsOpen());
+  EXPECT_FALSE(hddTimer.IsRunning());
+  EXPECT_FALSE(dvrTimer.IsRunning());
+  EXPECT_FALSE(folder.open[0]);
 }
 
 TEST(PlaybackContext, ComposeViewOfNoSourceFails) {
-    CPlaybackContext ctx(nullptr);
-    std::vector<uint8_t> image;
-    int w = 0, h = 0;
-    EXPECT_FALSE(ctx.ComposeView(ActiveSource::None, nullptr, nullptr, image, w, h, 0));
-    EXPECT_FALSE(ctx.ComposeView(ActiveSource::Reserved, nullptr, nullptr, image, w, h, 0));
+  CPlaybackContext ctx(nullptr);
+  std::vector<uint8_t> image;
+  int w = 0, h = 0;
+  EXPECT_FALSE(ctx.ComposeView(ActiveSource::None, nullptr, nullptr, image, w, h, 0));
+  EXPECT_FALSE(ctx.ComposeView(ActiveSource::Reserved, nullptr, nullptr, image, w, h, 0));
 }
 
 }  // namespace

@@ -9,284 +9,293 @@ namespace {
 constexpr FileTime64 kSecond = 10000000;
 
 struct DvrFixture : ::testing::Test {
-    FakeFolder folder;
-    FakeDecoders decoders{0};
-    FakeAudioDecoder audio;
-    FakeOutput output;
-    FakePanel panel;
-    FakeTimer timer;
-    std::shared_ptr<RecordingWaveDevice::State> dev = std::make_shared<RecordingWaveDevice::State>();
-    CWaveOutPlayer wave{std::make_unique<RecordingWaveDevice>(dev)};
-    FrameBuffers buffers;
-    std::atomic<bool> soundOff{false};
-    std::unique_ptr<CDvrPlayer> player;
-    const std::string root = "D:\\backup";
-    const FileTime64 t0 = FileTimeFromCivil({2026, 5, 6, 14, 0, 0});
+  FakeFolder folder;
+  FakeDecoders decoders{0};
+  FakeAudioDecoder audio;
+  FakeOutput output;
+  FakePanel panel;
+  FakeTimer timer;
+  std::shared_ptr<RecordingWaveDevice::State> dev = std::make_shared<RecordingWaveDevice::State>();
+  CWaveOutPlayer wave{std::make_unique<RecordingWaveDevice>(dev)};
+  FrameBuffers buffers;
+  std::atomic<bool> soundOff{false};
+  std::unique_ptr<CDvrPlayer> player;
+  const std::string root = "D:\\backup";
+  const FileTime64 t0 = FileTimeFromCivil({2026, 5, 6, 14, 0, 0});
 
-    DvrFixture() {
-        DvrPlayerDeps d;
-        d.source = &folder;
-        d.decoders = &decoders;
-        d.audioDecoder = &audio;
-        d.output = &output;
-        d.panel = &panel;
-        d.timer = &timer;
-        d.waveOut = &wave;
-        d.buffers = &buffers;
-        d.soundOff = &soundOff;
-        player = std::make_unique<CDvrPlayer>(d);
-    }
-    void AddChannel(int ch) { folder.AddFile(BuildChannelHourPath(root, 2026, 5, 6, 14, ch), ch); }
-    // A channel with a key frame every second and 25 frames a second for `seconds`.
-    void AddVideo(int ch, int seconds, FileTime64 start) {
-        AddChannel(ch);
-        for (int s = 0; s < seconds; ++s)
-            for (int f = 0; f < 25; ++f)
-                folder.Add(ch, f == 0 ? kFrameKeyVideo : kFrameVideo, start + s * kSecond + f * 400000);
-    }
-    bool Open() { return player->Open(root, 2026, 5, 6, 14); }
-    size_t PlayedBytes() const {
-        size_t n = 0;
-        for (auto& b : dev->played) n += b.size();
-        return n;
-    }
-};
-
-TEST_F(DvrFixture, PathsOfTheHourFiles) {
-    const std::string sep(1, kPathSeparator);
-    EXPECT_EQ(BuildChannelHourPath("D:" + sep + "backup", 2026, 5, 6, 14, 0),
-              "D:" + sep + "backup" + sep + "2026_05_06" + sep + "Channel01" + sep + "20260506-14.dvr");
-    EXPECT_EQ(BuildChannelHourPath("D:" + sep + "backup" + sep, 2026, 12, 31, 23, 15),
-              "D:" + sep + "backup" + sep + "2026_12_31" + sep + "Channel16" + sep + "20261231-23.dvr");
-    // A root that leaves no room for the rest of the path is refused, not cut.
-    EXPECT_EQ(BuildChannelHourPath(std::string(240, 'a'), 2026, 5, 6, 14, 0), "");
-    EXPECT_EQ(BuildChannelHourPath(std::string(512, 'a'), 2026, 5, 6, 14, 0), "");
-    EXPECT_EQ(BuildChannelHourPath("D:", 2026, 13, 6, 14, 0), "");
-}
-
-TEST_F(DvrFixture, ChannelsThreeAndNineOpenInFourFromChannelThree) {
-    AddVideo(3, 2, t0);
-    AddVideo(9, 2, t0);
-    ASSERT_TRUE(Open());
-    EXPECT_EQ(player->Layout(), LayoutKind::Four);
-    EXPECT_EQ(player->PageStart(), 3);
-    EXPECT_EQ(player->Selected(), 3);
-    EXPECT_TRUE(player->Present(3));
-    EXPECT_TRUE(player->Present(9));
-    EXPECT_EQ(player->Clock(), t0);
-}
-
-TEST_F(DvrFixture, LayoutByNumberOfChannels) {
-    const struct { int channels; LayoutKind kind; } cases[] = {
-        {1, LayoutKind::One}, {2, LayoutKind::Four}, {4, LayoutKind::Four}, {5, LayoutKind::Sixteen}, {16, LayoutKind::Sixteen}};
-    for (auto c : cases) {
-        folder = FakeFolder{};
-        for (int ch = 0; ch < c.channels; ++ch) AddVideo(ch, 1, t0);
-        ASSERT_TRUE(Open());
-        EXPECT_EQ(player->Layout(), c.kind) << c.channels;
-    }
-    folder = FakeFolder{};
-    EXPECT_FALSE(Open());
-}
-
-TEST_F(DvrFixture, RejectedFirstRecordsCloseTheFile) {
-    AddChannel(0);
-    folder.Add(0, kFrameVideo, t0);  // not a key frame
-    AddChannel(1);
-    folder.Add(1, kFrameKeyVideo, t0, 0, 4096, 4096);  // larger than the frame buffers
-    AddVideo(2, 1, t0);
-    ASSERT_TRUE(Open());
-    EXPECT_FALSE(player->Present(0));
-    EXPECT_FALSE(player->Present(1));
-    EXPECT_FALSE(folder.open[0]);
-    EXPECT_FALSE(folder.open[1]);
-    EXPECT_TRUE(folder.open[2]);
-    EXPECT_EQ(decoders.opened.count(2), 1u);
-}
-
-TEST_F(DvrFixture, RatePeriodTable) {
-    AddVideo(0, 1, t0);
-    ASSERT_TRUE(Open());
-    const struct { int slower, faster; unsigned period; } cases[] = {{3, 0, 133}, {0, 0, 16}, {0, 1, 8}, {0, 4, 1}};
-    for (auto c : cases) {
-        while (player->Speed() > 1.0f) player->Slower();
-        while (player->Speed() < 1.0f) player->Faster();
-        for (int i = 0; i < c.slower; ++i) player->Slower();
-        for (int i = 0; i < c.faster; ++i) player->Faster();
-        player->Play();
-        EXPECT_EQ(timer.period, c.period);
-        EXPECT_EQ(timer.resolution, 5u);
-    }
-}
-
-TEST_F(DvrFixture, ClockAdvancesSixteenMillisecondsPerTick) {
-    AddVideo(0, 3, t0);
-    ASSERT_TRUE(Open());
-    player->GoToBegin();
-    player->Play();
-    timer.Fire(10);
-    EXPECT_EQ(player->Clock(), t0 + 160 * 10000);
-    player->Faster();
-    timer.Fire(10);
-    EXPECT_EQ(player->Clock(), t0 + 320 * 10000);  // 16 ms at every speed
-}
-
-TEST_F(DvrFixture, GapAboveFiveSecondsJumpsFiveSecondsPlaysThrough) {
-    for (int gap : {5, 6}) {
-        folder = FakeFolder{};
-        AddChannel(0);
-        folder.Add(0, kFrameKeyVideo, t0);
-        folder.Add(0, kFrameKeyVideo, t0 + gap * kSecond);
-        folder.Add(0, kFrameKeyVideo, t0 + (gap + 1) * kSecond);
-        ASSERT_TRUE(Open());
-        player->GoToBegin();
-        player->Play();
-        timer.Fire(3);
-        if (gap == 6) {
-            EXPECT_GE(player->Clock(), t0 + 6 * kSecond) << "jumps to the next record";
-        } else {
-            EXPECT_LT(player->Clock(), t0 + kSecond) << "runs through the gap";
-        }
-    }
-}
-
-TEST_F(DvrFixture, AudioOnlyForTheSelectedChannelAtNormalSpeed) {
-    for (int ch : {0, 1}) {
-        AddChannel(ch);
-        folder.Add(ch, kFrameKeyVideo, t0);
-        for (int s = 0; s < 6; ++s) folder.Add(ch, kFrameAudio, t0 + s * 100 * 10000, kCodecTagMuLaw);
-        folder.Add(ch, kFrameKeyVideo, t0 + 2 * kSecond);
-    }
-    ASSERT_TRUE(Open());
-    player->GoToBegin();
-    player->Play();
-    timer.Fire(40);  // 640 ms
-    // Channel 0 is selected: its six 8,000-byte mu-law records fill six buffers.
-    EXPECT_EQ(PlayedBytes(), 48000u);
-    EXPECT_EQ(dev->format.formatTag, 7);
-    for (auto& b : dev->played) EXPECT_EQ(b[1], 0x00);  // the tag of channel 0 is 0xD000xxxx
-    for (auto& b : dev->played) EXPECT_EQ(b[2], 0x00);
-
-    dev->played.clear();
-    player->GoToBegin();
-    player->Faster();
-    player->Play();
-    timer.Fire(40);
-    EXPECT_EQ(PlayedBytes(), 0u);
-}
-
-TEST_F(DvrFixture, ImaAdpcmAudioSwitchesToPcm) {
-    AddChannel(0);
-    folder.Add(0, kFrameKeyVideo, t0);
-    folder.Add(0, kFrameAudio, t0 + 10 * 10000, kCodecTagImaAdpcm);
-    folder.Add(0, kFrameKeyVideo, t0 + kSecond);
-    ASSERT_TRUE(Open());
-    player->GoToBegin();
-    player->Play();
-    timer.Fire(3);
-    EXPECT_EQ(dev->format.formatTag, 1);
-    EXPECT_EQ(PlayedBytes(), 16000u);
-}
-
-TEST_F(DvrFixture, SegmentRulesAndReverseWrap) {
-    AddVideo(0, 20, t0);
-    ASSERT_TRUE(Open());
-    player->GoToBegin();
-    player->SeekToAbsolute(t0 + 2 * kSecond, true);
-    player->ToggleSegment();
-    player->SeekToAbsolute(t0 + 5 * kSecond, true);
-    player->ToggleSegment();
-    EXPECT_EQ(panel.messages, std::vector<int>{20});
-    EXPECT_FALSE(player->SegmentSet());
-    player->SeekToAbsolute(t0 + 8 * kSecond, true);
-    player->ToggleSegment();
-    ASSERT_TRUE(player->SegmentSet());
-
-    player->SeekToAbsolute(t0 + 2 * kSecond, true);
-    player->PlayReverse();
-    timer.Fire(3);  // below A: wraps to B and keeps reversing
-    EXPECT_TRUE(player->IsPlaying());
-    EXPECT_TRUE(player->IsReverse());
-    EXPECT_GE(player->Clock(), t0 + 7 * kSecond);
-
-    player->ToggleSegment();
-    EXPECT_FALSE(player->SegmentSet());
-    EXPECT_FALSE(player->HasA());
-}
-
-TEST_F(DvrFixture, ForwardSegmentWrapsToA) {
-    AddVideo(0, 20, t0);
-    ASSERT_TRUE(Open());
-    player->SeekToAbsolute(t0 + 2 * kSecond, true);
-    player->ToggleSegment();
-    player->SeekToAbsolute(t0 + 6 * kSecond, true);
-    player->ToggleSegment();
-    ASSERT_TRUE(player->SegmentSet());
-    player->Play();
-    timer.Fire(200);
-    EXPECT_TRUE(player->IsPlaying());
-    EXPECT_LE(player->Clock(), t0 + 6 * kSecond + 16 * 10000 * 2);
-    EXPECT_GE(player->Clock(), t0 + 2 * kSecond);
-}
-
-TEST_F(DvrFixture, StepForwardShowsTheNextDueFrameAndPauses) {
-    AddVideo(0, 2, t0);
-    AddVideo(1, 2, t0 + 200000);
-    ASSERT_TRUE(Open());
-    player->GoToBegin();
-    output.Take();
-    decoders.log.clear();
-    player->StepForward();
-    for (int i = 0; i < 10 && player->IsPlaying(); ++i) timer.Fire();
-    EXPECT_FALSE(player->IsPlaying());
-    EXPECT_FALSE(player->IsStepping());
-    // Play re-seeks to the key frames; the step shows the records due next.
-    ASSERT_FALSE(decoders.log.empty());
-    EXPECT_EQ(decoders.log.back().second, FakeFolder::Tag(decoders.log.back().first, 1));
-}
-
-TEST_F(DvrFixture, PlaysToTheEndAndPauses) {
-    AddVideo(0, 1, t0);
-    ASSERT_TRUE(Open());
-    player->GoToBegin();
-    player->Play();
-    timer.Fire(200);
-    EXPECT_FALSE(player->IsPlaying());
-}
-
-TEST_F(DvrFixture, OversizedRecordsAreNotDecoded) {
-    AddChannel(0);
-    folder.Add(0, kFrameKeyVideo, t0);
-    folder.Add(0, kFrameVideo, t0 + 100000, 0, 2000, 2000);
-    folder.Add(0, kFrameKeyVideo, t0 + kSecond);
-    ASSERT_TRUE(Open());
-    player->GoToBegin();
-    player->Play();
-    decoders.log.clear();
-    timer.Fire(3);
-    for (auto [ch, tag] : decoders.log) EXPECT_NE(tag, FakeFolder::Tag(0, 1));
-}
-
-TEST_F(DvrFixture, ShutdownWhileATimerThreadTicks) {
-    ThreadTimer realTimer;
-    AddVideo(0, 30, t0);
+  DvrFixture() {
     DvrPlayerDeps d;
     d.source = &folder;
     d.decoders = &decoders;
+    d.audioDecoder = &audio;
     d.output = &output;
     d.panel = &panel;
-    d.timer = &realTimer;
+    d.timer = &timer;
     d.waveOut = &wave;
     d.buffers = &buffers;
-    CDvrPlayer p(d);
-    ASSERT_TRUE(p.Open(root, 2026, 5, 6, 14));
-    p.Play();
-    while (realTimer.ticks < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    p.Shutdown();
-    const int after = realTimer.ticks;
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_EQ(realTimer.ticks, after);
-    EXPECT_FALSE(folder.open[0]);
+    d.soundOff = &soundOff;
+    player = std::make_unique<CDvrPlayer>(d);
+  }
+  void AddChannel(int ch) { folder.AddFile(BuildChannelHourPath(root, 2026, 5, 6, 14, ch), ch); }
+  // A channel with a key frame every second and 25 frames a second for `seconds`.
+  void AddVideo(int ch, int seconds, FileTime64 start) {
+    AddChannel(ch);
+    for (int s = 0; s < seconds; ++s)
+      for (int f = 0; f < 25; ++f)
+        folder.Add(ch, f == 0 ? kFrameKeyVideo : kFrameVideo, start + s * kSecond + f * 400000);
+  }
+  bool Open() { return player->Open(root, 2026, 5, 6, 14); }
+  size_t PlayedBytes() const {
+    size_t n = 0;
+    for (auto& b : dev->played) n += b.size();
+    return n;
+  }
+};
+
+TEST_F(DvrFixture, PathsOfTheHourFiles) {
+  const std::string sep(1, kPathSeparator);
+  EXPECT_EQ(BuildChannelHourPath("D:" + sep + "backup", 2026, 5, 6, 14, 0),
+            "D:" + sep + "backup" + sep + "2026_05_06" + sep + "Channel01" + sep + "20260506-14.dvr");
+  EXPECT_EQ(BuildChannelHourPath("D:" + sep + "backup" + sep, 2026, 12, 31, 23, 15),
+            "D:" + sep + "backup" + sep + "2026_12_31" + sep + "Channel16" + sep + "20261231-23.dvr");
+  // A root that leaves no room for the rest of the path is refused, not cut.
+  EXPECT_EQ(BuildChannelHourPath(std::string(240, 'a'), 2026, 5, 6, 14, 0), "");
+  EXPECT_EQ(BuildChannelHourPath(std::string(512, 'a'), 2026, 5, 6, 14, 0), "");
+  EXPECT_EQ(BuildChannelHourPath("D:", 2026, 13, 6, 14, 0), "");
+}
+
+TEST_F(DvrFixture, ChannelsThreeAndNineOpenInFourFromChannelThree) {
+  AddVideo(3, 2, t0);
+  AddVideo(9, 2, t0);
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(player->Layout(), LayoutKind::Four);
+  EXPECT_EQ(player->PageStart(), 3);
+  EXPECT_EQ(player->Selected(), 3);
+  EXPECT_TRUE(player->Present(3));
+  EXPECT_TRUE(player->Present(9));
+  EXPECT_EQ(player->Clock(), t0);
+}
+
+TEST_F(DvrFixture, LayoutByNumberOfChannels) {
+  const struct {
+    int channels;
+    LayoutKind kind;
+  } cases[] = {{1, LayoutKind::One},
+               {2, LayoutKind::Four},
+               {4, LayoutKind::Four},
+               {5, LayoutKind::Sixteen},
+               {16, LayoutKind::Sixteen}};
+  for (auto c : cases) {
+    folder = FakeFolder{};
+    for (int ch = 0; ch < c.channels; ++ch) AddVideo(ch, 1, t0);
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(player->Layout(), c.kind) << c.channels;
+  }
+  folder = FakeFolder{};
+  EXPECT_FALSE(Open());
+}
+
+TEST_F(DvrFixture, RejectedFirstRecordsCloseTheFile) {
+  AddChannel(0);
+  folder.Add(0, kFrameVideo, t0);  // not a key frame
+  AddChannel(1);
+  folder.Add(1, kFrameKeyVideo, t0, 0, 4096, 4096);  // larger than the frame buffers
+  AddVideo(2, 1, t0);
+  ASSERT_TRUE(Open());
+  EXPECT_FALSE(player->Present(0));
+  EXPECT_FALSE(player->Present(1));
+  EXPECT_FALSE(folder.open[0]);
+  EXPECT_FALSE(folder.open[1]);
+  EXPECT_TRUE(folder.open[2]);
+  EXPECT_EQ(decoders.opened.count(2), 1u);
+}
+
+TEST_F(DvrFixture, RatePeriodTable) {
+  AddVideo(0, 1, t0);
+  ASSERT_TRUE(Open());
+  const struct {
+    int slower, faster;
+    unsigned period;
+  } cases[] = {{3, 0, 133}, {0, 0, 16}, {0, 1, 8}, {0, 4, 1}};
+  for (auto c : cases) {
+    while (player->Speed() > 1.0f) player->Slower();
+    while (player->Speed() < 1.0f) player->Faster();
+    for (int i = 0; i < c.slower; ++i) player->Slower();
+    for (int i = 0; i < c.faster; ++i) player->Faster();
+    player->Play();
+    EXPECT_EQ(timer.period, c.period);
+    EXPECT_EQ(timer.resolution, 5u);
+  }
+}
+
+TEST_F(DvrFixture, ClockAdvancesSixteenMillisecondsPerTick) {
+  AddVideo(0, 3, t0);
+  ASSERT_TRUE(Open());
+  player->GoToBegin();
+  player->Play();
+  timer.Fire(10);
+  EXPECT_EQ(player->Clock(), t0 + 160 * 10000);
+  player->Faster();
+  timer.Fire(10);
+  EXPECT_EQ(player->Clock(), t0 + 320 * 10000);  // 16 ms at every speed
+}
+
+TEST_F(DvrFixture, GapAboveFiveSecondsJumpsFiveSecondsPlaysThrough) {
+  for (int gap : {5, 6}) {
+    folder = FakeFolder{};
+    AddChannel(0);
+    folder.Add(0, kFrameKeyVideo, t0);
+    folder.Add(0, kFrameKeyVideo, t0 + gap * kSecond);
+    folder.Add(0, kFrameKeyVideo, t0 + (gap + 1) * kSecond);
+    ASSERT_TRUE(Open());
+    player->GoToBegin();
+    player->Play();
+    timer.Fire(3);
+    if (gap == 6) {
+      EXPECT_GE(player->Clock(), t0 + 6 * kSecond) << "jumps to the next record";
+    } else {
+      EXPECT_LT(player->Clock(), t0 + kSecond) << "runs through the gap";
+    }
+  }
+}
+
+TEST_F(DvrFixture, AudioOnlyForTheSelectedChannelAtNormalSpeed) {
+  for (int ch : {0, 1}) {
+    AddChannel(ch);
+    folder.Add(ch, kFrameKeyVideo, t0);
+    for (int s = 0; s < 6; ++s) folder.Add(ch, kFrameAudio, t0 + s * 100 * 10000, kCodecTagMuLaw);
+    folder.Add(ch, kFrameKeyVideo, t0 + 2 * kSecond);
+  }
+  ASSERT_TRUE(Open());
+  player->GoToBegin();
+  player->Play();
+  timer.Fire(40);  // 640 ms
+  // Channel 0 is selected: its six 8,000-byte mu-law records fill six buffers.
+  EXPECT_EQ(PlayedBytes(), 48000u);
+  EXPECT_EQ(dev->format.formatTag, 7);
+  for (auto& b : dev->played) EXPECT_EQ(b[1], 0x00);  // the tag of channel 0 is 0xD000xxxx
+  for (auto& b : dev->played) EXPECT_EQ(b[2], 0x00);
+
+  dev->played.clear();
+  player->GoToBegin();
+  player->Faster();
+  player->Play();
+  timer.Fire(40);
+  EXPECT_EQ(PlayedBytes(), 0u);
+}
+
+TEST_F(DvrFixture, ImaAdpcmAudioSwitchesToPcm) {
+  AddChannel(0);
+  folder.Add(0, kFrameKeyVideo, t0);
+  folder.Add(0, kFrameAudio, t0 + 10 * 10000, kCodecTagImaAdpcm);
+  folder.Add(0, kFrameKeyVideo, t0 + kSecond);
+  ASSERT_TRUE(Open());
+  player->GoToBegin();
+  player->Play();
+  timer.Fire(3);
+  EXPECT_EQ(dev->format.formatTag, 1);
+  EXPECT_EQ(PlayedBytes(), 16000u);
+}
+
+TEST_F(DvrFixture, SegmentRulesAndReverseWrap) {
+  AddVideo(0, 20, t0);
+  ASSERT_TRUE(Open());
+  player->GoToBegin();
+  player->SeekToAbsolute(t0 + 2 * kSecond, true);
+  player->ToggleSegment();
+  player->SeekToAbsolute(t0 + 5 * kSecond, true);
+  player->ToggleSegment();
+  EXPECT_EQ(panel.messages, std::vector<int>{20});
+  EXPECT_FALSE(player->SegmentSet());
+  player->SeekToAbsolute(t0 + 8 * kSecond, true);
+  player->ToggleSegment();
+  ASSERT_TRUE(player->SegmentSet());
+
+  player->SeekToAbsolute(t0 + 2 * kSecond, true);
+  player->PlayReverse();
+  timer.Fire(3);  // below A: wraps to B and keeps reversing
+  EXPECT_TRUE(player->IsPlaying());
+  EXPECT_TRUE(player->IsReverse());
+  EXPECT_GE(player->Clock(), t0 + 7 * kSecond);
+
+  player->ToggleSegment();
+  EXPECT_FALSE(player->SegmentSet());
+  EXPECT_FALSE(player->HasA());
+}
+
+TEST_F(DvrFixture, ForwardSegmentWrapsToA) {
+  AddVideo(0, 20, t0);
+  ASSERT_TRUE(Open());
+  player->SeekToAbsolute(t0 + 2 * kSecond, true);
+  player->ToggleSegment();
+  player->SeekToAbsolute(t0 + 6 * kSecond, true);
+  player->ToggleSegment();
+  ASSERT_TRUE(player->SegmentSet());
+  player->Play();
+  timer.Fire(200);
+  EXPECT_TRUE(player->IsPlaying());
+  EXPECT_LE(player->Clock(), t0 + 6 * kSecond + 16 * 10000 * 2);
+  EXPECT_GE(player->Clock(), t0 + 2 * kSecond);
+}
+
+TEST_F(DvrFixture, StepForwardShowsTheNextDueFrameAndPauses) {
+  AddVideo(0, 2, t0);
+  AddVideo(1, 2, t0 + 200000);
+  ASSERT_TRUE(Open());
+  player->GoToBegin();
+  output.Take();
+  decoders.log.clear();
+  player->StepForward();
+  for (int i = 0; i < 10 && player->IsPlaying(); ++i) timer.Fire();
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_FALSE(player->IsStepping());
+  // Play re-seeks to the key frames; the step shows the records due next.
+  ASSERT_FALSE(decoders.log.empty());
+  EXPECT_EQ(decoders.log.back().second, FakeFolder::Tag(decoders.log.back().first, 1));
+}
+
+TEST_F(DvrFixture, PlaysToTheEndAndPauses) {
+  AddVideo(0, 1, t0);
+  ASSERT_TRUE(Open());
+  player->GoToBegin();
+  player->Play();
+  timer.Fire(200);
+  EXPECT_FALSE(player->IsPlaying());
+}
+
+TEST_F(DvrFixture, OversizedRecordsAreNotDecoded) {
+  AddChannel(0);
+  folder.Add(0, kFrameKeyVideo, t0);
+  folder.Add(0, kFrameVideo, t0 + 100000, 0, 2000, 2000);
+  folder.Add(0, kFrameKeyVideo, t0 + kSecond);
+  ASSERT_TRUE(Open());
+  player->GoToBegin();
+  player->Play();
+  decoders.log.clear();
+  timer.Fire(3);
+  for (auto [ch, tag] : decoders.log) EXPECT_NE(tag, FakeFolder::Tag(0, 1));
+}
+
+TEST_F(DvrFixture, ShutdownWhileATimerThreadTicks) {
+  ThreadTimer realTimer;
+  AddVideo(0, 30, t0);
+  DvrPlayerDeps d;
+  d.source = &folder;
+  d.decoders = &decoders;
+  d.output = &output;
+  d.panel = &panel;
+  d.timer = &realTimer;
+  d.waveOut = &wave;
+  d.buffers = &buffers;
+  CDvrPlayer p(d);
+  ASSERT_TRUE(p.Open(root, 2026, 5, 6, 14));
+  p.Play();
+  while (realTimer.ticks < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  p.Shutdown();
+  const int after = realTimer.ticks;
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(realTimer.ticks, after);
+  EXPECT_FALSE(folder.open[0]);
 }
 
 }  // namespace
@@ -294,19 +303,19 @@ TEST_F(DvrFixture, ShutdownWhileATimerThreadTicks) {
 namespace {
 
 TEST(DvrEngineWithoutTimer, TicksStillAdvanceTheClockBySixteenMilliseconds) {
-    FakeFolder folder;
-    folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, 0), 0);
-    for (int i = 0; i < 50; ++i) folder.Add(0, i % 25 ? kFrameVideo : kFrameKeyVideo, 1000000000ULL + i * 400000ULL);
-    FrameBuffers buffers;
-    DvrPlayerDeps d;
-    d.source = &folder;
-    d.buffers = &buffers;
-    CDvrPlayer player(d);
-    ASSERT_TRUE(player.Open("R", 2026, 1, 2, 3));
-    player.Play();
-    const FileTime64 before = player.Clock();
-    player.OnTick();
-    EXPECT_EQ(player.Clock(), before + 16 * 10000);
+  FakeFolder folder;
+  folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, 0), 0);
+  for (int i = 0; i < 50; ++i) folder.Add(0, i % 25 ? kFrameVideo : kFrameKeyVideo, 1000000000ULL + i * 400000ULL);
+  FrameBuffers buffers;
+  DvrPlayerDeps d;
+  d.source = &folder;
+  d.buffers = &buffers;
+  CDvrPlayer player(d);
+  ASSERT_TRUE(player.Open("R", 2026, 1, 2, 3));
+  player.Play();
+  const FileTime64 before = player.Clock();
+  player.OnTick();
+  EXPECT_EQ(player.Clock(), before + 16 * 10000);
 }
 
 }  // namespace

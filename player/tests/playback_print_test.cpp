@@ -5,66 +5,78 @@
 namespace {
 
 class RecordingPrinter : public IPrintDevice {
-public:
-    bool ChoosePrinter() override { calls += "choose;"; return choose; }
-    bool StartDocument(const std::string& n) override { calls += "doc " + n + ";"; return true; }
-    bool StartPage() override { calls += "page;"; return true; }
-    int HorizontalResolution() override { return 3200; }
-    void Text(int x, int y, const std::string& t) override {
-        calls += "text " + std::to_string(x) + "," + std::to_string(y) + " " + t + ";";
-    }
-    void Image(int x, int y, int w, int h, const uint8_t* bits, int iw, int ih) override {
-        calls += "image " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
-                 std::to_string(h) + " of " + std::to_string(iw) + "x" + std::to_string(ih) + ";";
-        firstByte = bits[0];
-    }
-    int EndPage() override { calls += "endpage;"; return endPage; }
-    void EndDocument() override { calls += "enddoc;"; }
-    void AbortDocument() override { calls += "abort;"; }
-    std::string calls;
-    bool choose = true;
-    int endPage = 1;
-    uint8_t firstByte = 0;
+ public:
+  bool ChoosePrinter() override {
+    calls += "choose;";
+    return choose;
+  }
+  bool StartDocument(const std::string& n) override {
+    calls += "doc " + n + ";";
+    return true;
+  }
+  bool StartPage() override {
+    calls += "page;";
+    return true;
+  }
+  int HorizontalResolution() override { return 3200; }
+  void Text(int x, int y, const std::string& t) override {
+    calls += "text " + std::to_string(x) + "," + std::to_string(y) + " " + t + ";";
+  }
+  void Image(int x, int y, int w, int h, const uint8_t* bits, int iw, int ih) override {
+    calls += "image " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+             std::to_string(h) + " of " + std::to_string(iw) + "x" + std::to_string(ih) + ";";
+    firstByte = bits[0];
+  }
+  int EndPage() override {
+    calls += "endpage;";
+    return endPage;
+  }
+  void EndDocument() override { calls += "enddoc;"; }
+  void AbortDocument() override { calls += "abort;"; }
+  std::string calls;
+  bool choose = true;
+  int endPage = 1;
+  uint8_t firstByte = 0;
 };
 
 ComposedView View(bool ok) {
-    ComposedView v;
-    v.ok = ok;
-    v.width = 800;
-    v.height = 600;
-    v.image.assign(800 * 600 * 3, 0);
-    v.image[(599 * 800) * 3] = 0x77;  // bottom row first in the bottom-up DIB
-    return v;
+  ComposedView v;
+  v.ok = ok;
+  v.width = 800;
+  v.height = 600;
+  v.image.assign(800 * 600 * 3, 0);
+  v.image[(599 * 800) * 3] = 0x77;  // bottom row first in the bottom-up DIB
+  return v;
 }
 
 TEST(PrintView, DiskSourcePrintsTimeLineAndPicture) {
-    RecordingPrinter p;
-    EXPECT_EQ(PrintComposedView(p, View(true), "2026/03/04 10:20:30", "Lumeno"), 1);
-    EXPECT_EQ(p.calls,
-              "choose;doc Lumeno;page;text 100,300 2026/03/04 10:20:30;image 100,500 3000x2250 of 800x600;endpage;"
-              "enddoc;");
-    EXPECT_EQ(p.firstByte, 0x77);
+  RecordingPrinter p;
+  EXPECT_EQ(PrintComposedView(p, View(true), "2026/03/04 10:20:30", "Lumeno"), 1);
+  EXPECT_EQ(p.calls,
+            "choose;doc Lumeno;page;text 100,300 2026/03/04 10:20:30;image 100,500 3000x2250 of 800x600;endpage;"
+            "enddoc;");
+  EXPECT_EQ(p.firstByte, 0x77);
 }
 
 TEST(PrintView, FolderSourcePrintsNoTextLine) {
-    RecordingPrinter p;
-    EXPECT_EQ(PrintComposedView(p, View(true), "", "Lumeno"), 1);
-    EXPECT_EQ(p.calls.find("text"), std::string::npos);
+  RecordingPrinter p;
+  EXPECT_EQ(PrintComposedView(p, View(true), "", "Lumeno"), 1);
+  EXPECT_EQ(p.calls.find("text"), std::string::npos);
 }
 
 TEST(PrintView, FailuresPrintNothing) {
-    RecordingPrinter notComposed;
-    EXPECT_EQ(PrintComposedView(notComposed, View(false), "", "Lumeno"), 0);
-    EXPECT_EQ(notComposed.calls, "");  // not even the dialog
-    RecordingPrinter cancelled;
-    cancelled.choose = false;
-    EXPECT_EQ(PrintComposedView(cancelled, View(true), "", "Lumeno"), 0);
-    EXPECT_EQ(cancelled.calls, "choose;");
-    RecordingPrinter failedPage;
-    failedPage.endPage = 0;
-    EXPECT_EQ(PrintComposedView(failedPage, View(true), "", "Lumeno"), 0);
-    EXPECT_NE(failedPage.calls.find("endpage;abort;"), std::string::npos);
-    EXPECT_EQ(failedPage.calls.find("enddoc"), std::string::npos);
+  RecordingPrinter notComposed;
+  EXPECT_EQ(PrintComposedView(notComposed, View(false), "", "Lumeno"), 0);
+  EXPECT_EQ(notComposed.calls, "");  // not even the dialog
+  RecordingPrinter cancelled;
+  cancelled.choose = false;
+  EXPECT_EQ(PrintComposedView(cancelled, View(true), "", "Lumeno"), 0);
+  EXPECT_EQ(cancelled.calls, "choose;");
+  RecordingPrinter failedPage;
+  failedPage.endPage = 0;
+  EXPECT_EQ(PrintComposedView(failedPage, View(true), "", "Lumeno"), 0);
+  EXPECT_NE(failedPage.calls.find("endpage;abort;"), std::string::npos);
+  EXPECT_EQ(failedPage.calls.find("enddoc"), std::string::npos);
 }
 
 }  // namespace

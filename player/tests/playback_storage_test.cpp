@@ -18,20 +18,20 @@ namespace {
 
 // Remembers every frame handed to it, by channel.
 class CapturingDecoders : public IChannelDecoders {
-public:
-    bool Open(int ch, int w, int h) override {
-        sizes[ch] = {w, h};
-        return true;
-    }
-    void Close(int) override {}
-    bool Decode(int ch, const uint8_t* data, size_t length, uint8_t* out, size_t, int, int) override {
-        frames[ch].emplace_back(data, data + length);
-        const uint32_t tag = 0xC0DE0000u | static_cast<uint32_t>(ch);
-        std::memcpy(out, &tag, 4);
-        return true;
-    }
-    std::map<int, std::pair<int, int>> sizes;
-    std::map<int, std::vector<std::vector<uint8_t>>> frames;
+ public:
+  bool Open(int ch, int w, int h) override {
+    sizes[ch] = {w, h};
+    return true;
+  }
+  void Close(int) override {}
+  bool Decode(int ch, const uint8_t* data, size_t length, uint8_t* out, size_t, int, int) override {
+    frames[ch].emplace_back(data, data + length);
+    const uint32_t tag = 0xC0DE0000u | static_cast<uint32_t>(ch);
+    std::memcpy(out, &tag, 4);
+    return true;
+  }
+  std::map<int, std::pair<int, int>> sizes;
+  std::map<int, std::vector<std::vector<uint8_t>>> frames;
 };
 
 std::string Scratch(const std::string& name) { return std::string(SUITE_TEST_SCRATCH) + "/" + name; }
@@ -39,187 +39,47 @@ std::string Scratch(const std::string& name) { return std::string(SUITE_TEST_SCR
 // Record files whose first record is a key frame and whose audio record of a
 // second follows that second's first video record.
 fixtures::BuiltDvrFolder MakeFolder(const std::string& root, const std::vector<int>& channels, int seconds) {
-    fixtures::BuiltDvrFolder folder;
-    folder.root = root;
-    FileTime start;
-    SystemTime st;
-    st.wYear = 2009;
-    st.wMonth = 3;
-    st.wDay = 5;
-    st.wHour = 7;
-    SystemTimeToFileTime(st, start);
-    for (int ch : channels) {
-        fixtures::BuiltDvrFile file;
-        file.channel = ch;
-        file.hour = 7;
-        file.dvrPath = BuildDvrFilePath(root, ch, 2009, 3, 5, 7);
-        file.idxPath = MakeIndexPath(file.dvrPath);
-        auto records = fixtures::MakeChannelRecords(ch, start, seconds, 352, 288, true);
-        for (size_t i = 0; i + 1 < records.size(); ++i)
-            if (records[i].info.frameType == kFrameTypeAudio) std::swap(records[i], records[i + 1]);
-        while (!records.empty() && records.front().info.frameType != kFrameTypeKeyVideo) records.erase(records.begin());
-        file.records = std::move(records);
-        fixtures::WriteDvrFile(file, true);
-        folder.files.push_back(std::move(file));
-    }
-    return folder;
+  fixtures::BuiltDvrFolder folder;
+  folder.root = root;
+  FileTime start;
+  SystemTime st;
+  st.wYear = 2009;
+  st.wMonth = 3;
+  st.wDay = 5;
+  st.wHour = 7;
+  SystemTimeToFileTime(st, start);
+  for (int ch : channels) {
+    fixtures::BuiltDvrFile file;
+    file.channel = ch;
+    file.hour = 7;
+    file.dvrPath = BuildDvrFilePath(root, ch, 2009, 3, 5, 7);
+    file.idxPath = MakeIndexPath(file.dvrPath);
+    auto records = fixtures::MakeChannelRecords(ch, start, seconds, 352, 288, true);
+    for (size_t i = 0; i + 1 < records.size(); ++i)
+      if (records[i].info.frameType == kFrameTypeAudio) std::swap(records[i], records[i + 1]);
+    while (!records.empty() && records.front().info.frameType != kFrameTypeKeyVideo) records.erase(records.begin());
+    file.records = std::move(records);
+    fixtures::WriteDvrFile(file, true);
+    folder.files.push_back(std::move(file));
+  }
+  return folder;
 }
 
 struct FolderFixture : ::testing::Test {
-    CRecordFolderFiles files;
-    CapturingDecoders decoders;
-    CImaAdpcmSetDecoder audio;
-    FakeOutput output;
-    FakePanel panel;
-    FakeTimer timer;
-    std::shared_ptr<RecordingWaveDevice::State> dev = std::make_shared<RecordingWaveDevice::State>();
-    CWaveOutPlayer wave{std::make_unique<RecordingWaveDevice>(dev)};
-    FrameBuffers buffers;
-    std::unique_ptr<CDvrPlayer> player;
+  CRecordFolderFiles files;
+  CapturingDecoders decoders;
+  CImaAdpcmSetDecoder audio;
+  FakeOutput output;
+  FakePanel panel;
+  FakeTimer timer;
+  std::shared_ptr<RecordingWaveDevice::State> dev = std::make_shared<RecordingWaveDevice::State>();
+  CWaveOutPlayer wave{std::make_unique<RecordingWaveDevice>(dev)};
+  FrameBuffers buffers;
+  std::unique_ptr<CDvrPlayer> player;
 
-    FolderFixture() {
-        DvrPlayerDeps d;
-        d.source = &files;
-        d.decoders = &decoders;
-        d.audioDecoder = &audio;
-        d.output = &output;
-        d.panel = &panel;
-        d.timer = &timer;
-        d.waveOut = &wave;
-        d.buffers = &buffers;
-        player = std::make_unique<CDvrPlayer>(d);
-    }
-
-    void PlayThrough(const std::vector<int>& channels, LayoutKind expectedLayout) {
-        const std::string root = Scratch("folder_" + std::to_string(channels.size()));
-        const auto folder = MakeFolder(root, channels, 3);
-        ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
-        EXPECT_EQ(player->Layout(), expectedLayout);
-        player->GoToBegin();
-        decoders.frames.clear();
-        output.Take();
-        player->Play();
-        for (int i = 0; i < 2000 && player->IsPlaying(); ++i) timer.Fire();
-        EXPECT_FALSE(player->IsPlaying()) << "pauses at the end of the files";
-
-        const auto draws = output.Take();
-        for (const auto& file : folder.files) {
-            const int ch = file.channel;
-            std::vector<std::vector<uint8_t>> expected;
-            for (const auto& r : file.records)
-                if (r.info.frameType != kFrameTypeAudio) expected.push_back(r.payload);
-            // Play starts at the key frame of the clock, which is the first record.
-            EXPECT_EQ(decoders.frames[ch], expected) << "channel " << ch;
-            const int tile = TileOfChannel(ch, player->PageStart(), player->Cells());
-            ASSERT_GE(tile, 0);
-            size_t drawn = 0;
-            for (const DrawnTile& d : draws) {
-                if (d.channel != ch) continue;
-                ++drawn;
-                EXPECT_EQ(d.rect, player->Tiles()[tile]);
-                EXPECT_EQ(d.tag, 0xC0DE0000u | static_cast<uint32_t>(ch));
-            }
-            EXPECT_EQ(drawn, expected.size()) << "channel " << ch;
-        }
-    }
-};
-
-TEST_F(FolderFixture, FourViewPlaysEveryFrameIntoItsTile) {
-    PlayThrough({0, 1, 2, 3}, LayoutKind::Four);
-    // Three seconds of the selected channel's IMA ADPCM audio at 16,000 bytes a second.
-    size_t bytes = 0;
-    for (auto& b : dev->played) bytes += b.size();
-    EXPECT_EQ(bytes, 48000u);
-    EXPECT_EQ(dev->format.formatTag, 1);
-}
-
-TEST_F(FolderFixture, SixteenViewPlaysEveryFrameIntoItsTile) {
-    std::vector<int> all(16);
-    for (int i = 0; i < 16; ++i) all[i] = i;
-    PlayThrough(all, LayoutKind::Sixteen);
-}
-
-TEST_F(FolderFixture, ReverseShowsKeyFramesBackwards) {
-    const std::string root = Scratch("folder_reverse");
-    MakeFolder(root, {0}, 4);
-    ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
-    player->GoToEnd();
-    const FileTime64 end = player->Clock();
-    decoders.frames.clear();
-    player->PlayReverse();
-    for (int i = 0; i < 1000 && player->IsPlaying(); ++i) timer.Fire();
-    EXPECT_FALSE(player->IsPlaying());
-    EXPECT_LT(player->Clock(), end);
-    EXPECT_GE(decoders.frames[0].size(), 2u);
-}
-
-TEST_F(FolderFixture, DamagedFilesPlayWhatIsLeftAndPause) {
-    const std::string root = Scratch("folder_damaged");
-    const auto folder = MakeFolder(root, {0, 1, 2}, 3);
-    // Channel 0 cut in the middle of a record, channel 1's index emptied,
-    // channel 2's file cut to its first bytes.
-    auto cut = [](const std::string& path, long keep) {
-        std::vector<uint8_t> bytes;
-        if (FILE* f = std::fopen(path.c_str(), "rb")) {
-            uint8_t b[65536];
-            size_t n;
-            while ((n = std::fread(b, 1, sizeof b, f)) > 0) bytes.insert(bytes.end(), b, b + n);
-            std::fclose(f);
-        }
-        bytes.resize(std::min<size_t>(bytes.size(), static_cast<size_t>(keep)));
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    };
-    for (const auto& file : folder.files) {
-        if (file.channel == 0) cut(file.dvrPath, static_cast<long>(file.records[file.records.size() / 2].position + 70));
-        if (file.channel == 1) cut(file.idxPath, 0);
-        if (file.channel == 2) cut(file.dvrPath, 100);
-    }
-    ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
-    EXPECT_FALSE(player->Present(2));
-    player->GoToBegin();
-    player->Play();
-    for (int i = 0; i < 3000 && player->IsPlaying(); ++i) timer.Fire();
-    EXPECT_FALSE(player->IsPlaying());
-    EXPECT_FALSE(decoders.frames[0].empty());
-    player->PlayReverse();
-    for (int i = 0; i < 3000 && player->IsPlaying(); ++i) timer.Fire();
-    EXPECT_FALSE(player->IsPlaying());
-    player->GoToEnd();
-    player->GoToBegin();
-}
-
-#ifndef _WIN32
-// Drive images are registered by path in the native build only.
-struct DiskFixture : ::testing::TestWithParam<int> {};
-
-TEST_P(DiskFixture, PlaysEveryChannelsFramesInOrder) {
-    const int kind = GetParam();
-    fixtures::DiskSpec spec;
-    spec.kind = kind;
-    spec.streams = kind == 3 ? 4 : 1;
-    fixtures::EventSpec ev;
-    ev.seconds = 3;
-    ev.audio = true;
-    spec.events.push_back(ev);
-    const std::string path = Scratch("disk_kind" + std::to_string(kind) + ".img");
-    const fixtures::BuiltDisk built = fixtures::BuildDiskImage(spec, path);
-    SetDriveImagePath(7, path);
-    CDiskDatabase db;
-    ASSERT_TRUE(db.OpenDisk(7));
-    CDiskDatabaseSource source(db);
-    CapturingDecoders decoders;
-    CImaAdpcmSetDecoder audio;
-    FakeOutput output;
-    FakePanel panel;
-    FakeTimer timer;
-    auto dev = std::make_shared<RecordingWaveDevice::State>();
-    CWaveOutPlayer wave(std::make_unique<RecordingWaveDevice>(dev));
-    FrameBuffers buffers;
-    HddPlayerDeps d;
-    d.source = &source;
+  FolderFixture() {
+    DvrPlayerDeps d;
+    d.source = &files;
     d.decoders = &decoders;
     d.audioDecoder = &audio;
     d.output = &output;
@@ -227,41 +87,181 @@ TEST_P(DiskFixture, PlaysEveryChannelsFramesInOrder) {
     d.timer = &timer;
     d.waveOut = &wave;
     d.buffers = &buffers;
-    CHddPlayer player(d);
-    ASSERT_EQ(player.OpenEvent(0), 1);
-    ASSERT_TRUE(player.SeekToSecond(0, true, true));
-    player.Play();
-    for (int i = 0; i < 5000 && player.IsPlaying(); ++i) timer.Fire();
-    EXPECT_FALSE(player.IsPlaying());
+    player = std::make_unique<CDvrPlayer>(d);
+  }
 
-    const fixtures::BuiltEvent& event = built.events[0];
-    for (size_t k = 0; k < event.streams.size(); ++k) {
-        std::map<int, std::vector<std::vector<uint8_t>>> expected;
-        for (const auto& f : event.streams[k].frames) expected[static_cast<int>(k) * 4 + f.channel].push_back(f.vop);
-        for (auto& [ch, vops] : expected) {
-            if (!db.HasVideo(ch)) continue;
-            const auto& got = decoders.frames[ch];
-            ASSERT_FALSE(got.empty()) << "channel " << ch;
-            // The seek decodes the key frame of second 0; the ticks decode every frame after it.
-            std::vector<std::vector<uint8_t>> vopsGot;
-            for (const auto& g : got) vopsGot.emplace_back(g.begin() + 29, g.end());
-            ASSERT_LE(vopsGot.size(), vops.size());
-            const size_t offset = vops.size() - vopsGot.size();
-            // The event's last VOP runs to the end of its second's data.
-            for (size_t i = 0; i < vopsGot.size(); ++i) {
-                const auto& want = vops[offset + i];
-                ASSERT_GE(vopsGot[i].size(), want.size()) << "channel " << ch << " frame " << i;
-                EXPECT_TRUE(std::equal(want.begin(), want.end(), vopsGot[i].begin())) << "channel " << ch << " frame " << i;
-            }
-            EXPECT_GE(vopsGot.size() + 3, vops.size()) << "channel " << ch;
-        }
+  void PlayThrough(const std::vector<int>& channels, LayoutKind expectedLayout) {
+    const std::string root = Scratch("folder_" + std::to_string(channels.size()));
+    const auto folder = MakeFolder(root, channels, 3);
+    ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
+    EXPECT_EQ(player->Layout(), expectedLayout);
+    player->GoToBegin();
+    decoders.frames.clear();
+    output.Take();
+    player->Play();
+    for (int i = 0; i < 2000 && player->IsPlaying(); ++i) timer.Fire();
+    EXPECT_FALSE(player->IsPlaying()) << "pauses at the end of the files";
+
+    const auto draws = output.Take();
+    for (const auto& file : folder.files) {
+      const int ch = file.channel;
+      std::vector<std::vector<uint8_t>> expected;
+      for (const auto& r : file.records)
+        if (r.info.frameType != kFrameTypeAudio) expected.push_back(r.payload);
+      // Play starts at the key frame of the clock, which is the first record.
+      EXPECT_EQ(decoders.frames[ch], expected) << "channel " << ch;
+      const int tile = TileOfChannel(ch, player->PageStart(), player->Cells());
+      ASSERT_GE(tile, 0);
+      size_t drawn = 0;
+      for (const DrawnTile& d : draws) {
+        if (d.channel != ch) continue;
+        ++drawn;
+        EXPECT_EQ(d.rect, player->Tiles()[tile]);
+        EXPECT_EQ(d.tag, 0xC0DE0000u | static_cast<uint32_t>(ch));
+      }
+      EXPECT_EQ(drawn, expected.size()) << "channel " << ch;
     }
-    // Audio of the selected channel: one second for each second entered after
-    // the seek to second 0 (the seek itself reads no audio).
-    ASSERT_TRUE(db.HasAudio(player.Selected()));
-    size_t bytes = 0;
-    for (auto& b : dev->played) bytes += b.size();
-    EXPECT_EQ(bytes, 32000u);
+  }
+};
+
+TEST_F(FolderFixture, FourViewPlaysEveryFrameIntoItsTile) {
+  PlayThrough({0, 1, 2, 3}, LayoutKind::Four);
+  // Three seconds of the selected channel's IMA ADPCM audio at 16,000 bytes a second.
+  size_t bytes = 0;
+  for (auto& b : dev->played) bytes += b.size();
+  EXPECT_EQ(bytes, 48000u);
+  EXPECT_EQ(dev->format.formatTag, 1);
+}
+
+TEST_F(FolderFixture, SixteenViewPlaysEveryFrameIntoItsTile) {
+  std::vector<int> all(16);
+  for (int i = 0; i < 16; ++i) all[i] = i;
+  PlayThrough(all, LayoutKind::Sixteen);
+}
+
+TEST_F(FolderFixture, ReverseShowsKeyFramesBackwards) {
+  const std::string root = Scratch("folder_reverse");
+  MakeFolder(root, {0}, 4);
+  ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
+  player->GoToEnd();
+  const FileTime64 end = player->Clock();
+  decoders.frames.clear();
+  player->PlayReverse();
+  for (int i = 0; i < 1000 && player->IsPlaying(); ++i) timer.Fire();
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_LT(player->Clock(), end);
+  EXPECT_GE(decoders.frames[0].size(), 2u);
+}
+
+TEST_F(FolderFixture, DamagedFilesPlayWhatIsLeftAndPause) {
+  const std::string root = Scratch("folder_damaged");
+  const auto folder = MakeFolder(root, {0, 1, 2}, 3);
+  // Channel 0 cut in the middle of a record, channel 1's index emptied,
+  // channel 2's file cut to its first bytes.
+  auto cut = [](const std::string& path, long keep) {
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      uint8_t b[65536];
+      size_t n;
+      while ((n = std::fread(b, 1, sizeof b, f)) > 0) bytes.insert(bytes.end(), b, b + n);
+      std::fclose(f);
+    }
+    bytes.resize(std::min<size_t>(bytes.size(), static_cast<size_t>(keep)));
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  for (const auto& file : folder.files) {
+    if (file.channel == 0) cut(file.dvrPath, static_cast<long>(file.records[file.records.size() / 2].position + 70));
+    if (file.channel == 1) cut(file.idxPath, 0);
+    if (file.channel == 2) cut(file.dvrPath, 100);
+  }
+  ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
+  EXPECT_FALSE(player->Present(2));
+  player->GoToBegin();
+  player->Play();
+  for (int i = 0; i < 3000 && player->IsPlaying(); ++i) timer.Fire();
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_FALSE(decoders.frames[0].empty());
+  player->PlayReverse();
+  for (int i = 0; i < 3000 && player->IsPlaying(); ++i) timer.Fire();
+  EXPECT_FALSE(player->IsPlaying());
+  player->GoToEnd();
+  player->GoToBegin();
+}
+
+#ifndef _WIN32
+// Drive images are registered by path in the native build only.
+struct DiskFixture : ::testing::TestWithParam<int> {};
+
+TEST_P(DiskFixture, PlaysEveryChannelsFramesInOrder) {
+  const int kind = GetParam();
+  fixtures::DiskSpec spec;
+  spec.kind = kind;
+  spec.streams = kind == 3 ? 4 : 1;
+  fixtures::EventSpec ev;
+  ev.seconds = 3;
+  ev.audio = true;
+  spec.events.push_back(ev);
+  const std::string path = Scratch("disk_kind" + std::to_string(kind) + ".img");
+  const fixtures::BuiltDisk built = fixtures::BuildDiskImage(spec, path);
+  SetDriveImagePath(7, path);
+  CDiskDatabase db;
+  ASSERT_TRUE(db.OpenDisk(7));
+  CDiskDatabaseSource source(db);
+  CapturingDecoders decoders;
+  CImaAdpcmSetDecoder audio;
+  FakeOutput output;
+  FakePanel panel;
+  FakeTimer timer;
+  auto dev = std::make_shared<RecordingWaveDevice::State>();
+  CWaveOutPlayer wave(std::make_unique<RecordingWaveDevice>(dev));
+  FrameBuffers buffers;
+  HddPlayerDeps d;
+  d.source = &source;
+  d.decoders = &decoders;
+  d.audioDecoder = &audio;
+  d.output = &output;
+  d.panel = &panel;
+  d.timer = &timer;
+  d.waveOut = &wave;
+  d.buffers = &buffers;
+  CHddPlayer player(d);
+  ASSERT_EQ(player.OpenEvent(0), 1);
+  ASSERT_TRUE(player.SeekToSecond(0, true, true));
+  player.Play();
+  for (int i = 0; i < 5000 && player.IsPlaying(); ++i) timer.Fire();
+  EXPECT_FALSE(player.IsPlaying());
+
+  const fixtures::BuiltEvent& event = built.events[0];
+  for (size_t k = 0; k < event.streams.size(); ++k) {
+    std::map<int, std::vector<std::vector<uint8_t>>> expected;
+    for (const auto& f : event.streams[k].frames) expected[static_cast<int>(k) * 4 + f.channel].push_back(f.vop);
+    for (auto& [ch, vops] : expected) {
+      if (!db.HasVideo(ch)) continue;
+      const auto& got = decoders.frames[ch];
+      ASSERT_FALSE(got.empty()) << "channel " << ch;
+      // The seek decodes the key frame of second 0; the ticks decode every frame after it.
+      std::vector<std::vector<uint8_t>> vopsGot;
+      for (const auto& g : got) vopsGot.emplace_back(g.begin() + 29, g.end());
+      ASSERT_LE(vopsGot.size(), vops.size());
+      const size_t offset = vops.size() - vopsGot.size();
+      // The event's last VOP runs to the end of its second's data.
+      for (size_t i = 0; i < vopsGot.size(); ++i) {
+        const auto& want = vops[offset + i];
+        ASSERT_GE(vopsGot[i].size(), want.size()) << "channel " << ch << " frame " << i;
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), vopsGot[i].begin())) << "channel " << ch << " frame " << i;
+      }
+      EXPECT_GE(vopsGot.size() + 3, vops.size()) << "channel " << ch;
+    }
+  }
+  // Audio of the selected channel: one second for each second entered after
+  // the seek to second 0 (the seek itself reads no audio).
+  ASSERT_TRUE(db.HasAudio(player.Selected()));
+  size_t bytes = 0;
+  for (auto& b : dev->played) bytes += b.size();
+  EXPECT_EQ(bytes, 32000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DiskFixture, ::testing::Values(1, 2, 3));

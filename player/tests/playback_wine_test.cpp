@@ -32,241 +32,243 @@ constexpr int kLeft = 40, kTop = 30, kWidth = 800, kHeight = 600;
 LRESULT CALLBACK VideoProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 HWND MakeWindow() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = VideoProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "PlaybackWineTestVideo";
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    RegisterClassA(&wc);
-    HWND w = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth, kHeight, nullptr,
-                             nullptr, wc.hInstance, nullptr);
-    SetWindowPos(w, HWND_TOPMOST, kLeft, kTop, kWidth, kHeight, SWP_SHOWWINDOW);
-    UpdateWindow(w);
-    return w;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = VideoProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "PlaybackWineTestVideo";
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, kLeft, kTop, kWidth, kHeight, nullptr,
+                           nullptr, wc.hInstance, nullptr);
+  SetWindowPos(w, HWND_TOPMOST, kLeft, kTop, kWidth, kHeight, SWP_SHOWWINDOW);
+  UpdateWindow(w);
+  return w;
 }
 
 void Pump(int ms) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
-    do {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-        Sleep(5);
-    } while (static_cast<LONG>(end - GetTickCount()) > 0);
+  const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+  do {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    Sleep(5);
+  } while (static_cast<LONG>(end - GetTickCount()) > 0);
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(timeoutMs);
-    while (!done()) {
-        if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
-        Pump(10);
-    }
-    return true;
+  const DWORD end = GetTickCount() + static_cast<DWORD>(timeoutMs);
+  while (!done()) {
+    if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
+    Pump(10);
+  }
+  return true;
 }
 
 COLORREF ScreenPixel(int x, int y) {
-    HDC dc = GetDC(nullptr);
-    const COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(nullptr, dc);
-    return c;
+  HDC dc = GetDC(nullptr);
+  const COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(nullptr, dc);
+  return c;
 }
 
 bool Near(COLORREF c, int r, int g, int b, int tolerance = 24) {
-    return std::abs(GetRValue(c) - r) <= tolerance && std::abs(GetGValue(c) - g) <= tolerance &&
-           std::abs(GetBValue(c) - b) <= tolerance;
+  return std::abs(GetRValue(c) - r) <= tolerance && std::abs(GetGValue(c) - g) <= tolerance &&
+         std::abs(GetBValue(c) - b) <= tolerance;
 }
 
 std::vector<uint8_t> SolidYuy2(int w, int h, uint8_t y, uint8_t u, uint8_t v) {
-    std::vector<uint8_t> p(static_cast<size_t>(w) * h * 2);
-    for (size_t i = 0; i < p.size(); i += 4) {
-        p[i] = y;
-        p[i + 1] = u;
-        p[i + 2] = y;
-        p[i + 3] = v;
-    }
-    return p;
+  std::vector<uint8_t> p(static_cast<size_t>(w) * h * 2);
+  for (size_t i = 0; i < p.size(); i += 4) {
+    p[i] = y;
+    p[i + 1] = u;
+    p[i + 2] = y;
+    p[i + 3] = v;
+  }
+  return p;
 }
 
 // Counts the tiles an engine draws and passes them on to DirectDraw.
 class CountingOutput : public ITileOutput {
-public:
-    explicit CountingOutput(ITileOutput& next) : next_(next) {}
-    bool GetWindowSize(int& w, int& h) override { return next_.GetWindowSize(w, h); }
-    bool DrawTile(const TileDraw& t) override {
-        if (t.frame) ++framesDrawn[t.channel];
-        return next_.DrawTile(t);
-    }
-    std::array<std::atomic<int>, 16> framesDrawn{};
+ public:
+  explicit CountingOutput(ITileOutput& next) : next_(next) {}
+  bool GetWindowSize(int& w, int& h) override { return next_.GetWindowSize(w, h); }
+  bool DrawTile(const TileDraw& t) override {
+    if (t.frame) ++framesDrawn[t.channel];
+    return next_.DrawTile(t);
+  }
+  std::array<std::atomic<int>, 16> framesDrawn{};
 
-private:
-    ITileOutput& next_;
+ private:
+  ITileOutput& next_;
 };
 
 struct WineFixture : ::testing::Test {
-    HWND window = MakeWindow();
-    SharedRenderer shared;
-    CDDrawTileOutput ddraw{shared, window};
-    ~WineFixture() override { DestroyWindow(window); }
+  HWND window = MakeWindow();
+  SharedRenderer shared;
+  CDDrawTileOutput ddraw{shared, window};
+  ~WineFixture() override { DestroyWindow(window); }
 };
 
 TEST_F(WineFixture, TilesShowTheirPicturesEmptyColourAndSelectionFrame) {
-    const TileRects rects = ComputeTileRects(LayoutKind::Four, kWidth, kHeight);
-    // Red, green and blue pictures in tiles 0..2; tile 3 empty and selected.
-    const struct { uint8_t y, u, v; int r, g, b; } colours[3] = {
-        {81, 90, 240, 255, 0, 0}, {145, 54, 34, 0, 255, 0}, {41, 240, 110, 0, 0, 255}};
-    std::vector<std::vector<uint8_t>> frames;
-    for (auto& c : colours) frames.push_back(SolidYuy2(352, 288, c.y, c.u, c.v));
-    for (int t = 0; t < 3; ++t) {
-        TileDraw d;
-        d.channel = t;
-        d.rect = rects[t];
-        d.frame = frames[t].data();
-        d.width = 352;
-        d.height = 288;
-        ASSERT_TRUE(ddraw.DrawTile(d));
-    }
-    TileDraw empty;
-    empty.channel = 3;
-    empty.rect = rects[3];
-    empty.selected = true;
-    empty.emptyColour = 0x640000;
-    ASSERT_TRUE(ddraw.DrawTile(empty));
-    Pump(100);
-    for (int t = 0; t < 3; ++t) {
-        const TileRect& r = rects[t];
-        const COLORREF c = ScreenPixel(kLeft + (r.left + r.right) / 2, kTop + (r.top + r.bottom) / 2);
-        EXPECT_TRUE(Near(c, colours[t].r, colours[t].g, colours[t].b))
-            << "tile " << t << " shows " << int(GetRValue(c)) << "," << int(GetGValue(c)) << "," << int(GetBValue(c));
-    }
-    const TileRect& r3 = rects[3];
-    EXPECT_TRUE(Near(ScreenPixel(kLeft + (r3.left + r3.right) / 2, kTop + (r3.top + r3.bottom) / 2), 100, 0, 0, 4));
-    EXPECT_TRUE(Near(ScreenPixel(kLeft + r3.left + 1, kTop + (r3.top + r3.bottom) / 2), 255, 0, 0, 4));
-    EXPECT_TRUE(Near(ScreenPixel(kLeft + r3.left + 2, kTop + (r3.top + r3.bottom) / 2), 255, 0, 0, 4));
+  const TileRects rects = ComputeTileRects(LayoutKind::Four, kWidth, kHeight);
+  // Red, green and blue pictures in tiles 0..2; tile 3 empty and selected.
+  const struct {
+    uint8_t y, u, v;
+    int r, g, b;
+  } colours[3] = {{81, 90, 240, 255, 0, 0}, {145, 54, 34, 0, 255, 0}, {41, 240, 110, 0, 0, 255}};
+  std::vector<std::vector<uint8_t>> frames;
+  for (auto& c : colours) frames.push_back(SolidYuy2(352, 288, c.y, c.u, c.v));
+  for (int t = 0; t < 3; ++t) {
+    TileDraw d;
+    d.channel = t;
+    d.rect = rects[t];
+    d.frame = frames[t].data();
+    d.width = 352;
+    d.height = 288;
+    ASSERT_TRUE(ddraw.DrawTile(d));
+  }
+  TileDraw empty;
+  empty.channel = 3;
+  empty.rect = rects[3];
+  empty.selected = true;
+  empty.emptyColour = 0x640000;
+  ASSERT_TRUE(ddraw.DrawTile(empty));
+  Pump(100);
+  for (int t = 0; t < 3; ++t) {
+    const TileRect& r = rects[t];
+    const COLORREF c = ScreenPixel(kLeft + (r.left + r.right) / 2, kTop + (r.top + r.bottom) / 2);
+    EXPECT_TRUE(Near(c, colours[t].r, colours[t].g, colours[t].b))
+        << "tile " << t << " shows " << int(GetRValue(c)) << "," << int(GetGValue(c)) << "," << int(GetBValue(c));
+  }
+  const TileRect& r3 = rects[3];
+  EXPECT_TRUE(Near(ScreenPixel(kLeft + (r3.left + r3.right) / 2, kTop + (r3.top + r3.bottom) / 2), 100, 0, 0, 4));
+  EXPECT_TRUE(Near(ScreenPixel(kLeft + r3.left + 1, kTop + (r3.top + r3.bottom) / 2), 255, 0, 0, 4));
+  EXPECT_TRUE(Near(ScreenPixel(kLeft + r3.left + 2, kTop + (r3.top + r3.bottom) / 2), 255, 0, 0, 4));
 }
 
 TEST_F(WineFixture, OversizedPictureIsClampedToTheSourceSurface) {
-    // A 1920 x 1080 picture handed to the renderer must not be copied past
-    // its 720 x 576 surface.
-    std::vector<uint8_t> big = SolidYuy2(1920, 1080, 235, 128, 128);
-    TileDraw d;
-    d.channel = 0;
-    d.rect = {0, 0, 400, 300};
-    d.frame = big.data();
-    d.width = 1920;
-    d.height = 1080;
-    EXPECT_TRUE(ddraw.DrawTile(d));
+  // A 1920 x 1080 picture handed to the renderer must not be copied past
+  // its 720 x 576 surface.
+  std::vector<uint8_t> big = SolidYuy2(1920, 1080, 235, 128, 128);
+  TileDraw d;
+  d.channel = 0;
+  d.rect = {0, 0, 400, 300};
+  d.frame = big.data();
+  d.width = 1920;
+  d.height = 1080;
+  EXPECT_TRUE(ddraw.DrawTile(d));
 }
 
 struct FolderPlayback : WineFixture {
-    CRecordFolderFiles files;
-    CChannelVideoDecoders decoders;
-    CImaAdpcmSetDecoder audio;
-    CountingOutput counting{ddraw};
-    FakePanel panel;
-    CMmPlaybackTimer timer;
-    CPlaybackContext context{std::make_unique<CWaveOutDevice>()};
-    std::unique_ptr<CDvrPlayer> player;
+  CRecordFolderFiles files;
+  CChannelVideoDecoders decoders;
+  CImaAdpcmSetDecoder audio;
+  CountingOutput counting{ddraw};
+  FakePanel panel;
+  CMmPlaybackTimer timer;
+  CPlaybackContext context{std::make_unique<CWaveOutDevice>()};
+  std::unique_ptr<CDvrPlayer> player;
 
-    FolderPlayback() {
-        DvrPlayerDeps d;
-        d.source = &files;
-        d.decoders = &decoders;
-        d.audioDecoder = &audio;
-        d.output = &counting;
-        d.panel = &panel;
-        d.timer = &timer;
-        d.waveOut = &context.WaveOut();
-        d.buffers = &context.Buffers();
-        d.soundOff = &context.SoundOff();
-        player = std::make_unique<CDvrPlayer>(d);
-    }
-    ~FolderPlayback() override { context.StopAll(nullptr, player.get(), nullptr); }
+  FolderPlayback() {
+    DvrPlayerDeps d;
+    d.source = &files;
+    d.decoders = &decoders;
+    d.audioDecoder = &audio;
+    d.output = &counting;
+    d.panel = &panel;
+    d.timer = &timer;
+    d.waveOut = &context.WaveOut();
+    d.buffers = &context.Buffers();
+    d.soundOff = &context.SoundOff();
+    player = std::make_unique<CDvrPlayer>(d);
+  }
+  ~FolderPlayback() override { context.StopAll(nullptr, player.get(), nullptr); }
 
-    std::string MakeFolder(const std::string& name, int channels, int seconds) {
-        fixtures::DvrFolderSpec spec;
-        spec.channels.clear();
-        for (int ch = 0; ch < channels; ++ch) spec.channels.push_back(ch);
-        spec.hours = {7};
-        spec.secondsPerFile = seconds;
-        spec.audio = false;
-        const std::string root = std::string(SUITE_TEST_SCRATCH) + "\\" + name;
-        built = fixtures::BuildDvrFolder(spec, root);
-        return root;
-    }
-    fixtures::BuiltDvrFolder built;
+  std::string MakeFolder(const std::string& name, int channels, int seconds) {
+    fixtures::DvrFolderSpec spec;
+    spec.channels.clear();
+    for (int ch = 0; ch < channels; ++ch) spec.channels.push_back(ch);
+    spec.hours = {7};
+    spec.secondsPerFile = seconds;
+    spec.audio = false;
+    const std::string root = std::string(SUITE_TEST_SCRATCH) + "\\" + name;
+    built = fixtures::BuildDvrFolder(spec, root);
+    return root;
+  }
+  fixtures::BuiltDvrFolder built;
 
-    void PlaysThrough(int channels, LayoutKind layout) {
-        const std::string root = MakeFolder("wine_folder_" + std::to_string(channels), channels, 2);
-        ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
-        EXPECT_EQ(player->Layout(), layout);
-        player->GoToBegin();
-        for (auto& n : counting.framesDrawn) n = 0;
-        player->Play();
-        ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }, 60000));
-        for (const auto& file : built.files) {
-            size_t video = 0;
-            for (const auto& r : file.records) video += r.info.frameType != kFrameTypeAudio;
-            // Play starts with a seek that draws each channel's first key frame once more.
-            EXPECT_GE(counting.framesDrawn[file.channel].load(), static_cast<int>(video)) << "channel " << file.channel;
-        }
+  void PlaysThrough(int channels, LayoutKind layout) {
+    const std::string root = MakeFolder("wine_folder_" + std::to_string(channels), channels, 2);
+    ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
+    EXPECT_EQ(player->Layout(), layout);
+    player->GoToBegin();
+    for (auto& n : counting.framesDrawn) n = 0;
+    player->Play();
+    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }, 60000));
+    for (const auto& file : built.files) {
+      size_t video = 0;
+      for (const auto& r : file.records) video += r.info.frameType != kFrameTypeAudio;
+      // Play starts with a seek that draws each channel's first key frame once more.
+      EXPECT_GE(counting.framesDrawn[file.channel].load(), static_cast<int>(video)) << "channel " << file.channel;
     }
+  }
 };
 
 TEST_F(FolderPlayback, FourViewPlaysThrough) { PlaysThrough(4, LayoutKind::Four); }
 
 TEST_F(FolderPlayback, SixteenViewPlaysThroughAndShowsPictures) {
-    PlaysThrough(16, LayoutKind::Sixteen);
-    // Decoded pictures, not the empty colour, in every tile.
-    const TileRects& rects = player->Tiles();
-    for (int t = 0; t < 16; ++t) {
-        const COLORREF c = ScreenPixel(kLeft + (rects[t].left + rects[t].right) / 2, kTop + rects[t].top + 60);
-        EXPECT_FALSE(Near(c, 100, 0, 0, 3)) << "tile " << t;
-    }
-    if (const char* hold = std::getenv("PLAYER_TEST_HOLD_MS")) Pump(std::atoi(hold));
+  PlaysThrough(16, LayoutKind::Sixteen);
+  // Decoded pictures, not the empty colour, in every tile.
+  const TileRects& rects = player->Tiles();
+  for (int t = 0; t < 16; ++t) {
+    const COLORREF c = ScreenPixel(kLeft + (rects[t].left + rects[t].right) / 2, kTop + rects[t].top + 60);
+    EXPECT_FALSE(Near(c, 100, 0, 0, 3)) << "tile " << t;
+  }
+  if (const char* hold = std::getenv("PLAYER_TEST_HOLD_MS")) Pump(std::atoi(hold));
 }
 
 TEST_F(FolderPlayback, StepsAndPlaysBackwards) {
-    const std::string root = MakeFolder("wine_folder_step", 1, 3);
-    ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
-    player->GoToBegin();
-    const FileTime64 start = player->Clock();
-    player->StepForward();
-    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }, 5000));
-    EXPECT_FALSE(player->IsStepping());
-    player->GoToEnd();
-    const FileTime64 end = player->Clock();
-    EXPECT_GT(end, start);
-    player->PlayReverse();
-    ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }, 30000));
-    EXPECT_LT(player->Clock(), end);
+  const std::string root = MakeFolder("wine_folder_step", 1, 3);
+  ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
+  player->GoToBegin();
+  const FileTime64 start = player->Clock();
+  player->StepForward();
+  ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }, 5000));
+  EXPECT_FALSE(player->IsStepping());
+  player->GoToEnd();
+  const FileTime64 end = player->Clock();
+  EXPECT_GT(end, start);
+  player->PlayReverse();
+  ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }, 30000));
+  EXPECT_LT(player->Clock(), end);
 }
 
 TEST_F(FolderPlayback, SegmentLoopsWithTheRealTimer) {
-    const std::string root = MakeFolder("wine_folder_ab", 1, 8);
-    ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
-    player->GoToBegin();
-    const FileTime64 start = player->Clock();
-    player->SeekToAbsolute(start + 10000000ULL, true);
-    player->ToggleSegment();
-    player->SeekToAbsolute(start + 45000000ULL, true);
-    player->ToggleSegment();
-    ASSERT_TRUE(player->SegmentSet());
-    player->GoToBegin();
-    player->Play();
-    Pump(6000);  // longer than the 3.5 s segment
-    EXPECT_TRUE(player->IsPlaying());
-    EXPECT_GE(player->Clock(), player->SegmentA());
-    EXPECT_LE(player->Clock(), player->SegmentB() + 10000000ULL);
+  const std::string root = MakeFolder("wine_folder_ab", 1, 8);
+  ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
+  player->GoToBegin();
+  const FileTime64 start = player->Clock();
+  player->SeekToAbsolute(start + 10000000ULL, true);
+  player->ToggleSegment();
+  player->SeekToAbsolute(start + 45000000ULL, true);
+  player->ToggleSegment();
+  ASSERT_TRUE(player->SegmentSet());
+  player->GoToBegin();
+  player->Play();
+  Pump(6000);  // longer than the 3.5 s segment
+  EXPECT_TRUE(player->IsPlaying());
+  EXPECT_GE(player->Clock(), player->SegmentA());
+  EXPECT_LE(player->Clock(), player->SegmentB() + 10000000ULL);
 }
 
 TEST_F(FolderPlayback, StopAllWhileTicking) {
-    const std::string root = MakeFolder("wine_folder_stop", 4, 4);
-    ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
-    player->Play();
-    Pump(300);
-    context.StopAll(nullptr, player.get(), nullptr);
-    EXPECT_FALSE(timer.IsRunning());
-    EXPECT_FALSE(player->IsOpened());
-    EXPECT_FALSE(context.WaveOut().IsOpen());
+  const std::string root = MakeFolder("wine_folder_stop", 4, 4);
+  ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
+  player->Play();
+  Pump(300);
+  context.StopAll(nullptr, player.get(), nullptr);
+  EXPECT_FALSE(timer.IsRunning());
+  EXPECT_FALSE(player->IsOpened());
+  EXPECT_FALSE(context.WaveOut().IsOpen());
 }
 
 }  // namespace
@@ -276,50 +278,50 @@ namespace {
 // The video window: a double click zooms the active engine and asks the
 // parent to refresh its channel buttons; a right click leaves full screen.
 TEST(VideoWndWine, DoubleClickZoomsAndNotifiesTheParent) {
-    FakeFolder folder;
-    for (int ch = 0; ch < 4; ++ch) {
-        folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, ch), ch);
-        folder.Add(ch, kFrameKeyVideo, 1000000000ULL);
-    }
-    FakeDecoders decoders;
-    FakeOutput output;
-    FakePanel panel;
-    FakeTimer timer;
-    FrameBuffers buffers;
-    DvrPlayerDeps d;
-    d.source = &folder;
-    d.decoders = &decoders;
-    d.output = &output;
-    d.panel = &panel;
-    d.timer = &timer;
-    d.buffers = &buffers;
-    CDvrPlayer player(d);
-    ASSERT_TRUE(player.Open("R", 2026, 1, 2, 3));
-    ASSERT_EQ(player.Layout(), LayoutKind::Four);
+  FakeFolder folder;
+  for (int ch = 0; ch < 4; ++ch) {
+    folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, ch), ch);
+    folder.Add(ch, kFrameKeyVideo, 1000000000ULL);
+  }
+  FakeDecoders decoders;
+  FakeOutput output;
+  FakePanel panel;
+  FakeTimer timer;
+  FrameBuffers buffers;
+  DvrPlayerDeps d;
+  d.source = &folder;
+  d.decoders = &decoders;
+  d.output = &output;
+  d.panel = &panel;
+  d.timer = &timer;
+  d.buffers = &buffers;
+  CDvrPlayer player(d);
+  ASSERT_TRUE(player.Open("R", 2026, 1, 2, 3));
+  ASSERT_EQ(player.Layout(), LayoutKind::Four);
 
-    HWND parent = MakeWindow();
-    std::atomic<bool> fullScreen{true};
-    int leaves = 0;
-    CVideoWnd video([&]() -> IVideoEngine* { return &player; }, fullScreen, [&] { ++leaves; });
-    struct Attach : CWnd {
-        explicit Attach(HWND h) { m_hWnd = h; }
-        ~Attach() override { m_hWnd = nullptr; }
-    } parentAsWnd(parent);
-    ASSERT_TRUE(video.Create(&parentAsWnd, RECT{25, 19, 825, 619}, 1000));
-    const TileRect& r = player.Tiles()[3];
-    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    SendMessageA(video.m_hWnd, WM_LBUTTONDBLCLK, 0, at);
-    EXPECT_EQ(player.Layout(), LayoutKind::One);
-    EXPECT_EQ(player.Selected(), 3);
-    MSG msg;
-    EXPECT_TRUE(PeekMessageA(&msg, parent, WM_UPDATE_CHANNELS, WM_UPDATE_CHANNELS, PM_REMOVE));
-    SendMessageA(video.m_hWnd, WM_RBUTTONUP, 0, 0);
-    EXPECT_EQ(leaves, 1);
-    EXPECT_FALSE(fullScreen.load());
-    SendMessageA(video.m_hWnd, WM_RBUTTONUP, 0, 0);
-    EXPECT_EQ(leaves, 1);
-    video.DestroyWindow();
-    DestroyWindow(parent);
+  HWND parent = MakeWindow();
+  std::atomic<bool> fullScreen{true};
+  int leaves = 0;
+  CVideoWnd video([&]() -> IVideoEngine* { return &player; }, fullScreen, [&] { ++leaves; });
+  struct Attach : CWnd {
+    explicit Attach(HWND h) { m_hWnd = h; }
+    ~Attach() override { m_hWnd = nullptr; }
+  } parentAsWnd(parent);
+  ASSERT_TRUE(video.Create(&parentAsWnd, RECT{25, 19, 825, 619}, 1000));
+  const TileRect& r = player.Tiles()[3];
+  const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  SendMessageA(video.m_hWnd, WM_LBUTTONDBLCLK, 0, at);
+  EXPECT_EQ(player.Layout(), LayoutKind::One);
+  EXPECT_EQ(player.Selected(), 3);
+  MSG msg;
+  EXPECT_TRUE(PeekMessageA(&msg, parent, WM_UPDATE_CHANNELS, WM_UPDATE_CHANNELS, PM_REMOVE));
+  SendMessageA(video.m_hWnd, WM_RBUTTONUP, 0, 0);
+  EXPECT_EQ(leaves, 1);
+  EXPECT_FALSE(fullScreen.load());
+  SendMessageA(video.m_hWnd, WM_RBUTTONUP, 0, 0);
+  EXPECT_EQ(leaves, 1);
+  video.DestroyWindow();
+  DestroyWindow(parent);
 }
 
 }  // namespace
@@ -327,38 +329,38 @@ TEST(VideoWndWine, DoubleClickZoomsAndNotifiesTheParent) {
 namespace {
 
 TEST(SpeedPanelWine, DrawsTimeAndSpeedOnThePanelBitmap) {
-    const std::string folder = std::string(SUITE_TEST_SCRATCH) + "\\panel";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    CreateDirectoryA((folder + "\\bmp").c_str(), nullptr);
-    TBitmap grey;
-    ASSERT_TRUE(grey.Create(340, 20, 24));
-    std::memset(grey.Bits(), 0x80, static_cast<size_t>(grey.Capacity()));
-    grey.SaveBmp(folder + "\\bmp\\back_panel.bmp", false);
+  const std::string folder = std::string(SUITE_TEST_SCRATCH) + "\\panel";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  CreateDirectoryA((folder + "\\bmp").c_str(), nullptr);
+  TBitmap grey;
+  ASSERT_TRUE(grey.Create(340, 20, 24));
+  std::memset(grey.Bits(), 0x80, static_cast<size_t>(grey.Capacity()));
+  grey.SaveBmp(folder + "\\bmp\\back_panel.bmp", false);
 
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = VideoProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "SpeedPanelMain";
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    RegisterClassA(&wc);
-    HWND main = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr,
-                                wc.hInstance, nullptr);
-    SetWindowPos(main, HWND_TOPMOST, 0, 0, 1024, 768, SWP_SHOWWINDOW);
-    Pump(100);
-    CSpeedPanelPainter painter;
-    ASSERT_TRUE(painter.Load(folder));
-    painter.Draw(main, CivilTime{2026, 3, 4, 10, 20, 30}, 0.25f);
-    Pump(50);
-    int grey80 = 0, blue = 0;
-    for (int y = CSpeedPanelPainter::kTop; y < CSpeedPanelPainter::kTop + 20; ++y)
-        for (int x = CSpeedPanelPainter::kLeft; x < CSpeedPanelPainter::kLeft + 340; x += 2) {
-            const COLORREF c = ScreenPixel(x, y);
-            grey80 += Near(c, 0x80, 0x80, 0x80, 2);
-            blue += Near(c, 0, 0, 255, 40);
-        }
-    EXPECT_GT(grey80, 500);
-    EXPECT_GT(blue, 20);
-    DestroyWindow(main);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = VideoProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "SpeedPanelMain";
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  RegisterClassA(&wc);
+  HWND main = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr,
+                              wc.hInstance, nullptr);
+  SetWindowPos(main, HWND_TOPMOST, 0, 0, 1024, 768, SWP_SHOWWINDOW);
+  Pump(100);
+  CSpeedPanelPainter painter;
+  ASSERT_TRUE(painter.Load(folder));
+  painter.Draw(main, CivilTime{2026, 3, 4, 10, 20, 30}, 0.25f);
+  Pump(50);
+  int grey80 = 0, blue = 0;
+  for (int y = CSpeedPanelPainter::kTop; y < CSpeedPanelPainter::kTop + 20; ++y)
+    for (int x = CSpeedPanelPainter::kLeft; x < CSpeedPanelPainter::kLeft + 340; x += 2) {
+      const COLORREF c = ScreenPixel(x, y);
+      grey80 += Near(c, 0x80, 0x80, 0x80, 2);
+      blue += Near(c, 0, 0, 255, 40);
+    }
+  EXPECT_GT(grey80, 500);
+  EXPECT_GT(blue, 20);
+  DestroyWindow(main);
 }
 
 }  // namespace
@@ -368,32 +370,32 @@ namespace {
 // The preview's GDI path: DrawDib, and StretchDIBits without it, show the
 // same colours; empty tiles get the engine's GDI colour.
 TEST(GdiTilesWine, PicturesAndEmptyTiles) {
-    HWND window = MakeWindow();
-    Pump(100);
-    for (bool drawDib : {true, false}) {
-        CGdiTileOutput gdi(window);
-        if (!drawDib) gdi.DisableDrawDib();
-        const TileRects rects = ComputeTileRects(LayoutKind::Four, kWidth, kHeight);
-        std::vector<uint8_t> green = SolidYuy2(350, 288, 145, 54, 34);  // a width whose rows need padding
-        TileDraw d;
-        d.channel = 0;
-        d.rect = rects[0];
-        d.frame = green.data();
-        d.width = 350;
-        d.height = 288;
-        ASSERT_TRUE(gdi.DrawTile(d));
-        TileDraw empty;
-        empty.channel = 1;
-        empty.rect = rects[1];
-        empty.emptyColour = CHddPlayer::kEmptyColourGdi;
-        ASSERT_TRUE(gdi.DrawTile(empty));
-        Pump(50);
-        const COLORREF c0 = ScreenPixel(kLeft + 200, kTop + 150);
-        EXPECT_TRUE(Near(c0, 0, 255, 0)) << "drawdib " << drawDib << ": " << int(GetRValue(c0)) << ","
-                                         << int(GetGValue(c0)) << "," << int(GetBValue(c0));
-        EXPECT_TRUE(Near(ScreenPixel(kLeft + 600, kTop + 150), 30, 0, 0, 3));
-    }
-    DestroyWindow(window);
+  HWND window = MakeWindow();
+  Pump(100);
+  for (bool drawDib : {true, false}) {
+    CGdiTileOutput gdi(window);
+    if (!drawDib) gdi.DisableDrawDib();
+    const TileRects rects = ComputeTileRects(LayoutKind::Four, kWidth, kHeight);
+    std::vector<uint8_t> green = SolidYuy2(350, 288, 145, 54, 34);  // a width whose rows need padding
+    TileDraw d;
+    d.channel = 0;
+    d.rect = rects[0];
+    d.frame = green.data();
+    d.width = 350;
+    d.height = 288;
+    ASSERT_TRUE(gdi.DrawTile(d));
+    TileDraw empty;
+    empty.channel = 1;
+    empty.rect = rects[1];
+    empty.emptyColour = CHddPlayer::kEmptyColourGdi;
+    ASSERT_TRUE(gdi.DrawTile(empty));
+    Pump(50);
+    const COLORREF c0 = ScreenPixel(kLeft + 200, kTop + 150);
+    EXPECT_TRUE(Near(c0, 0, 255, 0)) << "drawdib " << drawDib << ": " << int(GetRValue(c0)) << "," << int(GetGValue(c0))
+                                     << "," << int(GetBValue(c0));
+    EXPECT_TRUE(Near(ScreenPixel(kLeft + 600, kTop + 150), 30, 0, 0, 3));
+  }
+  DestroyWindow(window);
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ void MakeKeyedPicture(TBitmap* bitmap) {
     for (int x = 0; x < 4; ++x) {
       uint8_t* p = bitmap->Bits() + y * stride + x * 3;
       const bool magenta = x < 2;
-      p[0] = magenta ? 255 : 0;    // blue
-      p[1] = magenta ? 0 : 200;    // green
-      p[2] = magenta ? 255 : 0;    // red
+      p[0] = magenta ? 255 : 0;  // blue
+      p[1] = magenta ? 0 : 200;  // green
+      p[2] = magenta ? 255 : 0;  // red
     }
   }
 }
@@ -73,7 +73,7 @@ TEST(TBitmapDraw, OpaqueDrawCopiesEveryPixel) {
   EXPECT_EQ(canvas.At(2, 3), RGB(255, 0, 255));
   EXPECT_EQ(canvas.At(5, 4), RGB(0, 200, 0));
   EXPECT_EQ(canvas.At(6, 3), RGB(0, 0, 255));  // outside
-  bitmap.Draw(canvas.dc(), 0, 0, 8, 4);          // stretched twice as large
+  bitmap.Draw(canvas.dc(), 0, 0, 8, 4);        // stretched twice as large
   EXPECT_EQ(canvas.At(7, 3), RGB(0, 200, 0));
 }
 

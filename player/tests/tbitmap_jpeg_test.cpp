@@ -114,13 +114,19 @@ TEST_F(TBitmapJpeg, GreyPicturesAskForGreyDecoding) {
 }
 
 TEST_F(TBitmapJpeg, FailuresReleaseTheLibraryOnceAndLeaveAnEmptyPicture) {
-  struct Case { const char* name; void (*arrange)(Script&); const char* reason; int frees; };
+  struct Case {
+    const char* name;
+    void (*arrange)(Script&);
+    const char* reason;
+    int frees;
+  };
   const Case cases[] = {
       {"init", [](Script& s) { s.init = IJL_MEMORY_ERROR; }, "TBitmap: Cannot initialize Intel JPEG library\n", 0},
       {"header", [](Script& s) { s.params = IJL_ERR_NOT_JPEG; }, "TBitmap: Cannot read JPEG file header\n", 1},
       {"fourChannels", [](Script& s) { s.channels = 4; }, "JPEG decode: 4 channel ", 1},
       {"twoChannels", [](Script& s) { s.channels = 2; }, "JPEG deode: unknown format\n", 1},
-      {"huge", [](Script& s) { s.width = s.height = 100000; }, "TBitmap: memory allocation error when decode JPEG !!!\n", 1},
+      {"huge", [](Script& s) { s.width = s.height = 100000; },
+       "TBitmap: memory allocation error when decode JPEG !!!\n", 1},
       {"data", [](Script& s) { s.image = IJL_ERR_DATA; }, "TBitmap: Cannot read JPEG image data\n", 1},
   };
   TBitmap bitmap;

@@ -39,7 +39,8 @@ TEST_P(TBitmapRoundTrip, LoadKeepsPixelsAndSaveWritesThemBottomUp) {
   spec.clrUsed = c.clrUsed;
   const std::vector<uint8_t> pixels = testbmp::PatternPixels(c.width, c.height, c.bits, 7);
   spec.sizeImage = c.sizeImageZero ? 0 : uint32_t(pixels.size());
-  const auto palette = c.bits == 8 ? testbmp::PatternPalette(c.clrUsed ? c.clrUsed : 256) : std::vector<picture::RgbQuad>{};
+  const auto palette =
+      c.bits == 8 ? testbmp::PatternPalette(c.clrUsed ? c.clrUsed : 256) : std::vector<picture::RgbQuad>{};
   const std::string in = testbmp::ScratchPath(std::string("rt_in_") + c.name + ".bmp");
   testbmp::WriteFile(in, testbmp::MakeBmp(spec, pixels, palette));
 
@@ -71,16 +72,19 @@ TEST_P(TBitmapRoundTrip, LoadKeepsPixelsAndSaveWritesThemBottomUp) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, TBitmapRoundTrip,
-    ::testing::Values(RoundTripCase{"BottomUp24", 13, 5, 24, false, 0}, RoundTripCase{"TopDown24", 13, -5, 24, false, 0},
-                      RoundTripCase{"TopDown32Odd", 7, -7, 32, true, 0},
-                      RoundTripCase{"SizeImageZero24", 10, 6, 24, true, 0},
-                      RoundTripCase{"Palette8Full", 9, 4, 8, false, 256},
-                      RoundTripCase{"Palette8ClrUsedZero", 9, 4, 8, true, 0},
-                      RoundTripCase{"Palette8Short", 9, 4, 8, false, 16}, RoundTripCase{"Bits16", 5, 3, 16, true, 0},
-                      RoundTripCase{"Bits32", 8, 8, 32, false, 0}),
-    [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, TBitmapRoundTrip,
+                         ::testing::Values(RoundTripCase{"BottomUp24", 13, 5, 24, false, 0},
+                                           RoundTripCase{"TopDown24", 13, -5, 24, false, 0},
+                                           RoundTripCase{"TopDown32Odd", 7, -7, 32, true, 0},
+                                           RoundTripCase{"SizeImageZero24", 10, 6, 24, true, 0},
+                                           RoundTripCase{"Palette8Full", 9, 4, 8, false, 256},
+                                           RoundTripCase{"Palette8ClrUsedZero", 9, 4, 8, true, 0},
+                                           RoundTripCase{"Palette8Short", 9, 4, 8, false, 16},
+                                           RoundTripCase{"Bits16", 5, 3, 16, true, 0},
+                                           RoundTripCase{"Bits32", 8, 8, 32, false, 0}),
+                         [](const ::testing::TestParamInfo<RoundTripCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(TBitmap, FailedLoadLeavesAnEmptyPicture) {
   const std::string good = testbmp::ScratchPath("tb_good.bmp");
@@ -115,7 +119,12 @@ TEST(TBitmap, SizeImageLargerThanRowsKeepsWhatTheFileHolds) {
   auto padded = pixels;
   padded.push_back(0xAB);
   padded.push_back(0xCD);
-  struct Case { const char* name; uint32_t sizeImage; std::vector<uint8_t> data; uint64_t held; };
+  struct Case {
+    const char* name;
+    uint32_t sizeImage;
+    std::vector<uint8_t> data;
+    uint64_t held;
+  };
   const Case cases[] = {{"padding_in_file", 26, padded, 26},
                         {"padding_missing", 26, pixels, 24},
                         {"claims_512MiB", 512u << 20, pixels, 24}};  // no huge buffer for a tiny file
@@ -161,13 +170,14 @@ TEST(TBitmap, CreateFillsTheInfoHeader) {
 TEST(TBitmap, SaveWritesOnlyBmpNamesAndReportsFailures) {
   TBitmap bitmap;
   ASSERT_TRUE(bitmap.Create(16, 8, 24));
-  struct Case { const char* name; BmpSaveResult result; };
-  const Case cases[] = {{"save_lower.bmp", BmpSaveResult::kSaved},
-                        {"save_upper.BMP", BmpSaveResult::kSaved},
-                        {"save_mixed.bMpx", BmpSaveResult::kSaved},
-                        {"save_photo.jpg", BmpSaveResult::kNotBmpName},
-                        {"save_no_extension", BmpSaveResult::kNotBmpName},
-                        {"save_short.bm", BmpSaveResult::kNotBmpName}};
+  struct Case {
+    const char* name;
+    BmpSaveResult result;
+  };
+  const Case cases[] = {
+      {"save_lower.bmp", BmpSaveResult::kSaved},         {"save_upper.BMP", BmpSaveResult::kSaved},
+      {"save_mixed.bMpx", BmpSaveResult::kSaved},        {"save_photo.jpg", BmpSaveResult::kNotBmpName},
+      {"save_no_extension", BmpSaveResult::kNotBmpName}, {"save_short.bm", BmpSaveResult::kNotBmpName}};
   for (const Case& c : cases) {
     const std::string path = testbmp::ScratchPath(c.name);
     std::remove(path.c_str());
@@ -179,12 +189,15 @@ TEST(TBitmap, SaveWritesOnlyBmpNamesAndReportsFailures) {
 }
 
 TEST(TBitmap, WatermarkIsSkippedAndReportedForPicturesThatCannotCarryIt) {
-  struct Case { int width, height, bits; BmpSaveResult result; };
+  struct Case {
+    int width, height, bits;
+    BmpSaveResult result;
+  };
   const Case cases[] = {{640, 480, 24, BmpSaveResult::kSaved},
                         {64, 32, 32, BmpSaveResult::kSaved},
                         {801, 600, 24, BmpSaveResult::kSavedWithoutWatermark},
                         {640, 481, 24, BmpSaveResult::kSavedWithoutWatermark},
-                        {64, 64, 8, BmpSaveResult::kSavedWithoutWatermark},   // would write past the copy
+                        {64, 64, 8, BmpSaveResult::kSavedWithoutWatermark},  // would write past the copy
                         {64, 64, 16, BmpSaveResult::kSavedWithoutWatermark}};
   for (const Case& c : cases) {
     TBitmap bitmap;

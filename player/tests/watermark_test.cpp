@@ -73,10 +73,14 @@ TEST(WatermarkMaths, PermutationWalkVisitsEveryNonZeroIndexOnce) {
 }
 
 TEST(WatermarkMaths, MeanAndDeviationRoundHalfAwayFromZero) {
-  struct Case { const char* name; uint8_t first, rest; int firstCount; int mean, deviation; };
+  struct Case {
+    const char* name;
+    uint8_t first, rest;
+    int firstCount;
+    int mean, deviation;
+  };
   const Case cases[] = {
-      {"uniform", 7, 7, 64, 7, 0},
-      {"half0half2", 0, 2, 32, 1, 1},
+      {"uniform", 7, 7, 64, 7, 0},     {"half0half2", 0, 2, 32, 1, 1},
       {"half0half1", 0, 1, 32, 1, 1},  // mean 0.5 -> 1; deviation sqrt(0.5) -> 1
       {"oneOutlier", 31, 0, 1, 0, 4},  // mean 0.48 -> 0; deviation sqrt(961/64) = 3.88 -> 4
       {"extremes", 0, 31, 32, 16, 16},
@@ -109,7 +113,9 @@ TEST_P(WatermarkFormats, EmbedThenVerifyIsCleanAndLeavesTheSourceAlone) {
   // Only the marked bit of red bytes changes.
   for (size_t i = 0; i < source.size(); ++i) {
     const bool isRed = (i % (bits / 8)) == 2;
-    EXPECT_EQ(source[i] & (isRed ? ~CWatermark::kMarkedBit : 0xFF), marked[i] & (isRed ? ~CWatermark::kMarkedBit : 0xFF)) << i;
+    EXPECT_EQ(source[i] & (isRed ? ~CWatermark::kMarkedBit : 0xFF),
+              marked[i] & (isRed ? ~CWatermark::kMarkedBit : 0xFF))
+        << i;
   }
 }
 
@@ -133,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(Bits, WatermarkFormats, ::testing::Values(24, 32));
 TEST(Watermark, FlippingASampledBitFlagsExactlyThatBlock) {
   // Flat areas, as in the sky or a wall of a camera picture: a change of the
   // upper red bits of one pixel shows in the block's deviation.
-  struct Case { int x, y; uint8_t bit; };
+  struct Case {
+    int x, y;
+    uint8_t bit;
+  };
   const Case cases[] = {{0, 0, 0x80}, {13, 22, 0x40}, {63, 47, 0x20}, {40, 7, 0x80}, {9, 41, 0x20}};
   for (const int bits : {24, 32}) {
     const auto header = Header(64, 48, bits);
@@ -228,7 +237,10 @@ TEST(Watermark, ExactlySixteenMarkedBitsPerBlockAreChecked) {
 }
 
 TEST(Watermark, RefusesPicturesItCannotMarkOrCheck) {
-  struct Case { const char* name; int width, height, bits; };
+  struct Case {
+    const char* name;
+    int width, height, bits;
+  };
   const Case cases[] = {{"width641", 641, 480, 24}, {"height481", 640, 481, 24}, {"height7", 8, 7, 32},
                         {"topDown", 64, -64, 24},   {"bits8", 64, 64, 8},        {"bits16", 64, 64, 16},
                         {"bits4", 64, 64, 4},       {"bits1", 64, 64, 1}};

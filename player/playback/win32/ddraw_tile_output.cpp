@@ -3,57 +3,57 @@
 #include "player/shared/win32/draw_channel_label.h"
 
 bool CDDrawTileOutput::GetWindowSize(int& width, int& height) {
-    RECT r;
-    if (!window_ || !GetWindowRect(window_, &r)) return false;
-    width = r.right - r.left;
-    height = r.bottom - r.top;
-    return true;
+  RECT r;
+  if (!window_ || !GetWindowRect(window_, &r)) return false;
+  width = r.right - r.left;
+  height = r.bottom - r.top;
+  return true;
 }
 
 bool CDDrawTileOutput::DrawTile(const TileDraw& tile) {
-    std::lock_guard<std::mutex> guard(shared_.lock);
-    if (!shared_.renderer || rendererWindow_ != window_) {
-        shared_.renderer = std::make_unique<CDDrawRenderer>();
-        shared_.renderer->Create(window_, 720, 576, true, CDDrawRenderer::kRgb565);
-        rendererWindow_ = window_;
-    }
-    CDDrawRenderer& r = *shared_.renderer;
-    if (!r.HasSurfaces()) return false;
-    r.RestoreIfLost();
+  std::lock_guard<std::mutex> guard(shared_.lock);
+  if (!shared_.renderer || rendererWindow_ != window_) {
+    shared_.renderer = std::make_unique<CDDrawRenderer>();
+    shared_.renderer->Create(window_, 720, 576, true, CDDrawRenderer::kRgb565);
+    rendererWindow_ = window_;
+  }
+  CDDrawRenderer& r = *shared_.renderer;
+  if (!r.HasSurfaces()) return false;
+  r.RestoreIfLost();
 
-    const int tw = tile.rect.Width(), th = tile.rect.Height();
-    if (tw <= 0 || th <= 0) return true;
-    RECT screen;
-    GetWindowRect(window_, &screen);
-    RECT target{screen.left + tile.rect.left, screen.top + tile.rect.top, screen.left + tile.rect.right,
-                screen.top + tile.rect.bottom};
-    RECT back{0, 0, tw, th};
+  const int tw = tile.rect.Width(), th = tile.rect.Height();
+  if (tw <= 0 || th <= 0) return true;
+  RECT screen;
+  GetWindowRect(window_, &screen);
+  RECT target{screen.left + tile.rect.left, screen.top + tile.rect.top, screen.left + tile.rect.right,
+              screen.top + tile.rect.bottom};
+  RECT back{0, 0, tw, th};
 
-    if (tile.frame) {
-        r.UploadYuy2(tile.frame, tile.width, tile.height);
-        RECT src{0, 0, std::min(tile.width, r.SourceWidth()), std::min(tile.height, r.SourceHeight())};
-        r.Back()->Blt(&back, r.Source(), &src, DDBLT_WAIT, nullptr);
+  if (tile.frame) {
+    r.UploadYuy2(tile.frame, tile.width, tile.height);
+    RECT src{0, 0, std::min(tile.width, r.SourceWidth()), std::min(tile.height, r.SourceHeight())};
+    r.Back()->Blt(&back, r.Source(), &src, DDBLT_WAIT, nullptr);
+  }
+  HDC dc = nullptr;
+  if (SUCCEEDED(r.Back()->GetDC(&dc))) {
+    if (!tile.frame) {
+      const COLORREF colour =
+          RGB((tile.emptyColour >> 16) & 0xFF, (tile.emptyColour >> 8) & 0xFF, tile.emptyColour & 0xFF);
+      HBRUSH brush = CreateSolidBrush(colour);
+      FillRect(dc, &back, brush);
+      DeleteObject(brush);
     }
-    HDC dc = nullptr;
-    if (SUCCEEDED(r.Back()->GetDC(&dc))) {
-        if (!tile.frame) {
-            const COLORREF colour =
-                RGB((tile.emptyColour >> 16) & 0xFF, (tile.emptyColour >> 8) & 0xFF, tile.emptyColour & 0xFF);
-            HBRUSH brush = CreateSolidBrush(colour);
-            FillRect(dc, &back, brush);
-            DeleteObject(brush);
-        }
-        DrawChannelLabel(dc, 0, 0, tile.channel);
-        if (tile.selected) {
-            HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-            RECT frame{1, 1, tw - 1, th - 1};
-            FrameRect(dc, &frame, red);
-            InflateRect(&frame, -1, -1);
-            FrameRect(dc, &frame, red);
-            DeleteObject(red);
-        }
-        r.Back()->ReleaseDC(dc);
+    DrawChannelLabel(dc, 0, 0, tile.channel);
+    if (tile.selected) {
+      HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+      RECT frame{1, 1, tw - 1, th - 1};
+      FrameRect(dc, &frame, red);
+      InflateRect(&frame, -1, -1);
+      FrameRect(dc, &frame, red);
+      DeleteObject(red);
     }
-    r.Primary()->Blt(&target, r.Back(), &back, DDBLT_WAIT, nullptr);
-    return true;
+    r.Back()->ReleaseDC(dc);
+  }
+  r.Primary()->Blt(&target, r.Back(), &back, DDBLT_WAIT, nullptr);
+  return true;
 }

@@ -12,20 +12,20 @@
 
 // The renderer both engines draw with, and the lock that guards it.
 struct SharedRenderer {
-    std::mutex lock;
-    std::unique_ptr<CDDrawRenderer> renderer;
+  std::mutex lock;
+  std::unique_ptr<CDDrawRenderer> renderer;
 };
 
 class CDDrawTileOutput : public ITileOutput {
-public:
-    CDDrawTileOutput(SharedRenderer& shared, HWND window) : shared_(shared), window_(window) {}
-    void SetWindow(HWND window) { window_ = window; }
-    bool GetWindowSize(int& width, int& height) override;
-    bool DrawTile(const TileDraw& tile) override;
+ public:
+  CDDrawTileOutput(SharedRenderer& shared, HWND window) : shared_(shared), window_(window) {}
+  void SetWindow(HWND window) { window_ = window; }
+  bool GetWindowSize(int& width, int& height) override;
+  bool DrawTile(const TileDraw& tile) override;
 
-private:
-    SharedRenderer& shared_;
-    HWND window_;
-    // The window this engine last created the shared renderer for.
-    HWND rendererWindow_ = nullptr;
+ private:
+  SharedRenderer& shared_;
+  HWND window_;
+  // The window this engine last created the shared renderer for.
+  HWND rendererWindow_ = nullptr;
 };

@@ -12,19 +12,19 @@
 #include "storage/yuy2_converter.h"
 
 class CGdiTileOutput : public ITileOutput {
-public:
-    explicit CGdiTileOutput(HWND window) : window_(window) {}
-    ~CGdiTileOutput() override;
-    bool GetWindowSize(int& width, int& height) override;
-    bool DrawTile(const TileDraw& tile) override;
-    bool UsesDrawDib() const { return drawDib_ != nullptr; }
-    // For tests: behave as if DrawDib could not be opened.
-    void DisableDrawDib() { drawDibTried_ = true; }
+ public:
+  explicit CGdiTileOutput(HWND window) : window_(window) {}
+  ~CGdiTileOutput() override;
+  bool GetWindowSize(int& width, int& height) override;
+  bool DrawTile(const TileDraw& tile) override;
+  bool UsesDrawDib() const { return drawDib_ != nullptr; }
+  // For tests: behave as if DrawDib could not be opened.
+  void DisableDrawDib() { drawDibTried_ = true; }
 
-private:
-    HWND window_;
-    HDRAWDIB drawDib_ = nullptr;
-    bool drawDibTried_ = false;
-    CYuy2Converter converter_;
-    std::vector<uint8_t> rgb_;
+ private:
+  HWND window_;
+  HDRAWDIB drawDib_ = nullptr;
+  bool drawDibTried_ = false;
+  CYuy2Converter converter_;
+  std::vector<uint8_t> rgb_;
 };

@@ -11,17 +11,17 @@
 #include "player/playback/playback_seams.h"
 
 class CMmPlaybackTimer : public IPlaybackTimer {
-public:
-    ~CMmPlaybackTimer() override { Stop(); }
-    bool Start(unsigned periodMs, unsigned resolutionMs, std::function<void()> tick) override;
-    void Stop() override;
-    bool IsRunning() const override { return id_ != 0; }
+ public:
+  ~CMmPlaybackTimer() override { Stop(); }
+  bool Start(unsigned periodMs, unsigned resolutionMs, std::function<void()> tick) override;
+  void Stop() override;
+  bool IsRunning() const override { return id_ != 0; }
 
-private:
-    static void CALLBACK Callback(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
-    std::mutex startStop_;
-    std::function<void()> tick_;
-    std::atomic<UINT> id_{0};
-    std::atomic<int> running_{0};
-    std::atomic<DWORD> callbackThread_{0};
+ private:
+  static void CALLBACK Callback(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
+  std::mutex startStop_;
+  std::function<void()> tick_;
+  std::atomic<UINT> id_{0};
+  std::atomic<int> running_{0};
+  std::atomic<DWORD> callbackThread_{0};
 };

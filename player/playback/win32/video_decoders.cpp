@@ -3,29 +3,29 @@
 namespace {
 const DWORD kRiff = mmioFOURCC('R', 'I', 'F', 'F');
 const DWORD kYuy2 = mmioFOURCC('Y', 'U', 'Y', '2');
-}
+}  // namespace
 
 CChannelVideoDecoders::CChannelVideoDecoders() {
-    for (auto& d : decoders_) d = std::make_unique<CVideoDecoder>();
+  for (auto& d : decoders_) d = std::make_unique<CVideoDecoder>();
 }
 
 bool CChannelVideoDecoders::Open(int channel, int width, int height) {
-    if (channel < 0 || channel >= 16 || !IsPlayableFrameSize(width, height)) return false;
-    CVideoDecoder& d = *decoders_[static_cast<size_t>(channel)];
-    d.Close();
-    return d.Open(kRiff, CVideoDecoder::XvidInputHeader(width, height), kYuy2) != FALSE;
+  if (channel < 0 || channel >= 16 || !IsPlayableFrameSize(width, height)) return false;
+  CVideoDecoder& d = *decoders_[static_cast<size_t>(channel)];
+  d.Close();
+  return d.Open(kRiff, CVideoDecoder::XvidInputHeader(width, height), kYuy2) != FALSE;
 }
 
 void CChannelVideoDecoders::Close(int channel) {
-    if (channel >= 0 && channel < 16) decoders_[static_cast<size_t>(channel)]->Close();
+  if (channel >= 0 && channel < 16) decoders_[static_cast<size_t>(channel)]->Close();
 }
 
 bool CChannelVideoDecoders::Decode(int channel, const uint8_t* data, size_t length, uint8_t* out, size_t outCapacity,
                                    int width, int height) {
-    if (channel < 0 || channel >= 16 || !IsPlayableFrameSize(width, height) ||
-        static_cast<size_t>(width) * height * 2 > outCapacity)
-        return false;
-    CVideoDecoder& d = *decoders_[static_cast<size_t>(channel)];
-    if (!d.IsOpen() && !Open(channel, width, height)) return false;
-    return d.Decode(data, out, width, height, 16, static_cast<DWORD>(length)) != FALSE;
+  if (channel < 0 || channel >= 16 || !IsPlayableFrameSize(width, height) ||
+      static_cast<size_t>(width) * height * 2 > outCapacity)
+    return false;
+  CVideoDecoder& d = *decoders_[static_cast<size_t>(channel)];
+  if (!d.IsOpen() && !Open(channel, width, height)) return false;
+  return d.Decode(data, out, width, height, 16, static_cast<DWORD>(length)) != FALSE;
 }

@@ -9,13 +9,13 @@
 #include "storage/video_decoder.h"
 
 class CChannelVideoDecoders : public IChannelDecoders {
-public:
-    CChannelVideoDecoders();
-    bool Open(int channel, int width, int height) override;
-    void Close(int channel) override;
-    bool Decode(int channel, const uint8_t* data, size_t length, uint8_t* out, size_t outCapacity, int width,
-                int height) override;
+ public:
+  CChannelVideoDecoders();
+  bool Open(int channel, int width, int height) override;
+  void Close(int channel) override;
+  bool Decode(int channel, const uint8_t* data, size_t length, uint8_t* out, size_t outCapacity, int width,
+              int height) override;
 
-private:
-    std::array<std::unique_ptr<CVideoDecoder>, 16> decoders_;
+ private:
+  std::array<std::unique_ptr<CVideoDecoder>, 16> decoders_;
 };

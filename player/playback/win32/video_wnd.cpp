@@ -12,37 +12,37 @@ CVideoWnd::CVideoWnd(std::function<IVideoEngine*()> activeEngine, std::atomic<bo
     : activeEngine_(std::move(activeEngine)), fullScreen_(fullScreen), leaveFullScreen_(std::move(leaveFullScreen)) {}
 
 BOOL CVideoWnd::Create(CWnd* parent, const RECT& rect, UINT id) {
-    RegisterWindowClass(kClassName, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, GetSysColorBrush(COLOR_WINDOW), nullptr,
-                        LoadCursor(nullptr, IDC_ARROW));
-    return CreateEx(WS_EX_CLIENTEDGE, kClassName, "", WS_CHILD | WS_VISIBLE, rect, parent, id);
+  RegisterWindowClass(kClassName, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, GetSysColorBrush(COLOR_WINDOW), nullptr,
+                      LoadCursor(nullptr, IDC_ARROW));
+  return CreateEx(WS_EX_CLIENTEDGE, kClassName, "", WS_CHILD | WS_VISIBLE, rect, parent, id);
 }
 
 void CVideoWnd::OnPaint() {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    IVideoEngine* engine = activeEngine_ ? activeEngine_() : nullptr;
-    const bool engineDraws = engine && engine->IsOpened() && !engine->IsExporting();
-    if (!engineDraws) {
-        RECT client;
-        ::GetClientRect(m_hWnd, &client);
-        HBRUSH brush = CreateSolidBrush(RGB(30, 0, 0));
-        FillRect(dc, &client, brush);
-        DeleteObject(brush);
-    }
-    EndPaint(m_hWnd, &ps);
-    if (engineDraws) engine->Repaint();
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(m_hWnd, &ps);
+  IVideoEngine* engine = activeEngine_ ? activeEngine_() : nullptr;
+  const bool engineDraws = engine && engine->IsOpened() && !engine->IsExporting();
+  if (!engineDraws) {
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    HBRUSH brush = CreateSolidBrush(RGB(30, 0, 0));
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+  }
+  EndPaint(m_hWnd, &ps);
+  if (engineDraws) engine->Repaint();
 }
 
 void CVideoWnd::OnLButtonDown(UINT, POINT point) {
-    logic_.LeftButtonDown(activeEngine_ ? activeEngine_() : nullptr, point.x, point.y);
+  logic_.LeftButtonDown(activeEngine_ ? activeEngine_() : nullptr, point.x, point.y);
 }
 
 void CVideoWnd::OnLButtonDblClk(UINT, POINT point) {
-    if (logic_.LeftDoubleClick(activeEngine_ ? activeEngine_() : nullptr, point.x, point.y)) {
-        if (HWND parent = ::GetParent(m_hWnd)) ::PostMessageA(parent, WM_UPDATE_CHANNELS, 0, 0);
-    }
+  if (logic_.LeftDoubleClick(activeEngine_ ? activeEngine_() : nullptr, point.x, point.y)) {
+    if (HWND parent = ::GetParent(m_hWnd)) ::PostMessageA(parent, WM_UPDATE_CHANNELS, 0, 0);
+  }
 }
 
 void CVideoWnd::OnRButtonUp(UINT, POINT) {
-    if (fullScreen_.exchange(false) && leaveFullScreen_) leaveFullScreen_();
+  if (fullScreen_.exchange(false) && leaveFullScreen_) leaveFullScreen_();
 }

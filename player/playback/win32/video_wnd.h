@@ -14,28 +14,28 @@
 constexpr UINT WM_UPDATE_CHANNELS = WM_USER + 2;
 
 class CVideoWnd : public CWnd {
-public:
-    static constexpr const char* kClassName = "LumenoVideoWnd";
+ public:
+  static constexpr const char* kClassName = "LumenoVideoWnd";
 
-    // activeEngine: the engine the main window drives (null when none).
-    // fullScreen: the player's full-screen flag; leaveFullScreen restores
-    // the normal window layout.
-    CVideoWnd(std::function<IVideoEngine*()> activeEngine, std::atomic<bool>& fullScreen,
-              std::function<void()> leaveFullScreen);
+  // activeEngine: the engine the main window drives (null when none).
+  // fullScreen: the player's full-screen flag; leaveFullScreen restores
+  // the normal window layout.
+  CVideoWnd(std::function<IVideoEngine*()> activeEngine, std::atomic<bool>& fullScreen,
+            std::function<void()> leaveFullScreen);
 
-    BOOL Create(CWnd* parent, const RECT& rect, UINT id);
-    CVideoWindowLogic& Logic() { return logic_; }
+  BOOL Create(CWnd* parent, const RECT& rect, UINT id);
+  CVideoWindowLogic& Logic() { return logic_; }
 
-    void OnPaint();
-    void OnLButtonDown(UINT flags, POINT point);
-    void OnLButtonDblClk(UINT flags, POINT point);
-    void OnRButtonUp(UINT flags, POINT point);
+  void OnPaint();
+  void OnLButtonDown(UINT flags, POINT point);
+  void OnLButtonDblClk(UINT flags, POINT point);
+  void OnRButtonUp(UINT flags, POINT point);
 
-    DECLARE_MESSAGE_MAP()
+  DECLARE_MESSAGE_MAP()
 
-private:
-    std::function<IVideoEngine*()> activeEngine_;
-    std::atomic<bool>& fullScreen_;
-    std::function<void()> leaveFullScreen_;
-    CVideoWindowLogic logic_;
+ private:
+  std::function<IVideoEngine*()> activeEngine_;
+  std::atomic<bool>& fullScreen_;
+  std::function<void()> leaveFullScreen_;
+  CVideoWindowLogic logic_;
 };

@@ -3,60 +3,61 @@
 static bool ValidSlot(int slot) { return slot >= 0 && slot < CWaveOutPlayer::kMaxBuffers; }
 
 bool CWaveOutDevice::Open(const WaveFormat& f) {
-    if (handle_) return true;
-    WAVEFORMATEX format{};
-    format.wFormatTag = f.formatTag;
-    format.nChannels = f.channels;
-    format.nSamplesPerSec = f.samplesPerSecond;
-    format.nAvgBytesPerSec = f.bytesPerSecond;
-    format.nBlockAlign = f.blockAlign;
-    format.wBitsPerSample = f.bitsPerSample;
-    HWAVEOUT h = nullptr;
-    if (waveOutOpen(&h, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return false;
-    handle_ = h;
-    return true;
+  if (handle_) return true;
+  WAVEFORMATEX format{};
+  format.wFormatTag = f.formatTag;
+  format.nChannels = f.channels;
+  format.nSamplesPerSec = f.samplesPerSecond;
+  format.nAvgBytesPerSec = f.bytesPerSecond;
+  format.nBlockAlign = f.blockAlign;
+  format.wBitsPerSample = f.bitsPerSample;
+  HWAVEOUT h = nullptr;
+  if (waveOutOpen(&h, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return false;
+  handle_ = h;
+  return true;
 }
 
 void CWaveOutDevice::Close() {
-    if (!handle_) return;
-    waveOutReset(handle_);
-    waveOutClose(handle_);
-    handle_ = nullptr;
+  if (!handle_) return;
+  waveOutReset(handle_);
+  waveOutClose(handle_);
+  handle_ = nullptr;
 }
 
 bool CWaveOutDevice::Prepare(int slot, uint8_t* data, uint32_t length) {
-    if (!handle_ || !ValidSlot(slot)) return false;
-    WAVEHDR& h = headers_[static_cast<size_t>(slot)];
-    h = WAVEHDR{};
-    h.lpData = reinterpret_cast<LPSTR>(data);
-    h.dwBufferLength = length;
-    h.dwLoops = 1;
-    return waveOutPrepareHeader(handle_, &h, sizeof h) == MMSYSERR_NOERROR;
+  if (!handle_ || !ValidSlot(slot)) return false;
+  WAVEHDR& h = headers_[static_cast<size_t>(slot)];
+  h = WAVEHDR{};
+  h.lpData = reinterpret_cast<LPSTR>(data);
+  h.dwBufferLength = length;
+  h.dwLoops = 1;
+  return waveOutPrepareHeader(handle_, &h, sizeof h) == MMSYSERR_NOERROR;
 }
 
 void CWaveOutDevice::Unprepare(int slot) {
-    if (handle_ && ValidSlot(slot)) waveOutUnprepareHeader(handle_, &headers_[static_cast<size_t>(slot)], sizeof(WAVEHDR));
+  if (handle_ && ValidSlot(slot))
+    waveOutUnprepareHeader(handle_, &headers_[static_cast<size_t>(slot)], sizeof(WAVEHDR));
 }
 
 bool CWaveOutDevice::Submit(int slot) {
-    if (!handle_ || !ValidSlot(slot)) return false;
-    return waveOutWrite(handle_, &headers_[static_cast<size_t>(slot)], sizeof(WAVEHDR)) == MMSYSERR_NOERROR;
+  if (!handle_ || !ValidSlot(slot)) return false;
+  return waveOutWrite(handle_, &headers_[static_cast<size_t>(slot)], sizeof(WAVEHDR)) == MMSYSERR_NOERROR;
 }
 
 bool CWaveOutDevice::IsDone(int slot) {
-    return !ValidSlot(slot) || (headers_[static_cast<size_t>(slot)].dwFlags & WHDR_DONE) != 0 ||
-           (headers_[static_cast<size_t>(slot)].dwFlags & WHDR_INQUEUE) == 0;
+  return !ValidSlot(slot) || (headers_[static_cast<size_t>(slot)].dwFlags & WHDR_DONE) != 0 ||
+         (headers_[static_cast<size_t>(slot)].dwFlags & WHDR_INQUEUE) == 0;
 }
 
 void CWaveOutDevice::Reset() {
-    if (handle_) waveOutReset(handle_);
+  if (handle_) waveOutReset(handle_);
 }
 
 bool CWaveOutDevice::SetVolume(uint32_t v) { return handle_ && waveOutSetVolume(handle_, v) == MMSYSERR_NOERROR; }
 
 bool CWaveOutDevice::GetVolume(uint32_t& v) {
-    DWORD value = 0;
-    if (!handle_ || waveOutGetVolume(handle_, &value) != MMSYSERR_NOERROR) return false;
-    v = value;
-    return true;
+  DWORD value = 0;
+  if (!handle_ || waveOutGetVolume(handle_, &value) != MMSYSERR_NOERROR) return false;
+  v = value;
+  return true;
 }
