@@ -91,8 +91,10 @@ void CDiskDatabase::Progress(int entry, int count) {
   if (!progress_ || count <= 0) return;
   char text[32];
   const double percent = double(entry) / count * 100.0;
-  if (kind_ == kDiskKind3) std::snprintf(text, sizeof text, "%.0f %%", percent);
-  else std::snprintf(text, sizeof text, "%d %%", int(percent));
+  if (kind_ == kDiskKind3)
+    std::snprintf(text, sizeof text, "%.0f %%", percent);
+  else
+    std::snprintf(text, sizeof text, "%d %%", int(percent));
   if (text == lastProgressText_) return;
   lastProgressText_ = text;
   progress_(int(percent), text);
@@ -183,8 +185,10 @@ bool CDiskDatabase::OpenPass(int driveNumber, bool mayRepairHeader) {
   }
 
   // Walk the entries, merging continuations.
-  if (kind_ == kDiskKind3) events3_.resize(count);
-  else events12_.resize(count);
+  if (kind_ == kDiskKind3)
+    events3_.resize(count);
+  else
+    events12_.resize(count);
   gaps_.resize(count);
   int e = 0;
   bool pending = false;
@@ -304,11 +308,21 @@ bool CDiskDatabase::ReadIndexValues(uint64_t firstElement, uint64_t count, std::
 uint32_t CDiskDatabase::CountFrames(int i, float rate) {
   if (kind_ == kDiskKind3 || i < 0 || i >= eventCount_) return 0;
   int low, high, highInFirstSector;
-  if (rate == 25.0f || rate == 12.5f) { low = 100; high = highInFirstSector = 101; }
-  else if (rate == 12.0f) { low = 48; high = highInFirstSector = 49; }
-  else if (rate == 15.0f) { low = 60; high = highInFirstSector = 61; }
-  else if (rate == 30.0f) { low = 120; high = 121; highInFirstSector = 122; }
-  else return 0;  // no known rate: nothing can be recounted
+  if (rate == 25.0f || rate == 12.5f) {
+    low = 100;
+    high = highInFirstSector = 101;
+  } else if (rate == 12.0f) {
+    low = 48;
+    high = highInFirstSector = 49;
+  } else if (rate == 15.0f) {
+    low = 60;
+    high = highInFirstSector = 61;
+  } else if (rate == 30.0f) {
+    low = 120;
+    high = 121;
+    highInFirstSector = 122;
+  } else
+    return 0;  // no known rate: nothing can be recounted
 
   const uint64_t f = events12_[size_t(i)].firstIndex;
   std::vector<uint8_t> data;

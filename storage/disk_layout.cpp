@@ -70,10 +70,23 @@ bool IsUsableHeader3(const DiskHeader3& h) {
 
 void PictureFormat(uint8_t byte14, uint8_t byte15, int& width, int& height, float& rate) {
   const bool bit6 = (byte15 & 0x40) != 0, bit4 = (byte15 & 0x10) != 0;
-  if (bit6 && bit4) { width = 352; height = 240; rate = 30; }
-  else if (bit6) { width = 720; height = 240; rate = 15; }
-  else if (bit4) { width = 352; height = 288; rate = ((byte14 >> 5) & 7) == 2 ? 12.5f : 25; }
-  else { width = 720; height = 288; rate = 12; }
+  if (bit6 && bit4) {
+    width = 352;
+    height = 240;
+    rate = 30;
+  } else if (bit6) {
+    width = 720;
+    height = 240;
+    rate = 15;
+  } else if (bit4) {
+    width = 352;
+    height = 288;
+    rate = ((byte14 >> 5) & 7) == 2 ? 12.5f : 25;
+  } else {
+    width = 720;
+    height = 288;
+    rate = 12;
+  }
 }
 
 void ParseEntry(const uint8_t e[kEntryBytes], EventInfo& out) {
@@ -126,9 +139,18 @@ bool ParseStreamTable(const uint8_t* data, size_t size, uint32_t streamCount, St
     s.resolution21 = r[21];
     s.resolution22 = r[22];
     switch (out.standard) {
-      case 0: s.width = r[22] ? 720 : 352; s.height = 240; break;
-      case 1: s.width = (r[21] || r[22]) ? 720 : 352; s.height = 288; break;
-      default: s.width = 352; s.height = 288; break;
+      case 0:
+        s.width = r[22] ? 720 : 352;
+        s.height = 240;
+        break;
+      case 1:
+        s.width = (r[21] || r[22]) ? 720 : 352;
+        s.height = 288;
+        break;
+      default:
+        s.width = 352;
+        s.height = 288;
+        break;
     }
   }
   out.valid = true;

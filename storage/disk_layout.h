@@ -13,11 +13,11 @@
 constexpr uint32_t kSectorBytes = 512;
 constexpr uint32_t kEntryBytes = 32;
 constexpr uint32_t kEntriesPerSector = kSectorBytes / kEntryBytes;
-constexpr uint32_t kKind1Slots = 8192;             // directory ring of kind 1
-constexpr uint32_t kKind2Slots = 3153600;          // directory ring of kind 2
-constexpr uint32_t kMaxDirectoryEntries = 3153600; // largest directory read (kinds 2, 3)
-constexpr uint32_t kMaxSecondBytes = 15376384;     // one second of one stream
-constexpr uint32_t kMaxStreams = 4;                // readers per database (16 channels)
+constexpr uint32_t kKind1Slots = 8192;              // directory ring of kind 1
+constexpr uint32_t kKind2Slots = 3153600;           // directory ring of kind 2
+constexpr uint32_t kMaxDirectoryEntries = 3153600;  // largest directory read (kinds 2, 3)
+constexpr uint32_t kMaxSecondBytes = 15376384;      // one second of one stream
+constexpr uint32_t kMaxStreams = 4;                 // readers per database (16 channels)
 constexpr uint32_t kStreamRecordBytes = 76;
 constexpr uint32_t kStreamTableHeaderBytes = 52;
 constexpr uint32_t kRepairMarkerValue = 0x52455052;  // "REPR", written at bytes 112..115 by the repair
@@ -31,8 +31,8 @@ struct DiskHeader12 {
   uint32_t directorySector = 0;
   uint32_t indexSector = 0;
   uint32_t reserved[4] = {};
-  uint32_t count = 0;   // entries in use
-  uint32_t first = 0;   // oldest entry, from 1
+  uint32_t count = 0;  // entries in use
+  uint32_t first = 0;  // oldest entry, from 1
 };
 DiskHeader12 ParseDiskHeader12(int kind, const uint8_t sector[kSectorBytes]);
 // Stores first and count in the kind's width (kind 1: 16-bit at 38 and 24; kind 2: 32-bit at 44 and 40).
@@ -57,18 +57,18 @@ bool IsUsableHeader3(const DiskHeader3& h);
 
 // Decoded directory entry of kinds 1 and 2.
 struct EventInfo {
-  SystemTime start;              // milliseconds 0
-  uint32_t startSeconds = 0;     // since 2000-01-01
-  uint32_t length = 0;           // index seconds; 0 = never closed
-  uint32_t firstIndex = 0;       // first element of the per-second index
+  SystemTime start;           // milliseconds 0
+  uint32_t startSeconds = 0;  // since 2000-01-01
+  uint32_t length = 0;        // index seconds; 0 = never closed
+  uint32_t firstIndex = 0;    // first element of the per-second index
   int width = 0, height = 0;
   bool hasAudio = false;
-  float frameRate = 0;           // 30, 15, 25, 12.5 or 12
-  int recordType = 0;            // 0..3
-  uint8_t video[16] = {};        // channel 1 first
+  float frameRate = 0;     // 30, 15, 25, 12.5 or 12
+  int recordType = 0;      // 0..3
+  uint8_t video[16] = {};  // channel 1 first
   uint8_t audio[16] = {};
-  uint32_t endSeconds = 0;       // 0 = none
-  bool continues = false;        // the next entry continues this event
+  uint32_t endSeconds = 0;  // 0 = none
+  bool continues = false;   // the next entry continues this event
   uint32_t firstDataSector = 0;
   bool IsHalfRate() const { return width == 352 && height == 288 && frameRate == 12.5f; }
 };
@@ -81,8 +81,8 @@ struct EventInfoFs {
   uint32_t length = 0;
   uint64_t tableSector = 0;
   uint32_t reserved32 = 0;
-  uint8_t slotFlags[8] = {};     // 1, 2, 3 or 4 each
-  uint8_t mode = 0;              // 2 = half rate
+  uint8_t slotFlags[8] = {};  // 1, 2, 3 or 4 each
+  uint8_t mode = 0;           // 2 = half rate
   uint16_t reserved16 = 0;
   uint8_t continuation = 0;
   int RecordType() const { return slotFlags[0]; }
@@ -91,15 +91,15 @@ struct EventInfoFs {
 void ParseEntryFs(const uint8_t entry[kEntryBytes], EventInfoFs& out);
 
 struct StreamInfo {
-  uint8_t presence = 0;          // bits 0..3 video on channels 0..3, bits 4..7 audio
+  uint8_t presence = 0;  // bits 0..3 video on channels 0..3, bits 4..7 audio
   uint8_t resolution21 = 0, resolution22 = 0;
   int width = 352, height = 288;
 };
 
 struct StreamTable {
-  bool valid = false;            // magic present and big enough for its streams
-  uint32_t length = 0;           // index seconds
-  uint8_t standard = 0;          // 0: 240 lines, 1: 288 lines, 2: 352x288 at half rate
+  bool valid = false;    // magic present and big enough for its streams
+  uint32_t length = 0;   // index seconds
+  uint8_t standard = 0;  // 0: 240 lines, 1: 288 lines, 2: 352x288 at half rate
   std::vector<StreamInfo> streams;
 };
 // Parses a table of `size` bytes holding `streamCount` stream records.

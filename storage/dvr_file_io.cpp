@@ -20,7 +20,8 @@ int64_t Tell64(FILE* f) {
 int DvrFileSeek(FILE* file, int64_t offset, int whence) {
   if (!file) return -1;
   switch (whence) {
-    case 0: return offset < 0 ? -1 : (Seek64(file, offset, SEEK_SET) == 0 ? 0 : -1);
+    case 0:
+      return offset < 0 ? -1 : (Seek64(file, offset, SEEK_SET) == 0 ? 0 : -1);
     case 1: {
       const int64_t now = Tell64(file);
       if (now < 0 || now + offset < 0) return -1;
@@ -31,7 +32,8 @@ int DvrFileSeek(FILE* file, int64_t offset, int whence) {
       if (size < 0 || size + offset < 0) return -1;
       return Seek64(file, size + offset, SEEK_SET) == 0 ? 0 : -1;
     }
-    default: return -1;
+    default:
+      return -1;
   }
 }
 

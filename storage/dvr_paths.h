@@ -16,8 +16,7 @@ std::string FormatDvrFileName(int year, int month, int day, int hour);
 std::string BuildDvrFolder(const std::string& root, int channel, int year, int month, int day,
                            char separator = kPathSeparator);
 // Day folder "<root>\YYYY_MM_DD".
-std::string BuildDvrDayFolder(const std::string& root, int year, int month, int day,
-                              char separator = kPathSeparator);
+std::string BuildDvrDayFolder(const std::string& root, int year, int month, int day, char separator = kPathSeparator);
 // Full .dvr path of channel 0..15 for an hour.
 std::string BuildDvrFilePath(const std::string& root, int channel, int year, int month, int day, int hour,
                              char separator = kPathSeparator);

@@ -17,7 +17,7 @@ constexpr char kDvrMagic[4] = {'Q', 'V', '6', '0'};
 
 struct DvrRecordHeader {
   char magic[4] = {'Q', 'V', '6', '0'};
-  uint32_t recordSize = 0;   // 140 + payload + 4
+  uint32_t recordSize = 0;  // 140 + payload + 4
   uint32_t codecTag = 0;
   uint32_t backLink = 0;     // 0 = unknown
   uint32_t forwardLink = 0;  // 0 = unknown
@@ -31,7 +31,7 @@ struct DvrIndexEntry {
   char magic[4] = {'Q', 'V', '6', '0'};
   uint32_t position = 0;  // of the key record in the .dvr (low 32 bits)
   FileTime time;
-  uint32_t extra32 = 0;   // a rebuilt index keeps the key record's two extra values here
+  uint32_t extra32 = 0;  // a rebuilt index keeps the key record's two extra values here
   uint16_t extra16 = 0;
 
   bool HasMagic() const;

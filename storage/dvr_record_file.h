@@ -85,7 +85,7 @@ class CDvrRecordFile {
   std::atomic<bool> readGuard_{false};  // set while a read is under way
   std::vector<DvrIndexEntry> index_;    // at most limits_.indexCapacity entries
   uint32_t indexCount_ = 0;
-  uint32_t indexWritten_ = 0;           // entries written to the open .idx (writer)
+  uint32_t indexWritten_ = 0;  // entries written to the open .idx (writer)
   FileTime firstTime_, lastTime_, currentTime_;
   DvrRecordHeader current_;
   // Writer state.

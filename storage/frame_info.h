@@ -28,21 +28,21 @@ constexpr uint32_t kCodecTagImaAdpcm = 9;
 constexpr uint32_t kImaAdpcmRecordBytes = 4040;
 
 struct FrameInfo {
-  uint32_t channel = 0;        // from 0
+  uint32_t channel = 0;  // from 0
   uint32_t sequence = 0;
-  uint32_t length = 0;         // payload bytes
-  uint32_t frameType = 0;      // FrameType
+  uint32_t length = 0;     // payload bytes
+  uint32_t frameType = 0;  // FrameType
   uint16_t width = 0;
   uint16_t height = 0;
-  uint8_t frameRate = 0;       // whole frames per second
-  uint8_t groupPosition = 0;   // 1 = the key frame
+  uint8_t frameRate = 0;      // whole frames per second
+  uint8_t groupPosition = 0;  // 1 = the key frame
   FileTime time;
   uint32_t codecTag = 0;
-  uint32_t extra32 = 0;        // filled by the recorder protocol, 0 in record files
+  uint32_t extra32 = 0;  // filled by the recorder protocol, 0 in record files
   uint16_t extra16 = 0;
   char text[kFrameInfoTextSize] = {};  // zero-terminated
-  uint32_t capacity = 0;       // bytes available at data (in memory only)
-  uint8_t* data = nullptr;     // payload buffer (in memory only)
+  uint32_t capacity = 0;               // bytes available at data (in memory only)
+  uint8_t* data = nullptr;             // payload buffer (in memory only)
 };
 
 // Writes the 116-byte form. The data pointer is stored as 0 (it means nothing

@@ -25,8 +25,8 @@ struct JpegLibrary {
 
 int EncodeJpeg(uint8_t* jpeg, const uint8_t* image, int width, int height, int quality) {
   static const JpegLibrary library;
-  if (!library.Usable() || jpeg == nullptr || image == nullptr || width <= 0 || height <= 0 ||
-      width > 4096 || height > 4096) {
+  if (!library.Usable() || jpeg == nullptr || image == nullptr || width <= 0 || height <= 0 || width > 4096 ||
+      height > 4096) {
     return 0;
   }
   JPEG_CORE_PROPERTIES props{};

@@ -20,9 +20,7 @@ struct DiskGeometry {
   uint32_t tracksPerCylinder = 0;
   uint32_t sectorsPerTrack = 0;
   uint32_t bytesPerSector = 0;
-  uint64_t SizeBytes() const {
-    return uint64_t(cylinders) * tracksPerCylinder * sectorsPerTrack * bytesPerSector;
-  }
+  uint64_t SizeBytes() const { return uint64_t(cylinders) * tracksPerCylinder * sectorsPerTrack * bytesPerSector; }
 };
 
 // "%d GBytes" of the size shifted right by 30.

@@ -18,8 +18,10 @@ std::map<int, std::string>& Images() {
 
 void SetDriveImagePath(int driveNumber, const std::string& path) {
   std::lock_guard<std::mutex> lock(gImagesLock);
-  if (path.empty()) Images().erase(driveNumber);
-  else Images()[driveNumber] = path;
+  if (path.empty())
+    Images().erase(driveNumber);
+  else
+    Images()[driveNumber] = path;
 }
 
 bool CPhysicalDisk::OpenNative(const std::string& path, bool writable) {

@@ -58,7 +58,8 @@ bool CStreamReader::LocateSecond(uint32_t s) {
   if (sectors * kSectorBytes > kMaxSecondBytes) return false;
   // The window grows to the largest second met (at most 15,376,384 bytes).
   if (sectors * kSectorBytes > windowBytes_) {
-    const size_t want = std::min<size_t>(kMaxSecondBytes, (size_t(sectors * kSectorBytes) + 0xFFFFF) & ~size_t(0xFFFFF));
+    const size_t want =
+        std::min<size_t>(kMaxSecondBytes, (size_t(sectors * kSectorBytes) + 0xFFFFF) & ~size_t(0xFFFFF));
     window_.reset(new uint8_t[want]);
     windowBytes_ = want;
   }
@@ -166,8 +167,8 @@ void CStreamReader::Consumed(size_t from, size_t to) {
 int CStreamReader::ReadFrame(const FrameRequest& request, FrameResult& result) {
   result = FrameResult();
   if (!bound_ || request.buffer == nullptr || request.capacity < kVolHeaderSize + 5) return 0;
-  const size_t limit = request.capacity < kVolHeaderSize + kMaxVopBytes ? request.capacity
-                                                                          : kVolHeaderSize + kMaxVopBytes;
+  const size_t limit =
+      request.capacity < kVolHeaderSize + kMaxVopBytes ? request.capacity : kVolHeaderSize + kMaxVopBytes;
   uint8_t* out = request.buffer;
   size_t outLen = 0;
   int frameChannel = 0;

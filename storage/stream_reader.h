@@ -19,38 +19,38 @@
 
 class CPhysicalDisk;
 
-constexpr size_t kMaxVopBytes = 127999;                  // a frame never reaches 128,000 bytes
-constexpr size_t kAudioBlockChannelBytes = 255;          // one channel's part of a 1,024-byte block
+constexpr size_t kMaxVopBytes = 127999;          // a frame never reaches 128,000 bytes
+constexpr size_t kAudioBlockChannelBytes = 255;  // one channel's part of a 1,024-byte block
 constexpr uint32_t kPlayerRefillSectors = 42;
 constexpr uint32_t kBackupRefillSectors = 43;
 
 struct FrameRequest {
-  uint8_t* buffer = nullptr;   // receives the VOL header (29 bytes), then the VOP
-  size_t capacity = 0;         // bytes at buffer; a frame that does not fit is skipped
-  bool keyOnly = false;        // take only key VOPs when a new frame starts
-  int audioChannel = -1;       // -1: skip audio; else the channel (mod 4) whose audio goes to audioOut[0]
+  uint8_t* buffer = nullptr;      // receives the VOL header (29 bytes), then the VOP
+  size_t capacity = 0;            // bytes at buffer; a frame that does not fit is skipped
+  bool keyOnly = false;           // take only key VOPs when a new frame starts
+  int audioChannel = -1;          // -1: skip audio; else the channel (mod 4) whose audio goes to audioOut[0]
   bool allAudioChannels = false;  // backup form: all four channels, audioOut[c] each
   uint8_t* audioOut[4] = {nullptr, nullptr, nullptr, nullptr};
-  size_t audioCapacity = 0;    // bytes at each audioOut
+  size_t audioCapacity = 0;  // bytes at each audioOut
 };
 
 struct FrameResult {
-  int channel = 0;             // stream channel 0..3
-  size_t length = 0;           // VOL header + VOP
-  bool audioValid = false;     // audio of a new second was delivered with this frame
+  int channel = 0;          // stream channel 0..3
+  size_t length = 0;        // VOL header + VOP
+  bool audioValid = false;  // audio of a new second was delivered with this frame
 };
 
 struct StreamBinding {
   CPhysicalDisk* disk = nullptr;
   int kind = 0;
-  int stream = 0;                          // within the event, 0..3
-  uint32_t length = 0;                     // index seconds
+  int stream = 0;       // within the event, 0..3
+  uint32_t length = 0;  // index seconds
   bool audioRegion = false;
   bool halfRate = false;
-  std::vector<uint32_t> secondIndex;       // kinds 1, 2: length + 1 sector numbers
-  uint64_t recordsSector = 0;              // kind 3: first sector of the per-second records
-  uint32_t recordBytes = 0;                // kind 3: bytes per second record (all streams)
-  uint32_t streamCount = 0;                // kind 3
+  std::vector<uint32_t> secondIndex;  // kinds 1, 2: length + 1 sector numbers
+  uint64_t recordsSector = 0;         // kind 3: first sector of the per-second records
+  uint32_t recordBytes = 0;           // kind 3: bytes per second record (all streams)
+  uint32_t streamCount = 0;           // kind 3
   VolHeader vol{};
 };
 

@@ -6,18 +6,30 @@ namespace {
 
 const char* DiagnosticFor(DWORD result) {
   switch (static_cast<LONG>(result)) {
-    case ICERR_GOTOKEYFRAME: return " ICERR_GOTOKEYFRAME ";
-    case ICERR_BADIMAGESIZE: return " ICERR_BADIMAGESIZE ";
-    case ICERR_BADBITDEPTH: return " ICERR_BADBITDEPTH ";
-    case ICERR_ABORT: return "  ICERR_ABORT";
-    case ICERR_BADHANDLE: return " ICERR_BADHANDLE  ";
-    case ICERR_BADSIZE: return " ICERR_BADSIZE ";
-    case ICERR_BADPARAM: return "ICERR_BADPARAM  ";
-    case ICERR_BADFLAGS: return " ICERR_BADFLAGS   ";
-    case ICERR_INTERNAL: return " ICERR_INTERNAL ";
-    case ICERR_BADFORMAT: return "ICERR_BADFORMAT  ";
-    case ICERR_UNSUPPORTED: return "ICERR_UNSUPPORTED";
-    default: return "Video decompression error: frame ";
+    case ICERR_GOTOKEYFRAME:
+      return " ICERR_GOTOKEYFRAME ";
+    case ICERR_BADIMAGESIZE:
+      return " ICERR_BADIMAGESIZE ";
+    case ICERR_BADBITDEPTH:
+      return " ICERR_BADBITDEPTH ";
+    case ICERR_ABORT:
+      return "  ICERR_ABORT";
+    case ICERR_BADHANDLE:
+      return " ICERR_BADHANDLE  ";
+    case ICERR_BADSIZE:
+      return " ICERR_BADSIZE ";
+    case ICERR_BADPARAM:
+      return "ICERR_BADPARAM  ";
+    case ICERR_BADFLAGS:
+      return " ICERR_BADFLAGS   ";
+    case ICERR_INTERNAL:
+      return " ICERR_INTERNAL ";
+    case ICERR_BADFORMAT:
+      return "ICERR_BADFORMAT  ";
+    case ICERR_UNSUPPORTED:
+      return "ICERR_UNSUPPORTED";
+    default:
+      return "Video decompression error: frame ";
   }
 }
 
@@ -60,8 +72,7 @@ BOOL CVideoDecoder::Reopen() {
   return begun == ICERR_OK;
 }
 
-BOOL CVideoDecoder::Decode(const void* input, void* output, int width, int height, int bitsPerPixel,
-                           DWORD inputSize) {
+BOOL CVideoDecoder::Decode(const void* input, void* output, int width, int height, int bitsPerPixel, DWORD inputSize) {
   // The output buffers have a fixed capacity: a record naming a larger picture
   // must not make the codec write past it.
   const unsigned long long picture = width > 0 && height > 0 && bitsPerPixel > 0

@@ -14,9 +14,7 @@
 #include "storage/disk_database.h"
 #include "storage/physical_disk.h"
 
-inline std::string FuzzPath(const char* name) {
-  return "/tmp/storage-fuzz-" + std::to_string(getpid()) + "-" + name;
-}
+inline std::string FuzzPath(const char* name) { return "/tmp/storage-fuzz-" + std::to_string(getpid()) + "-" + name; }
 
 inline void WriteFileBytes(const std::string& path, const uint8_t* data, size_t size) {
   FILE* f = std::fopen(path.c_str(), "wb");

@@ -65,7 +65,9 @@ ReadBack ReadStream(CDiskDatabase& db, int stream, int audioChannel, bool keyOnl
     const int r = db.ReadFrame(stream * 4, req, res);
     if (r != 1) break;
     rb.frames[res.channel].emplace_back(buffer.begin(), buffer.begin() + long(res.length));
-    if (res.audioValid) rb.audio[audioChannel % 4].emplace_back(audio.begin(), audio.begin() + (db.IsHalfRateEvent(db.SelectedEvent()) ? 32 : 16) * 255);
+    if (res.audioValid)
+      rb.audio[audioChannel % 4].emplace_back(audio.begin(),
+                                              audio.begin() + (db.IsHalfRateEvent(db.SelectedEvent()) ? 32 : 16) * 255);
   }
   return rb;
 }

@@ -79,7 +79,11 @@ std::vector<uint8_t> Entry(uint32_t startSeconds, uint32_t length, uint32_t firs
 
 std::vector<uint8_t> Vop(uint8_t first, size_t size, uint8_t fill) {
   std::vector<uint8_t> v(size, fill);
-  v[0] = 0; v[1] = 0; v[2] = 1; v[3] = 0xB6; v[4] = first;
+  v[0] = 0;
+  v[1] = 0;
+  v[2] = 1;
+  v[3] = 0xB6;
+  v[4] = first;
   return v;
 }
 
@@ -221,7 +225,8 @@ TEST(VolHeader, BytesPerPictureSize) {
 
 TEST(DiskDatabase, LongChainsMergeInThePlayerAndSplitInTheBackupTool) {
   HandImage img;
-  for (uint32_t i = 0; i < 905; ++i) img.entries.push_back(Entry(kDay + i * 3, 1, 1 + i, i + 1 < 905, kDay + i * 3 + 1));
+  for (uint32_t i = 0; i < 905; ++i)
+    img.entries.push_back(Entry(kDay + i * 3, 1, 1 + i, i + 1 < 905, kDay + i * 3 + 1));
   img.entries.push_back(Entry(kDay + 90000, 3600, 2000, false, 0));
   img.index.assign(3000, 0);
   SetDriveImagePath(23, img.Write("chain.img"));
@@ -261,20 +266,21 @@ TEST(DiskDatabase, DamagedHeadersAreRefusedOrBounded) {
     uint32_t value;
     bool opens;
   } patches[] = {
-      {36, 2, 0, false},      // no stream
-      {36, 2, 200, false},    // more streams than the table and records can hold
-      {38, 2, 100, false},    // table below one sector
-      {40, 2, 0, false},      // no per-second record
-      {40, 2, 1000, false},   // record larger than a sector
-      {46, 4, 0, false},      // no entries
-      {42, 4, 0, false},      // oldest entry 0
-      {46, 4, 0xFFFFFFF0u, false},
-      {36, 2, 1, true},
+      {36, 2, 0, false},     // no stream
+      {36, 2, 200, false},   // more streams than the table and records can hold
+      {38, 2, 100, false},   // table below one sector
+      {40, 2, 0, false},     // no per-second record
+      {40, 2, 1000, false},  // record larger than a sector
+      {46, 4, 0, false},     // no entries
+      {42, 4, 0, false},     // oldest entry 0
+      {46, 4, 0xFFFFFFF0u, false}, {36, 2, 1, true},
   };
   for (const auto& p : patches) {
     std::vector<uint8_t> s = good;
-    if (p.width == 2) PutBE16(s.data() + p.offset, uint16_t(p.value));
-    else PutBE32(s.data() + p.offset, p.value);
+    if (p.width == 2)
+      PutBE16(s.data() + p.offset, uint16_t(p.value));
+    else
+      PutBE32(s.data() + p.offset, p.value);
     FILE* f = std::fopen(path.c_str(), "r+b");
     std::fwrite(s.data(), 1, 512, f);
     std::fclose(f);

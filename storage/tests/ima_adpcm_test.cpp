@@ -33,10 +33,10 @@ TEST(ImaAdpcm, DocumentedBlocks) {
     uint8_t index, codes;
     int16_t settle;  // every later sample
   } cases[] = {
-      {1000, 0, 0x00, 1000},     // step 7 / 8 = 0: the predictor never moves
-      {0, 88, 0x77, 32767},      // code 7 from index 88 drives to the top and holds
-      {0, 88, 0xFF, -32768},     // code 15 drives to the bottom
-      {0, 200, 0x77, 32767},     // a damaged index above 88 is taken as 88
+      {1000, 0, 0x00, 1000},  // step 7 / 8 = 0: the predictor never moves
+      {0, 88, 0x77, 32767},   // code 7 from index 88 drives to the top and holds
+      {0, 88, 0xFF, -32768},  // code 15 drives to the bottom
+      {0, 200, 0x77, 32767},  // a damaged index above 88 is taken as 88
   };
   for (const auto& c : cases) {
     const auto src = Blocks16(c.first, c.index, c.codes);

@@ -44,10 +44,10 @@ TEST_F(LanguageText, Lookups) {
     std::string want;
   } cases[] = {
       {"IDD_DATE_DIALOG", "IDOK", "Apply"},
-      {"IDD_DATE_DIALOG", "IDCANCEL", "built-in"},       // no quotes
-      {"IDD_DATE_DIALOG", "IDC_THREE", "A\"B"},          // first to last quote
+      {"IDD_DATE_DIALOG", "IDCANCEL", "built-in"},  // no quotes
+      {"IDD_DATE_DIALOG", "IDC_THREE", "A\"B"},     // first to last quote
       {"IDD_DATE_DIALOG", "IDC_BREAK", "Line1\r\nLine2"},
-      {"IDD_DATE_DIALOG", "IDC_ONLY_OTHER", "built-in"}, // another section's key
+      {"IDD_DATE_DIALOG", "IDC_ONLY_OTHER", "built-in"},  // another section's key
       {"IDD_DATE_DIALOG", "IDC_LONG", std::string(127, 'x')},
       {"IDD_DATE_DIALOG", "IDC_HIGH", "\xC4rger"},
       {"IDD_OTHER", "IDC_ONLY_OTHER", "Other"},

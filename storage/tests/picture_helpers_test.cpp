@@ -16,11 +16,11 @@ struct ColourCase {
 
 TEST(Yuy2Converter, Bt601ColoursWithFixedPointTruncation) {
   const ColourCase cases[] = {
-      {16, 128, 128, 0, 0, 0},        // black
-      {235, 128, 128, 254, 254, 254}, // white, truncated
-      {81, 90, 240, 0, 0, 254},       // red
-      {0, 0, 0, 0, 135, 0},           // clamps below 0 and keeps green's sum
-      {255, 255, 255, 255, 125, 255}, // clamps above 255
+      {16, 128, 128, 0, 0, 0},         // black
+      {235, 128, 128, 254, 254, 254},  // white, truncated
+      {81, 90, 240, 0, 0, 254},        // red
+      {0, 0, 0, 0, 135, 0},            // clamps below 0 and keeps green's sum
+      {255, 255, 255, 255, 125, 255},  // clamps above 255
   };
   CYuy2Converter converter;
   for (const ColourCase& c : cases) {
@@ -47,7 +47,7 @@ TEST(Yuy2Converter, BadArgumentsWriteNothing) {
   const uint8_t yuy2[4] = {235, 128, 235, 128};
   uint8_t bgr[6] = {7, 7, 7, 7, 7, 7};
   CYuy2Converter converter;
-  converter.ToRgb24(yuy2, bgr, 1, 1);   // odd width
+  converter.ToRgb24(yuy2, bgr, 1, 1);  // odd width
   converter.ToRgb24(yuy2, bgr, 2, 0);
   converter.ToRgb24(nullptr, bgr, 2, 1);
   EXPECT_EQ(bgr[0], 7);

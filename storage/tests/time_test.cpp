@@ -58,13 +58,13 @@ struct DateCase {
 
 TEST(RecorderDate, SixByteStartTimes) {
   const DateCase cases[] = {
-      {{0, 0, 0, 1, 1, 0}, 0},                                  // 2000-01-01
-      {{0, 0, 0, 1, 3, 0}, 60u * 86400},                        // 2000-03-01
-      {{0, 0, 0, 1, 1, 1}, 366u * 86400},                       // 2001-01-01
+      {{0, 0, 0, 1, 1, 0}, 0},             // 2000-01-01
+      {{0, 0, 0, 1, 3, 0}, 60u * 86400},   // 2000-03-01
+      {{0, 0, 0, 1, 1, 1}, 366u * 86400},  // 2001-01-01
       {{5, 4, 3, 1, 3, 1}, 425u * 86400 + 3 * 3600 + 4 * 60 + 5},
-      {{9, 9, 9, 0, 5, 9}, 0},                                  // day 0
-      {{9, 9, 9, 5, 0, 9}, 0},                                  // month 0
-      {{9, 9, 9, 5, 13, 9}, 0},                                 // month 13 would index past the table
+      {{9, 9, 9, 0, 5, 9}, 0},   // day 0
+      {{9, 9, 9, 5, 0, 9}, 0},   // month 0
+      {{9, 9, 9, 5, 13, 9}, 0},  // month 13 would index past the table
       {{9, 9, 9, 5, 255, 9}, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(RecorderDateToSeconds(c.date), c.seconds);
@@ -75,8 +75,8 @@ TEST(RecorderDate, SecondsToCalendar) {
     uint32_t day;
     int year, month, dayOfMonth;
   } cases[] = {
-      {0, 2000, 1, 1}, {59, 2000, 2, 29}, {365, 2000, 12, 31}, {1460, 2003, 12, 31}, {1461, 2004, 1, 1},
-      {1461 + 59, 2004, 2, 29},
+      {0, 2000, 1, 1},      {59, 2000, 2, 29},  {365, 2000, 12, 31},
+      {1460, 2003, 12, 31}, {1461, 2004, 1, 1}, {1461 + 59, 2004, 2, 29},
   };
   for (const auto& c : cases) {
     const SystemTime st = SecondsToSystemTime(c.day * 86400 + 3723);

@@ -43,7 +43,7 @@ TEST_F(PhysicalDrive, OpensDetectsKindAndReadsAnEvent) {
   ASSERT_TRUE(disk.Open(1));
   EXPECT_EQ(disk.ReadDiskSignature(), 3);
   DiskGeometry g;
-  disk.GetGeometry(g);  // fails on an image; must not matter
+  disk.GetGeometry(g);         // fails on an image; must not matter
   ASSERT_TRUE(disk.Open(12));  // two-digit drive numbers
   EXPECT_EQ(disk.ReadDiskSignature(), 3);
   EXPECT_FALSE(disk.Open(7));
