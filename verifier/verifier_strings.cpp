@@ -11,7 +11,7 @@ namespace {
 const char kLanguageKey[] = "SOFTWARE\\HSK\\DVR\\System";
 const char kLanguageValue[] = "Language";
 const char* const kMessageKeys[CVerifierStrings::kMessageCount] = {"IDS_NoImageSaved", "IDS_InvalidImageSize",
-                                                                  "IDS_VerifyError"};
+                                                                   "IDS_VerifyError"};
 
 std::string ReadProfileString(const std::string& path, const char* section, const char* key, size_t maxLength) {
   std::vector<char> buffer(maxLength + 1, '\0');

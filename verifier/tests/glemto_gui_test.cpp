@@ -105,7 +105,7 @@ std::string MessageBoxText(HWND box) {
 
 // Types the path into a common file dialog and presses its OK button.
 bool AnswerFileDialog(HWND dialog, const std::string& path) {
-  HWND name = ::GetDlgItem(dialog, 0x47C);  // the file-name combo box
+  HWND name = ::GetDlgItem(dialog, 0x47C);        // the file-name combo box
   if (!name) name = ::GetDlgItem(dialog, 0x480);  // the file-name edit of the older layout
   if (!name) return false;
   ::SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
@@ -122,8 +122,8 @@ void MakeCard(TBitmap* bitmap, int width, int height) {
     for (int x = 0; x < width; ++x) {
       uint8_t* p = bitmap->Bits() + y * stride + x * 3;
       const int bx = x / 8, by = y / 8;
-      p[0] = uint8_t(96 + bx * 4);               // blue
-      p[1] = uint8_t(64 + by * 5);               // green
+      p[0] = uint8_t(96 + bx * 4);                  // blue
+      p[1] = uint8_t(64 + by * 5);                  // green
       p[2] = uint8_t(((bx + by) % 2) ? 200 : 120);  // red: a chequer
     }
   }
