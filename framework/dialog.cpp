@@ -4,11 +4,11 @@
 #include "framework/win_app.h"
 
 CDialog::CDialog(UINT templateId, CWnd* parent)
-    : m_templateId(templateId), m_pParentWnd(parent), m_resourceModule(framework::CurrentModule()) {}
+    : templateId_(templateId), parentWnd_(parent), resourceModule_(framework::CurrentModule()) {}
 
 CDialog::~CDialog() {
-  if (m_hWnd && ::IsWindow(m_hWnd)) {
-    HWND hwnd = m_hWnd;
+  if (hwnd_ && ::IsWindow(hwnd_)) {
+    HWND hwnd = hwnd_;
     DetachHandle();
     ::DestroyWindow(hwnd);
   }
@@ -16,35 +16,35 @@ CDialog::~CDialog() {
 
 HWND CDialog::CreateFromTemplate(HWND owner) {
   HRSRC resource =
-      ::FindResourceA(m_resourceModule, MAKEINTRESOURCEA(m_templateId), MAKEINTRESOURCEA(5) /* RT_DIALOG */);
+      ::FindResourceA(resourceModule_, MAKEINTRESOURCEA(templateId_), MAKEINTRESOURCEA(5) /* RT_DIALOG */);
   if (!resource) return nullptr;
-  HGLOBAL loaded = ::LoadResource(m_resourceModule, resource);
+  HGLOBAL loaded = ::LoadResource(resourceModule_, resource);
   auto* dialogTemplate = loaded ? static_cast<const DLGTEMPLATE*>(::LockResource(loaded)) : nullptr;
   if (!dialogTemplate) return nullptr;
-  return ::CreateDialogIndirectParamA(m_resourceModule, dialogTemplate, owner, FrameworkDialogProc,
+  return ::CreateDialogIndirectParamA(resourceModule_, dialogTemplate, owner, FrameworkDialogProc,
                                       reinterpret_cast<LPARAM>(this));
 }
 
 INT_PTR CDialog::DoModal() {
-  HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
+  HWND owner = parentWnd_ ? parentWnd_->hwnd_ : nullptr;
   if (!owner) {
     CWinApp* app = AfxGetApp();
-    if (app && app->m_pMainWnd && app->m_pMainWnd != this) owner = app->m_pMainWnd->m_hWnd;
+    if (app && app->mainWnd_ && app->mainWnd_ != this) owner = app->mainWnd_->hwnd_;
   }
-  m_modal = true;
-  m_endRequested = false;
-  m_result = -1;
-  if (!CreateFromTemplate(owner) || !m_hWnd) {
-    m_modal = false;
+  modal_ = true;
+  endRequested_ = false;
+  result_ = -1;
+  if (!CreateFromTemplate(owner) || !hwnd_) {
+    modal_ = false;
     return -1;
   }
   const bool disableOwner = owner && ::IsWindowEnabled(owner);
   if (disableOwner) ::EnableWindow(owner, FALSE);
-  if (!m_endRequested) ::ShowWindow(m_hWnd, SW_SHOW);
+  if (!endRequested_) ::ShowWindow(hwnd_, SW_SHOW);
 
   // The dialog's own loop, so that PreTranslateMessage sees every message.
   MSG msg;
-  while (!m_endRequested) {
+  while (!endRequested_) {
     const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
     if (got == 0) {  // WM_QUIT: leave, and let the outer loop see it too
       ::PostQuitMessage(static_cast<int>(msg.wParam));
@@ -58,35 +58,35 @@ INT_PTR CDialog::DoModal() {
   }
 
   if (disableOwner) ::EnableWindow(owner, TRUE);
-  if (m_hWnd) {
-    ::ShowWindow(m_hWnd, SW_HIDE);
+  if (hwnd_) {
+    ::ShowWindow(hwnd_, SW_HIDE);
     if (owner) ::SetActiveWindow(owner);
-    ::DestroyWindow(m_hWnd);
+    ::DestroyWindow(hwnd_);
   }
-  m_modal = false;
-  return m_result;
+  modal_ = false;
+  return result_;
 }
 
 BOOL CDialog::Create(UINT templateId, CWnd* parent) {
-  m_templateId = templateId;
-  m_pParentWnd = parent;
-  m_modal = false;
-  return CreateFromTemplate(parent ? parent->m_hWnd : nullptr) != nullptr;
+  templateId_ = templateId;
+  parentWnd_ = parent;
+  modal_ = false;
+  return CreateFromTemplate(parent ? parent->hwnd_ : nullptr) != nullptr;
 }
 
 void CDialog::EndDialog(INT_PTR result) {
-  m_result = result;
-  if (m_modal) {
-    m_endRequested = true;
-    if (m_hWnd) ::PostMessageA(m_hWnd, WM_NULL, 0, 0);  // wake the loop
-  } else if (m_hWnd) {
-    ::DestroyWindow(m_hWnd);
+  result_ = result;
+  if (modal_) {
+    endRequested_ = true;
+    if (hwnd_) ::PostMessageA(hwnd_, WM_NULL, 0, 0);  // wake the loop
+  } else if (hwnd_) {
+    ::DestroyWindow(hwnd_);
   }
 }
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
-  if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && m_hWnd) {
-    return ::IsDialogMessageA(m_hWnd, msg);
+  if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && hwnd_) {
+    return ::IsDialogMessageA(hwnd_, msg);
   }
   return FALSE;
 }
@@ -115,7 +115,7 @@ LRESULT CDialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
 // Messages the dialog does not handle go to the dialog manager's defaults:
 // the dialog procedure returns FALSE for them.
 LRESULT CDialog::DefWindowProc(UINT, WPARAM, LPARAM) {
-  m_defaultRequested = true;
+  defaultRequested_ = true;
   return 0;
 }
 
@@ -153,11 +153,11 @@ INT_PTR CALLBACK FrameworkDialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
   }
   if (!dialog) return FALSE;
   // Nested messages (a handler sending to its own dialog) keep their own flag.
-  const bool outerDefault = dialog->m_defaultRequested;
-  dialog->m_defaultRequested = false;
+  const bool outerDefault = dialog->defaultRequested_;
+  dialog->defaultRequested_ = false;
   const LRESULT result = dialog->Dispatch(msg, wp, lp);
-  const bool useDefault = dialog->m_defaultRequested;
-  dialog->m_defaultRequested = outerDefault;
+  const bool useDefault = dialog->defaultRequested_;
+  dialog->defaultRequested_ = outerDefault;
   if (msg == WM_NCDESTROY) {
     dialog->DetachHandle();
     dialog->PostNcDestroy();

@@ -9,7 +9,7 @@ class CDialog : public CWnd {
   explicit CDialog(UINT templateId, CWnd* parent = nullptr);
   ~CDialog() override;
 
-  void SetResourceModule(HMODULE module) { m_resourceModule = module; }
+  void SetResourceModule(HMODULE module) { resourceModule_ = module; }
 
   // Runs the dialog modally and returns the value given to EndDialog
   // (-1 when the template cannot be loaded).
@@ -29,18 +29,18 @@ class CDialog : public CWnd {
   LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
   LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
-  UINT m_templateId;
-  CWnd* m_pParentWnd;
+  UINT templateId_;
+  CWnd* parentWnd_;
 
  private:
   friend INT_PTR CALLBACK FrameworkDialogProc(HWND, UINT, WPARAM, LPARAM);
   HWND CreateFromTemplate(HWND owner);
 
-  HMODULE m_resourceModule;
-  bool m_modal = false;
-  bool m_endRequested = false;
-  bool m_defaultRequested = false;  // the message went unhandled: let the dialog manager act
-  INT_PTR m_result = -1;
+  HMODULE resourceModule_;
+  bool modal_ = false;
+  bool endRequested_ = false;
+  bool defaultRequested_ = false;  // the message went unhandled: let the dialog manager act
+  INT_PTR result_ = -1;
 };
 
 INT_PTR CALLBACK FrameworkDialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

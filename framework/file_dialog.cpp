@@ -6,26 +6,26 @@
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
                          const char* filter, CWnd* parent)
-    : m_openFileDialog(openFileDialog) {
-  if (defaultExt) m_defaultExt = defaultExt;
+    : openFileDialog_(openFileDialog) {
+  if (defaultExt) defaultExt_ = defaultExt;
   if (filter) {
-    m_filter = filter;
-    for (char& c : m_filter) {
+    filter_ = filter;
+    for (char& c : filter_) {
       if (c == '|') c = '\0';
     }
-    m_filter.push_back('\0');
+    filter_.push_back('\0');
   }
-  if (fileName) std::strncpy(m_fileName, fileName, sizeof m_fileName - 1);
-  m_ofn.lStructSize = sizeof m_ofn;
-  m_ofn.hwndOwner = parent ? parent->GetSafeHwnd() : nullptr;
-  m_ofn.lpstrFilter = m_filter.empty() ? nullptr : m_filter.c_str();
-  m_ofn.lpstrFile = m_fileName;
-  m_ofn.nMaxFile = sizeof m_fileName;
-  m_ofn.lpstrDefExt = m_defaultExt.empty() ? nullptr : m_defaultExt.c_str();
-  m_ofn.Flags = flags | OFN_EXPLORER;
+  if (fileName) std::strncpy(fileName_, fileName, sizeof fileName_ - 1);
+  ofn_.lStructSize = sizeof ofn_;
+  ofn_.hwndOwner = parent ? parent->GetSafeHwnd() : nullptr;
+  ofn_.lpstrFilter = filter_.empty() ? nullptr : filter_.c_str();
+  ofn_.lpstrFile = fileName_;
+  ofn_.nMaxFile = sizeof fileName_;
+  ofn_.lpstrDefExt = defaultExt_.empty() ? nullptr : defaultExt_.c_str();
+  ofn_.Flags = flags | OFN_EXPLORER;
 }
 
 INT_PTR CFileDialog::DoModal() {
-  const BOOL chosen = m_openFileDialog ? ::GetOpenFileNameA(&m_ofn) : ::GetSaveFileNameA(&m_ofn);
+  const BOOL chosen = openFileDialog_ ? ::GetOpenFileNameA(&ofn_) : ::GetSaveFileNameA(&ofn_);
   return chosen ? IDOK : IDCANCEL;
 }

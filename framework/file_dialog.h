@@ -19,13 +19,13 @@ class CFileDialog {
 
   // IDOK with a chosen file, IDCANCEL otherwise.
   INT_PTR DoModal();
-  std::string GetPathName() const { return m_fileName; }
+  std::string GetPathName() const { return fileName_; }
 
-  OPENFILENAMEA m_ofn{};
+  OPENFILENAMEA ofn_{};
 
  private:
-  BOOL m_openFileDialog;
-  std::string m_defaultExt;
-  std::string m_filter;  // '|' already turned into the terminators the dialog wants
-  char m_fileName[MAX_PATH * 4] = {};
+  BOOL openFileDialog_;
+  std::string defaultExt_;
+  std::string filter_;  // '|' already turned into the terminators the dialog wants
+  char fileName_[MAX_PATH * 4] = {};
 };

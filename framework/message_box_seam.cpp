@@ -40,6 +40,6 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
 
 int AfxMessageBox(const std::string& text, UINT type) {
   CWinApp* app = AfxGetApp();
-  HWND owner = (app && app->m_pMainWnd) ? app->m_pMainWnd->GetSafeHwnd() : nullptr;
-  return framework::ShowMessageBox(owner, text, app ? app->m_pszAppName : std::string(), type);
+  HWND owner = (app && app->mainWnd_) ? app->mainWnd_->GetSafeHwnd() : nullptr;
+  return framework::ShowMessageBox(owner, text, app ? app->appName_ : std::string(), type);
 }

@@ -13,7 +13,7 @@ CWinApp* g_app = nullptr;
 }  // namespace
 
 CWinApp::CWinApp(const char* appName) {
-  if (appName) m_pszAppName = appName;
+  if (appName) appName_ = appName;
   g_app = this;
 }
 
@@ -44,7 +44,7 @@ int CWinApp::Run() {
   for (;;) {
     const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
     if (got == 0) {
-      m_exitCode = static_cast<int>(msg.wParam);
+      exitCode_ = static_cast<int>(msg.wParam);
       break;
     }
     if (got < 0) break;
@@ -56,12 +56,12 @@ int CWinApp::Run() {
   return ExitInstance();
 }
 
-void CWinApp::SetRegistryKey(const std::string& companyName) { m_pszRegistryKey = companyName; }
+void CWinApp::SetRegistryKey(const std::string& companyName) { registryKey_ = companyName; }
 
-std::string CWinApp::ProfileIniPath() const { return m_programFolder + "\\" + m_pszAppName + ".ini"; }
+std::string CWinApp::ProfileIniPath() const { return programFolder_ + "\\" + appName_ + ".ini"; }
 
 HKEY CWinApp::OpenSectionKey(const std::string& section, bool create) const {
-  const std::string path = "Software\\" + m_pszRegistryKey + "\\" + m_pszAppName + "\\" + section;
+  const std::string path = "Software\\" + registryKey_ + "\\" + appName_ + "\\" + section;
   HKEY key = nullptr;
   LONG status = create ? ::RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
                                            nullptr, &key, nullptr)
@@ -70,7 +70,7 @@ HKEY CWinApp::OpenSectionKey(const std::string& section, bool create) const {
 }
 
 UINT CWinApp::GetProfileInt(const std::string& section, const std::string& entry, int fallback) const {
-  if (m_pszRegistryKey.empty()) {
+  if (registryKey_.empty()) {
     return ::GetPrivateProfileIntA(section.c_str(), entry.c_str(), fallback, ProfileIniPath().c_str());
   }
   HKEY key = OpenSectionKey(section, false);
@@ -85,7 +85,7 @@ UINT CWinApp::GetProfileInt(const std::string& section, const std::string& entry
 
 std::string CWinApp::GetProfileString(const std::string& section, const std::string& entry,
                                       const std::string& fallback) const {
-  if (m_pszRegistryKey.empty()) {
+  if (registryKey_.empty()) {
     std::vector<char> buffer(4096);
     const DWORD n = ::GetPrivateProfileStringA(section.c_str(), entry.c_str(), fallback.c_str(), buffer.data(),
                                                static_cast<DWORD>(buffer.size()), ProfileIniPath().c_str());
@@ -111,7 +111,7 @@ std::string CWinApp::GetProfileString(const std::string& section, const std::str
 }
 
 BOOL CWinApp::WriteProfileInt(const std::string& section, const std::string& entry, int value) {
-  if (m_pszRegistryKey.empty()) return WriteProfileString(section, entry, std::to_string(value));
+  if (registryKey_.empty()) return WriteProfileString(section, entry, std::to_string(value));
   HKEY key = OpenSectionKey(section, true);
   if (!key) return FALSE;
   const DWORD data = static_cast<DWORD>(value);
@@ -122,7 +122,7 @@ BOOL CWinApp::WriteProfileInt(const std::string& section, const std::string& ent
 }
 
 BOOL CWinApp::WriteProfileString(const std::string& section, const std::string& entry, const std::string& value) {
-  if (m_pszRegistryKey.empty()) {
+  if (registryKey_.empty()) {
     return ::WritePrivateProfileStringA(section.c_str(), entry.c_str(), value.c_str(), ProfileIniPath().c_str());
   }
   HKEY key = OpenSectionKey(section, true);
@@ -136,16 +136,16 @@ BOOL CWinApp::WriteProfileString(const std::string& section, const std::string& 
 int FrameworkRunApplication(HINSTANCE instance, const char* commandLine, int showCommand) {
   CWinApp* app = AfxGetApp();
   if (!app) return -1;
-  app->m_hInstance = instance;
-  app->m_lpCmdLine = commandLine ? commandLine : "";
-  app->m_nCmdShow = showCommand;
+  app->instance_ = instance;
+  app->cmdLine_ = commandLine ? commandLine : "";
+  app->cmdShow_ = showCommand;
   const std::string file = framework::ModuleFileName(instance);
-  app->m_programFolder = framework::ModuleFolder(instance);
-  if (app->m_pszAppName.empty()) {
+  app->programFolder_ = framework::ModuleFolder(instance);
+  if (app->appName_.empty()) {
     const size_t slash = file.find_last_of("\\/");
     std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
     const size_t dot = name.find_last_of('.');
-    app->m_pszAppName = dot == std::string::npos ? name : name.substr(0, dot);
+    app->appName_ = dot == std::string::npos ? name : name.substr(0, dot);
   }
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_DATE_CLASSES};
   ::InitCommonControlsEx(&controls);

@@ -17,14 +17,14 @@ class CWinApp {
 
   virtual BOOL InitInstance() { return TRUE; }
   // Returns the program's exit code.
-  virtual int ExitInstance() { return m_exitCode; }
+  virtual int ExitInstance() { return exitCode_; }
   // Pumps messages until WM_QUIT, then returns ExitInstance().
   virtual int Run();
   virtual BOOL PreTranslateMessage(MSG* msg);
 
   // The folder of the program's file, without a trailing backslash: every
   // data and settings path is built from it.
-  const std::string& GetProgramFolder() const { return m_programFolder; }
+  const std::string& GetProgramFolder() const { return programFolder_; }
 
   // Per-user profile: with a registry key set, values live under
   // HKCU\Software\<key>\<application name>\<section>; otherwise in
@@ -36,22 +36,22 @@ class CWinApp {
   BOOL WriteProfileInt(const std::string& section, const std::string& entry, int value);
   BOOL WriteProfileString(const std::string& section, const std::string& entry, const std::string& value);
 
-  HINSTANCE m_hInstance = nullptr;
-  std::string m_pszAppName;
-  std::string m_pszRegistryKey;
-  std::string m_lpCmdLine;
-  int m_nCmdShow = SW_SHOWNORMAL;
-  CWnd* m_pMainWnd = nullptr;
+  HINSTANCE instance_ = nullptr;
+  std::string appName_;
+  std::string registryKey_;
+  std::string cmdLine_;
+  int cmdShow_ = SW_SHOWNORMAL;
+  CWnd* mainWnd_ = nullptr;
 
  protected:
-  int m_exitCode = 0;
+  int exitCode_ = 0;
 
  private:
   friend int FrameworkRunApplication(HINSTANCE, const char*, int);
   std::string ProfileIniPath() const;
   HKEY OpenSectionKey(const std::string& section, bool create) const;
 
-  std::string m_programFolder;
+  std::string programFolder_;
 };
 
 // The program's application object (nullptr before it is constructed).

@@ -10,9 +10,9 @@ const char kObjectProperty[] = "framework.CWnd";
 }  // namespace
 
 CWnd::~CWnd() {
-  if (m_hWnd && ::IsWindow(m_hWnd)) {
-    HWND hwnd = m_hWnd;
-    if (m_superProc) {
+  if (hwnd_ && ::IsWindow(hwnd_)) {
+    HWND hwnd = hwnd_;
+    if (superProc_) {
       UnsubclassWindow();
     } else {
       DetachHandle();
@@ -34,13 +34,13 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
 }
 
 void CWnd::AttachHandle(HWND hwnd) {
-  m_hWnd = hwnd;
+  hwnd_ = hwnd;
   ::SetPropA(hwnd, kObjectProperty, this);
 }
 
 void CWnd::DetachHandle() {
-  if (m_hWnd) ::RemovePropA(m_hWnd, kObjectProperty);
-  m_hWnd = nullptr;
+  if (hwnd_) ::RemovePropA(hwnd_, kObjectProperty);
+  hwnd_ = nullptr;
 }
 
 bool CWnd::RegisterWindowClass(const char* className, UINT style, HBRUSH background, HICON icon, HCURSOR cursor) {
@@ -61,7 +61,7 @@ bool CWnd::RegisterWindowClass(const char* className, UINT style, HBRUSH backgro
 
 BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, const RECT& rect,
                     CWnd* parent, UINT id) {
-  HWND parentHwnd = parent ? parent->m_hWnd : nullptr;
+  HWND parentHwnd = parent ? parent->hwnd_ : nullptr;
   HMENU menu = (style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)) : nullptr;
   HWND hwnd = ::CreateWindowExA(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
                                 rect.bottom - rect.top, parentHwnd, menu, framework::CurrentModule(), this);
@@ -69,39 +69,39 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName
 }
 
 BOOL CWnd::SubclassWindow(HWND hwnd) {
-  if (!hwnd || m_hWnd || FromHandlePermanent(hwnd)) return FALSE;
+  if (!hwnd || hwnd_ || FromHandlePermanent(hwnd)) return FALSE;
   AttachHandle(hwnd);
-  m_superProc = reinterpret_cast<WNDPROC>(
+  superProc_ = reinterpret_cast<WNDPROC>(
       ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FrameworkWindowProc)));
   return TRUE;
 }
 
 BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
-  return parent ? SubclassWindow(::GetDlgItem(parent->m_hWnd, static_cast<int>(id))) : FALSE;
+  return parent ? SubclassWindow(::GetDlgItem(parent->hwnd_, static_cast<int>(id))) : FALSE;
 }
 
 HWND CWnd::UnsubclassWindow() {
-  HWND hwnd = m_hWnd;
-  if (hwnd && m_superProc) {
-    ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_superProc));
-    m_superProc = nullptr;
+  HWND hwnd = hwnd_;
+  if (hwnd && superProc_) {
+    ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(superProc_));
+    superProc_ = nullptr;
   }
   DetachHandle();
   return hwnd;
 }
 
-BOOL CWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
+BOOL CWnd::DestroyWindow() { return hwnd_ ? ::DestroyWindow(hwnd_) : FALSE; }
 
 std::string CWnd::GetWindowText() const {
-  const int length = ::GetWindowTextLengthA(m_hWnd);
+  const int length = ::GetWindowTextLengthA(hwnd_);
   std::string text(static_cast<size_t>(length) + 1, '\0');
-  const int copied = ::GetWindowTextA(m_hWnd, &text[0], length + 1);
+  const int copied = ::GetWindowTextA(hwnd_, &text[0], length + 1);
   text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
   return text;
 }
 
 std::string CWnd::GetDlgItemText(int id) const {
-  HWND item = ::GetDlgItem(m_hWnd, id);
+  HWND item = ::GetDlgItem(hwnd_, id);
   if (!item) return {};
   const int length = ::GetWindowTextLengthA(item);
   std::string text(static_cast<size_t>(length) + 1, '\0');
@@ -111,7 +111,7 @@ std::string CWnd::GetDlgItemText(int id) const {
 }
 
 int CWnd::MessageBox(const std::string& text, const std::string& caption, UINT type) {
-  return framework::ShowMessageBox(m_hWnd, text, caption, type);
+  return framework::ShowMessageBox(hwnd_, text, caption, type);
 }
 
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
@@ -146,20 +146,20 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
-  if (m_superProc) return ::CallWindowProcA(m_superProc, m_hWnd, msg, wp, lp);
-  return ::DefWindowProcA(m_hWnd, msg, wp, lp);
+  if (superProc_) return ::CallWindowProcA(superProc_, hwnd_, msg, wp, lp);
+  return ::DefWindowProcA(hwnd_, msg, wp, lp);
 }
 
-LRESULT CWnd::Default() { return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam); }
+LRESULT CWnd::Default() { return DefWindowProc(current_.message, current_.wParam, current_.lParam); }
 
 LRESULT CWnd::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
-  const MSG saved = m_current;
-  m_current.hwnd = m_hWnd;
-  m_current.message = msg;
-  m_current.wParam = wp;
-  m_current.lParam = lp;
+  const MSG saved = current_;
+  current_.hwnd = hwnd_;
+  current_.message = msg;
+  current_.wParam = wp;
+  current_.lParam = lp;
   const LRESULT result = WindowProc(msg, wp, lp);
-  m_current = saved;
+  current_ = saved;
   return result;
 }
 
@@ -173,8 +173,8 @@ LRESULT CALLBACK FrameworkWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
   if (!wnd) return ::DefWindowProcA(hwnd, msg, wp, lp);
   const LRESULT result = wnd->Dispatch(msg, wp, lp);
   if (msg == WM_NCDESTROY) {
-    WNDPROC super = wnd->m_superProc;
-    wnd->m_superProc = nullptr;
+    WNDPROC super = wnd->superProc_;
+    wnd->superProc_ = nullptr;
     if (super) ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(super));
     wnd->DetachHandle();
     wnd->PostNcDestroy();

@@ -14,9 +14,9 @@ class CWnd {
   CWnd(const CWnd&) = delete;
   CWnd& operator=(const CWnd&) = delete;
 
-  HWND m_hWnd = nullptr;
-  HWND GetSafeHwnd() const { return m_hWnd; }
-  operator HWND() const { return m_hWnd; }
+  HWND hwnd_ = nullptr;
+  HWND GetSafeHwnd() const { return hwnd_; }
+  operator HWND() const { return hwnd_; }
 
   // Registers a window class whose procedure is the class library's router.
   static bool RegisterWindowClass(const char* className, UINT style = CS_DBLCLKS, HBRUSH background = nullptr,
@@ -34,24 +34,24 @@ class CWnd {
   static CWnd* FromHandlePermanent(HWND hwnd);
 
   // Thin wrappers over the window functions the programs use.
-  HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
+  HWND GetDlgItem(int id) const { return ::GetDlgItem(hwnd_, id); }
   std::string GetWindowText() const;
-  void SetWindowText(const std::string& text) { ::SetWindowTextA(m_hWnd, text.c_str()); }
+  void SetWindowText(const std::string& text) { ::SetWindowTextA(hwnd_, text.c_str()); }
   std::string GetDlgItemText(int id) const;
-  void SetDlgItemText(int id, const std::string& text) { ::SetDlgItemTextA(m_hWnd, id, text.c_str()); }
-  LRESULT SendMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0) { return ::SendMessageA(m_hWnd, msg, wp, lp); }
-  BOOL PostMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0) { return ::PostMessageA(m_hWnd, msg, wp, lp); }
-  BOOL ShowWindow(int cmd) { return ::ShowWindow(m_hWnd, cmd); }
-  BOOL EnableWindow(BOOL enable = TRUE) { return ::EnableWindow(m_hWnd, enable); }
-  BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
-  void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
-  void GetClientRect(RECT* rect) const { ::GetClientRect(m_hWnd, rect); }
-  void GetWindowRect(RECT* rect) const { ::GetWindowRect(m_hWnd, rect); }
+  void SetDlgItemText(int id, const std::string& text) { ::SetDlgItemTextA(hwnd_, id, text.c_str()); }
+  LRESULT SendMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0) { return ::SendMessageA(hwnd_, msg, wp, lp); }
+  BOOL PostMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0) { return ::PostMessageA(hwnd_, msg, wp, lp); }
+  BOOL ShowWindow(int cmd) { return ::ShowWindow(hwnd_, cmd); }
+  BOOL EnableWindow(BOOL enable = TRUE) { return ::EnableWindow(hwnd_, enable); }
+  BOOL IsWindowVisible() const { return ::IsWindowVisible(hwnd_); }
+  void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(hwnd_, nullptr, erase); }
+  void GetClientRect(RECT* rect) const { ::GetClientRect(hwnd_, rect); }
+  void GetWindowRect(RECT* rect) const { ::GetWindowRect(hwnd_, rect); }
   void MoveWindow(const RECT& r, BOOL repaint = TRUE) {
-    ::MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, repaint);
+    ::MoveWindow(hwnd_, r.left, r.top, r.right - r.left, r.bottom - r.top, repaint);
   }
-  UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs) { return ::SetTimer(m_hWnd, id, elapseMs, nullptr); }
-  BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
+  UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs) { return ::SetTimer(hwnd_, id, elapseMs, nullptr); }
+  BOOL KillTimer(UINT_PTR id) { return ::KillTimer(hwnd_, id); }
   int MessageBox(const std::string& text, const std::string& caption = {}, UINT type = MB_OK);
 
   // Lets a window see keyboard and mouse messages before they are dispatched;
@@ -81,8 +81,8 @@ class CWnd {
   friend class CDialog;
   LRESULT Dispatch(UINT msg, WPARAM wp, LPARAM lp);
 
-  WNDPROC m_superProc = nullptr;  // the original procedure of a subclassed window
-  MSG m_current{};                // the message being handled, for Default()
+  WNDPROC superProc_ = nullptr;  // the original procedure of a subclassed window
+  MSG current_{};                // the message being handled, for Default()
 };
 
 LRESULT CALLBACK FrameworkWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

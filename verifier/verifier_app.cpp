@@ -30,27 +30,27 @@ BOOL CVerifierApp::InitInstance() {
   ::GetPrivateProfileStringA("OEM", "CompanyKey", kDefaultCompanyKey, company, sizeof company, branding.c_str());
   SetRegistryKey(company);
 
-  m_strings.Load(GetProgramFolder());
+  strings_.Load(GetProgramFolder());
 
   CVerifierDlg dialog;
-  m_pMainWnd = &dialog;
+  mainWnd_ = &dialog;
   dialog.DoModal();
-  m_pMainWnd = nullptr;
+  mainWnd_ = nullptr;
   return FALSE;
 }
 
 int CVerifierApp::ExitInstance() {
-  m_strings.Free();
+  strings_.Free();
   return CWinApp::ExitInstance();
 }
 
 std::string CVerifierApp::GetMessageText(int index, UINT resourceId) const {
-  const std::string& text = m_strings.Message(index);
+  const std::string& text = strings_.Message(index);
   return text.empty() ? LoadResourceString(resourceId) : text;
 }
 
 std::string CVerifierApp::GetDialogText(const std::string& section, const std::string& key,
                                         const std::string& fallback) const {
-  const std::string text = m_strings.DialogText(section, key);
+  const std::string text = strings_.DialogText(section, key);
   return text.empty() ? fallback : text;
 }

@@ -15,10 +15,10 @@ class CVerifierApp : public CWinApp {
   // The language file's text, or `fallback` when it is empty.
   std::string GetDialogText(const std::string& section, const std::string& key, const std::string& fallback) const;
 
-  const CVerifierStrings& Strings() const { return m_strings; }
+  const CVerifierStrings& Strings() const { return strings_; }
 
  private:
-  CVerifierStrings m_strings;
+  CVerifierStrings strings_;
 };
 
 CVerifierApp& VerifierApp();

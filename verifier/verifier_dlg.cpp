@@ -33,18 +33,18 @@ END_MESSAGE_MAP()
 
 CVerifierDlg::CVerifierDlg() : CDialog(IDD_GLEMTO_DIALOG) {
   HINSTANCE instance = ::GetModuleHandleA(nullptr);
-  m_hIcon = static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON, 32, 32, 0));
-  m_hSmallIcon = static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON, 16, 16, 0));
+  icon_ = static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON, 32, 32, 0));
+  smallIcon_ = static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON, 16, 16, 0));
 }
 
 CVerifierDlg::~CVerifierDlg() {
-  if (m_hIcon) ::DestroyIcon(m_hIcon);
-  if (m_hSmallIcon) ::DestroyIcon(m_hSmallIcon);
+  if (icon_) ::DestroyIcon(icon_);
+  if (smallIcon_) ::DestroyIcon(smallIcon_);
 }
 
 BOOL CVerifierDlg::OnInitDialog() {
-  SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-  SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
+  SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+  SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
   ::ShowWindow(GetDlgItem(IDC_BTN_EMBED), SW_HIDE);
 
   const CVerifierApp& app = VerifierApp();
@@ -65,7 +65,7 @@ BOOL CVerifierDlg::OnInitDialog() {
 }
 
 int CVerifierDlg::ShowMessage(const std::string& text, const char* caption, UINT icon) {
-  return framework::ShowMessageBox(m_hWnd, text, caption, MB_OK | icon);
+  return framework::ShowMessageBox(hwnd_, text, caption, MB_OK | icon);
 }
 
 void CVerifierDlg::OnLoad() {
@@ -79,38 +79,38 @@ void CVerifierDlg::OnLoad() {
     ShowMessage(LoadResourceString(IDS_FormatNotSupported), "Error", MB_ICONERROR);
     return;
   }
-  CopyPicture(*loaded.GetInfo(), loaded.GetBits(), loaded.GetBitsSize(), &m_source);
+  CopyPicture(*loaded.GetInfo(), loaded.GetBits(), loaded.GetBitsSize(), &source_);
   // The processed picture belongs to the previous source.
-  m_processed.Detach();
-  m_watermark.FreeBits();
+  processed_.Detach();
+  watermark_.FreeBits();
   InvalidateFrame(IDC_STC_SourceFrame);
   InvalidateFrame(IDC_STC_ProcessedFrame);
   ::EnableWindow(GetDlgItem(IDC_BTN_VERIFY), TRUE);
 }
 
 void CVerifierDlg::OnVerify() {
-  if (!m_source.HasImage()) return;
-  m_watermark.FreeBits();
-  m_watermark.Attach(m_source.GetInfo()->header, m_source.GetBits());
+  if (!source_.HasImage()) return;
+  watermark_.FreeBits();
+  watermark_.Attach(source_.GetInfo()->header, source_.GetBits());
   const CVerifierApp& app = VerifierApp();
-  if (!m_watermark.Verify()) {
+  if (!watermark_.Verify()) {
     ShowMessage(app.GetMessageText(1, IDS_InvalidImageSize), "Error", MB_ICONERROR);
     return;
   }
-  CopyPicture(*m_source.GetInfo(), m_watermark.GetBits(), m_watermark.GetBitsSize(), &m_processed);
+  CopyPicture(*source_.GetInfo(), watermark_.GetBits(), watermark_.GetBitsSize(), &processed_);
   InvalidateFrame(IDC_STC_ProcessedFrame);
-  ::UpdateWindow(m_hWnd);
-  if (m_watermark.IsTampered()) ShowMessage(app.GetMessageText(2, IDS_VerifyError), "Warning", MB_ICONWARNING);
+  ::UpdateWindow(hwnd_);
+  if (watermark_.IsTampered()) ShowMessage(app.GetMessageText(2, IDS_VerifyError), "Warning", MB_ICONWARNING);
 }
 
 void CVerifierDlg::OnSave() {
-  if (!m_processed.HasImage()) {
+  if (!processed_.HasImage()) {
     ShowMessage(VerifierApp().GetMessageText(0, IDS_NoImageSaved), "Error", MB_ICONERROR);
     return;
   }
   CFileDialog dialog(FALSE, "bmp", nullptr, OFN_HIDEREADONLY, kBitmapFilter, this);
   if (dialog.DoModal() != IDOK) return;
-  if (!m_processed.SaveBmp(dialog.GetPathName())) {
+  if (!processed_.SaveBmp(dialog.GetPathName())) {
     ShowMessage("The file " + dialog.GetPathName() + " could not be written.", "Error", MB_ICONERROR);
   }
 }
@@ -123,18 +123,18 @@ void CVerifierDlg::OnAbout() {
 void CVerifierDlg::OnQuit() { EndDialog(IDOK); }
 
 void CVerifierDlg::OnDestroy() {
-  m_processed.Detach();
+  processed_.Detach();
   Default();
 }
 
-LRESULT CVerifierDlg::OnQueryDragIcon(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(m_hIcon); }
+LRESULT CVerifierDlg::OnQueryDragIcon(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(icon_); }
 
 void CVerifierDlg::InvalidateFrame(int frameId) {
   RECT rect;
   HWND frame = GetDlgItem(frameId);
   ::GetWindowRect(frame, &rect);
-  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
-  ::InvalidateRect(m_hWnd, &rect, TRUE);
+  ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&rect), 2);
+  ::InvalidateRect(hwnd_, &rect, TRUE);
 }
 
 void CVerifierDlg::DrawIntoFrame(HDC dc, const CDibImage& picture, int frameId) {
@@ -142,7 +142,7 @@ void CVerifierDlg::DrawIntoFrame(HDC dc, const CDibImage& picture, int frameId) 
   RECT dest;
   HWND frame = GetDlgItem(frameId);
   ::GetClientRect(frame, &dest);
-  ::MapWindowPoints(frame, m_hWnd, reinterpret_cast<POINT*>(&dest), 2);
+  ::MapWindowPoints(frame, hwnd_, reinterpret_cast<POINT*>(&dest), 2);
   ::InflateRect(&dest, -2, -2);
   const RECT source = {0, 0, picture.Width(), picture.Height()};
   picture.Draw(dc, source, dest, SRCCOPY);
@@ -150,16 +150,16 @@ void CVerifierDlg::DrawIntoFrame(HDC dc, const CDibImage& picture, int frameId) 
 
 void CVerifierDlg::OnPaint() {
   PAINTSTRUCT paint;
-  HDC dc = ::BeginPaint(m_hWnd, &paint);
-  if (::IsIconic(m_hWnd)) {
+  HDC dc = ::BeginPaint(hwnd_, &paint);
+  if (::IsIconic(hwnd_)) {
     RECT client;
     GetClientRect(&client);
     const int x = (client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
     const int y = (client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-    ::DrawIcon(dc, x, y, m_hIcon);
+    ::DrawIcon(dc, x, y, icon_);
   } else {
-    DrawIntoFrame(dc, m_source, IDC_STC_SourceFrame);
-    DrawIntoFrame(dc, m_processed, IDC_STC_ProcessedFrame);
+    DrawIntoFrame(dc, source_, IDC_STC_SourceFrame);
+    DrawIntoFrame(dc, processed_, IDC_STC_ProcessedFrame);
   }
-  ::EndPaint(m_hWnd, &paint);
+  ::EndPaint(hwnd_, &paint);
 }

@@ -28,9 +28,9 @@ class CVerifierDlg : public CDialog {
   void InvalidateFrame(int frameId);
   int ShowMessage(const std::string& text, const char* caption, UINT icon);
 
-  HICON m_hIcon;
-  HICON m_hSmallIcon;
-  CDibImage m_source;
-  CDibImage m_processed;  // its own copy: never shares the source's buffers
-  CWatermark m_watermark;
+  HICON icon_;
+  HICON smallIcon_;
+  CDibImage source_;
+  CDibImage processed_;  // its own copy: never shares the source's buffers
+  CWatermark watermark_;
 };

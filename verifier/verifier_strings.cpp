@@ -31,31 +31,31 @@ void CVerifierStrings::Load(const std::string& programFolder) {
   if (::RegQueryValueExA(key, kLanguageValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
           ERROR_SUCCESS &&
       type == REG_DWORD && size == sizeof value) {
-    m_languageId = value;
+    languageId_ = value;
   }
   ::RegCloseKey(key);
 
-  m_languageFile = verifier::LanguageFilePath(programFolder, m_languageId);
+  languageFile_ = verifier::LanguageFilePath(programFolder, languageId_);
   for (int i = 0; i < kMessageCount; ++i) {
-    m_messages[i] = ReadProfileString(m_languageFile, "StringTable", kMessageKeys[i], kMessageLength);
-    m_loaded[i] = !m_messages[i].empty();
+    messages_[i] = ReadProfileString(languageFile_, "StringTable", kMessageKeys[i], kMessageLength);
+    loaded_[i] = !messages_[i].empty();
   }
 }
 
 void CVerifierStrings::Free() {
   for (int i = 0; i < kMessageCount; ++i) {
-    m_messages[i].clear();
-    m_loaded[i] = false;
+    messages_[i].clear();
+    loaded_[i] = false;
   }
 }
 
 const std::string& CVerifierStrings::Message(int index) const {
   static const std::string kEmpty;
-  if (index < 0 || index >= kMessageCount || !m_loaded[index]) return kEmpty;
-  return m_messages[index];
+  if (index < 0 || index >= kMessageCount || !loaded_[index]) return kEmpty;
+  return messages_[index];
 }
 
 std::string CVerifierStrings::DialogText(const std::string& section, const std::string& key) const {
-  if (m_languageFile.empty()) return {};
-  return ReadProfileString(m_languageFile, section.c_str(), key.c_str(), kDialogTextLength);
+  if (languageFile_.empty()) return {};
+  return ReadProfileString(languageFile_, section.c_str(), key.c_str(), kDialogTextLength);
 }

@@ -20,12 +20,12 @@ class CVerifierStrings {
   // The language file's value of section/key, empty when absent or there is no file.
   std::string DialogText(const std::string& section, const std::string& key) const;
 
-  const std::string& LanguageFilePath() const { return m_languageFile; }
-  unsigned long LanguageId() const { return m_languageId; }
+  const std::string& LanguageFilePath() const { return languageFile_; }
+  unsigned long LanguageId() const { return languageId_; }
 
  private:
-  std::string m_messages[kMessageCount];
-  bool m_loaded[kMessageCount] = {};
-  std::string m_languageFile;
-  unsigned long m_languageId = 0;
+  std::string messages_[kMessageCount];
+  bool loaded_[kMessageCount] = {};
+  std::string languageFile_;
+  unsigned long languageId_ = 0;
 };

@@ -37,28 +37,28 @@ std::map<std::string, double> g_ratios;
 
 class TurboDecoder {
  public:
-  explicit TurboDecoder(std::vector<uint8_t>& jpeg) : m_jpeg(jpeg), m_handle(tjInitDecompress()) {
+  explicit TurboDecoder(std::vector<uint8_t>& jpeg) : jpeg_(jpeg), handle_(tjInitDecompress()) {
     int subsampling = 0, colourspace = 0;
-    tjDecompressHeader3(m_handle, jpeg.data(), jpeg.size(), &m_width, &m_height, &subsampling, &colourspace);
+    tjDecompressHeader3(handle_, jpeg.data(), jpeg.size(), &width_, &height_, &subsampling, &colourspace);
     for (int i = 0; i < 3; ++i) {
-      m_strides[i] = tjPlaneWidth(i, m_width, subsampling);
-      m_planes[i].resize(static_cast<size_t>(m_strides[i]) * tjPlaneHeight(i, m_height, subsampling));
-      m_pointers[i] = m_planes[i].data();
+      strides_[i] = tjPlaneWidth(i, width_, subsampling);
+      planes_[i].resize(static_cast<size_t>(strides_[i]) * tjPlaneHeight(i, height_, subsampling));
+      pointers_[i] = planes_[i].data();
     }
   }
-  ~TurboDecoder() { tjDestroy(m_handle); }
+  ~TurboDecoder() { tjDestroy(handle_); }
   bool Decode() {
-    return tjDecompressToYUVPlanes(m_handle, m_jpeg.data(), m_jpeg.size(), m_pointers, m_width, m_strides, m_height,
+    return tjDecompressToYUVPlanes(handle_, jpeg_.data(), jpeg_.size(), pointers_, width_, strides_, height_,
                                    TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE) == 0;
   }
 
  private:
-  std::vector<uint8_t>& m_jpeg;
-  tjhandle m_handle;
-  int m_width = 0, m_height = 0;
-  std::vector<uint8_t> m_planes[3];
-  unsigned char* m_pointers[3] = {};
-  int m_strides[3] = {};
+  std::vector<uint8_t>& jpeg_;
+  tjhandle handle_;
+  int width_ = 0, height_ = 0;
+  std::vector<uint8_t> planes_[3];
+  unsigned char* pointers_[3] = {};
+  int strides_[3] = {};
 };
 
 void OursAgainstTurbo(benchmark::State& state, const std::string& name) {

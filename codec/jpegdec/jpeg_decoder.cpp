@@ -14,13 +14,13 @@ int ClampLimit(int requested, int fallback) {
 }  // namespace
 
 CJpegDecoder::CJpegDecoder(int maxWidth, int maxHeight)
-    : m_maxWidth(ClampLimit(maxWidth, kDefaultMaxWidth)), m_maxHeight(ClampLimit(maxHeight, kDefaultMaxHeight)) {
+    : maxWidth_(ClampLimit(maxWidth, kDefaultMaxWidth)), maxHeight_(ClampLimit(maxHeight, kDefaultMaxHeight)) {
   ResetPicture(nullptr, 0);
 }
 
 CJpegDecoder::~CJpegDecoder() {
-  m_blocks.FreeAll();
-  std::free(m_output);
+  blocks_.FreeAll();
+  std::free(output_);
 }
 
 const uint8_t* CJpegDecoder::Decode(const uint8_t* data, size_t size, int& width, int& height, int& error) {
@@ -28,18 +28,18 @@ const uint8_t* CJpegDecoder::Decode(const uint8_t* data, size_t size, int& width
   try {
     BeginDecoding(data, size);
   } catch (const JpegFailure& failure) {
-    m_blocks.FreeAll();
+    blocks_.FreeAll();
     error = failure.code;
     return nullptr;
   }
-  width = m_width;
-  height = m_height;
+  width = width_;
+  height = height_;
 
-  std::free(m_output);
-  const size_t rowBytes = static_cast<size_t>(m_width) * 2;
-  m_output = static_cast<uint8_t*>(std::malloc(rowBytes * m_height));
-  if (!m_output) {
-    m_blocks.FreeAll();
+  std::free(output_);
+  const size_t rowBytes = static_cast<size_t>(width_) * 2;
+  output_ = static_cast<uint8_t*>(std::malloc(rowBytes * height_));
+  if (!output_) {
+    blocks_.FreeAll();
     error = kErrOutOfMemory;
     return nullptr;
   }
@@ -50,15 +50,15 @@ const uint8_t* CJpegDecoder::Decode(const uint8_t* data, size_t size, int& width
   } catch (const JpegFailure& failure) {
     error = failure.code;
   }
-  if (error == 0) error = m_pendingError;
+  if (error == 0) error = pendingError_;
   // Rows that no data reached are black rather than left as allocated.
-  for (int y = rowsDone; y < m_height; ++y) {
-    uint8_t* row = m_output + rowBytes * y;
+  for (int y = rowsDone; y < height_; ++y) {
+    uint8_t* row = output_ + rowBytes * y;
     for (size_t i = 0; i < rowBytes; i += 2) {
       row[i] = 16;
       row[i + 1] = 128;
     }
   }
-  m_blocks.FreeAll();
-  return m_output;
+  blocks_.FreeAll();
+  return output_;
 }

@@ -54,9 +54,9 @@ class CJpegDecoder {
   // its entropy-coded data was damaged: undecoded rows are then black).
   const uint8_t* Decode(const uint8_t* data, size_t size, int& width, int& height, int& error);
 
-  int MaxWidth() const { return m_maxWidth; }
-  int MaxHeight() const { return m_maxHeight; }
-  jpegdec::JpegMemoryBlocks& MemoryBlocksForTest() { return m_blocks; }
+  int MaxWidth() const { return maxWidth_; }
+  int MaxHeight() const { return maxHeight_; }
+  jpegdec::JpegMemoryBlocks& MemoryBlocksForTest() { return blocks_; }
 
  private:
   // Header stage.
@@ -85,27 +85,27 @@ class CJpegDecoder {
   uint8_t NextEntropyByte();
   void Refill();
   void EnsureBits() {
-    if (m_bitCount < 32 && !RefillFast()) Refill();
+    if (bitCount_ < 32 && !RefillFast()) Refill();
   }
   // Whole bytes straight from the input while no 0xFF is among them.
   bool RefillFast() {
-    const int freeBytes = (64 - m_bitCount) >> 3;
-    if (m_atMarker || m_end - m_pos < 8 || freeBytes <= 0) return false;
+    const int freeBytes = (64 - bitCount_) >> 3;
+    if (atMarker_ || end_ - pos_ < 8 || freeBytes <= 0) return false;
     uint64_t word;
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(&word, m_pos, 8);
+    std::memcpy(&word, pos_, 8);
     word = __builtin_bswap64(word);
 #else
     word = 0;
-    for (int i = 0; i < 8; ++i) word = (word << 8) | m_pos[i];
+    for (int i = 0; i < 8; ++i) word = (word << 8) | pos_[i];
 #endif
     const uint64_t inverted = ~word;  // 0xFF bytes become zero bytes
     const uint64_t zeroBytes = (inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull;
     const uint64_t take = freeBytes >= 8 ? ~0ull : ~(~0ull >> (8 * freeBytes));
     if ((zeroBytes & take) != 0) return false;
-    m_bits |= (word & take) >> m_bitCount;
-    m_bitCount += 8 * freeBytes;
-    m_pos += freeBytes;
+    bits_ |= (word & take) >> bitCount_;
+    bitCount_ += 8 * freeBytes;
+    pos_ += freeBytes;
     return true;
   }
   int DecodeSymbol(const jpegdec::HuffmanDecodeTable& table);
@@ -125,51 +125,51 @@ class CJpegDecoder {
   void TransformMcuRowFromArrays(int mcuRow);
   void WriteRows(int mcuRow, int& rowsDone);
 
-  int m_maxWidth, m_maxHeight;
-  jpegdec::JpegMemoryBlocks m_blocks;
-  uint8_t* m_output = nullptr;
+  int maxWidth_, maxHeight_;
+  jpegdec::JpegMemoryBlocks blocks_;
+  uint8_t* output_ = nullptr;
 
   // Input.
-  const uint8_t* m_pos = nullptr;
-  const uint8_t* m_end = nullptr;
-  bool m_pastEndToggle = false;
+  const uint8_t* pos_ = nullptr;
+  const uint8_t* end_ = nullptr;
+  bool pastEndToggle_ = false;
 
   // Tables.
-  int16_t m_quant[4][64];
-  bool m_quantDefined[4];
-  jpegdec::HuffmanTable m_huffman[8];
-  jpegdec::HuffmanDecodeTable m_decodeTables[8];
-  bool m_decodeTableStale[8];
-  int m_restartInterval = 0;
+  int16_t quant_[4][64];
+  bool quantDefined_[4];
+  jpegdec::HuffmanTable huffman_[8];
+  jpegdec::HuffmanDecodeTable decodeTables_[8];
+  bool decodeTableStale_[8];
+  int restartInterval_ = 0;
 
   // Frame.
-  int m_width = 0, m_height = 0;
-  bool m_progressive = false;
-  int m_componentCount = 0;
-  jpegdec::FrameComponent m_components[4];
-  jpegdec::OutputMode m_mode = jpegdec::OutputMode::Grey;
-  int m_hMax = 1, m_vMax = 1;
-  int m_mcusPerRow = 0, m_mcuRows = 0;
-  bool m_useArrays = false;  // coefficients kept whole (progressive, or one scan per component)
-  int m_pendingError = 0;    // error met after the picture's rows could still be made
+  int width_ = 0, height_ = 0;
+  bool progressive_ = false;
+  int componentCount_ = 0;
+  jpegdec::FrameComponent components_[4];
+  jpegdec::OutputMode mode_ = jpegdec::OutputMode::Grey;
+  int hMax_ = 1, vMax_ = 1;
+  int mcusPerRow_ = 0, mcuRows_ = 0;
+  bool useArrays_ = false;  // coefficients kept whole (progressive, or one scan per component)
+  int pendingError_ = 0;    // error met after the picture's rows could still be made
 
   // Scan.
-  int m_scanCount = 0;
-  jpegdec::ScanComponent m_scan[4];
-  int m_ss = 0, m_se = 63, m_ah = 0, m_al = 0;
-  int m_restartsLeft = 0;
-  int m_nextRestart = 0;
-  int m_eobRun = 0;
-  int m_streamMcuRow = 0;
+  int scanCount_ = 0;
+  jpegdec::ScanComponent scan_[4];
+  int ss_ = 0, se_ = 63, ah_ = 0, al_ = 0;
+  int restartsLeft_ = 0;
+  int nextRestart_ = 0;
+  int eobRun_ = 0;
+  int streamMcuRow_ = 0;
   // Coefficients of a group of MCUs (64 per block), few enough to stay in the
   // first-level cache between entropy decoding and transform.
   static constexpr int kMcusPerGroup = 8;
-  int16_t* m_rowCoefficients = nullptr;
-  uint8_t* m_rowLast = nullptr;  // per block: highest zig-zag position written
+  int16_t* rowCoefficients_ = nullptr;
+  uint8_t* rowLast_ = nullptr;  // per block: highest zig-zag position written
 
-  // Bit reader: m_bitCount bits, most significant first, left-aligned in m_bits.
-  uint64_t m_bits = 0;
-  int m_bitCount = 0;
-  bool m_atMarker = false;
-  int m_fillBytes = 0;  // bytes of 1-bits added past a marker or the end
+  // Bit reader: bitCount_ bits, most significant first, left-aligned in bits_.
+  uint64_t bits_ = 0;
+  int bitCount_ = 0;
+  bool atMarker_ = false;
+  int fillBytes_ = 0;  // bytes of 1-bits added past a marker or the end
 };

@@ -16,39 +16,39 @@ int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 }  // namespace
 
 void CJpegDecoder::ResetPicture(const uint8_t* data, size_t size) {
-  m_blocks.FreeAll();
-  m_pos = data;
-  m_end = data ? data + size : data;
-  m_pastEndToggle = false;
-  std::memset(m_quantDefined, 0, sizeof m_quantDefined);
+  blocks_.FreeAll();
+  pos_ = data;
+  end_ = data ? data + size : data;
+  pastEndToggle_ = false;
+  std::memset(quantDefined_, 0, sizeof quantDefined_);
   for (int i = 0; i < 8; ++i) {
-    m_huffman[i].defined = false;
-    m_decodeTableStale[i] = true;
+    huffman_[i].defined = false;
+    decodeTableStale_[i] = true;
   }
-  m_restartInterval = 0;
-  m_width = m_height = 0;
-  m_progressive = false;
-  m_componentCount = 0;
-  for (FrameComponent& c : m_components) c = FrameComponent();
-  m_hMax = m_vMax = 1;
-  m_mcusPerRow = m_mcuRows = 0;
-  m_useArrays = false;
-  m_pendingError = 0;
-  m_scanCount = 0;
-  m_ss = 0;
-  m_se = 63;
-  m_ah = m_al = 0;
-  m_streamMcuRow = 0;
-  m_rowCoefficients = nullptr;
-  m_rowLast = nullptr;
+  restartInterval_ = 0;
+  width_ = height_ = 0;
+  progressive_ = false;
+  componentCount_ = 0;
+  for (FrameComponent& c : components_) c = FrameComponent();
+  hMax_ = vMax_ = 1;
+  mcusPerRow_ = mcuRows_ = 0;
+  useArrays_ = false;
+  pendingError_ = 0;
+  scanCount_ = 0;
+  ss_ = 0;
+  se_ = 63;
+  ah_ = al_ = 0;
+  streamMcuRow_ = 0;
+  rowCoefficients_ = nullptr;
+  rowLast_ = nullptr;
   ResetBitReader();
 }
 
 uint8_t CJpegDecoder::ReadByte() {
-  if (m_pos < m_end) return *m_pos++;
+  if (pos_ < end_) return *pos_++;
   // Past the end the input reads as an endless end-of-image marker.
-  const uint8_t b = m_pastEndToggle ? 0xD9 : 0xFF;
-  m_pastEndToggle = !m_pastEndToggle;
+  const uint8_t b = pastEndToggle_ ? 0xD9 : 0xFF;
+  pastEndToggle_ = !pastEndToggle_;
   return b;
 }
 
@@ -66,7 +66,7 @@ void CJpegDecoder::FindStartOfImage() {
     current = ReadByte();
     if (previous == 0xFF && current == 0xD8) {
       // Found after skipped bytes: a marker must follow at once.
-      const bool markerNext = m_pos < m_end ? *m_pos == 0xFF : !m_pastEndToggle;
+      const bool markerNext = pos_ < end_ ? *pos_ == 0xFF : !pastEndToggle_;
       if (!markerNext) Fail(kErrNoStart);
       return;
     }
@@ -132,9 +132,9 @@ void CJpegDecoder::SkipSegment() {
   const int length = Read16();
   if (length < 2) Fail(kErrSegmentLength);
   const size_t skip = static_cast<size_t>(length - 2);
-  const size_t available = static_cast<size_t>(m_end - m_pos);
+  const size_t available = static_cast<size_t>(end_ - pos_);
   if (skip <= available) {
-    m_pos += skip;
+    pos_ += skip;
   } else {
     for (size_t i = 0; i < skip; ++i) ReadByte();
   }
@@ -142,7 +142,7 @@ void CJpegDecoder::SkipSegment() {
 
 void CJpegDecoder::ReadRestartInterval() {
   if (Read16() != 4) Fail(kErrRestartLength);
-  m_restartInterval = Read16();
+  restartInterval_ = Read16();
 }
 
 void CJpegDecoder::ReadHuffmanTables() {
@@ -156,7 +156,7 @@ void CJpegDecoder::ReadHuffmanTables() {
     if (index >= 4) Fail(kErrHuffmanIndex);
     const int slot = index + ((classAndIndex & 0x10) ? 4 : 0);
     if (remaining < 16) Fail(kErrHuffmanLength);
-    HuffmanTable& table = m_huffman[slot];
+    HuffmanTable& table = huffman_[slot];
     int total = 0;
     table.counts[0] = 0;
     for (int length_ = 1; length_ <= 16; ++length_) {
@@ -171,7 +171,7 @@ void CJpegDecoder::ReadHuffmanTables() {
     // More codes than their lengths can hold would overrun the decode table.
     if (!HuffmanCountsFit(table.counts)) Fail(kErrHuffmanCounts);
     table.defined = true;
-    m_decodeTableStale[slot] = true;
+    decodeTableStale_[slot] = true;
   }
 }
 
@@ -190,25 +190,25 @@ void CJpegDecoder::ReadQuantTables() {
     for (int k = 0; k < 64; ++k) {
       const uint32_t q = sixteenBit ? static_cast<uint32_t>(Read16()) : ReadByte();
       const int n = kZigzagToNatural[k];
-      m_quant[index][n] = PrescaleQuantiser(q, n);
+      quant_[index][n] = PrescaleQuantiser(q, n);
     }
     remaining -= need;
-    m_quantDefined[index] = true;
+    quantDefined_[index] = true;
   }
 }
 
 void CJpegDecoder::ReadFrameHeader() {
   const int length = Read16();
   if (ReadByte() != 8) Fail(kErrPrecision);
-  m_height = Read16();
-  if (m_height == 0 || m_height > kLimit || m_height > m_maxHeight) Fail(kErrHeight);
-  m_width = Read16();
-  if (m_width == 0 || m_width > kLimit || m_width > m_maxWidth) Fail(kErrWidth);
-  m_componentCount = ReadByte();
-  if (m_componentCount >= 5) Fail(kErrComponentCount);
-  if (length != 8 + 3 * m_componentCount) Fail(kErrFrameLength);
-  for (int i = 0; i < m_componentCount; ++i) {
-    FrameComponent& c = m_components[i];
+  height_ = Read16();
+  if (height_ == 0 || height_ > kLimit || height_ > maxHeight_) Fail(kErrHeight);
+  width_ = Read16();
+  if (width_ == 0 || width_ > kLimit || width_ > maxWidth_) Fail(kErrWidth);
+  componentCount_ = ReadByte();
+  if (componentCount_ >= 5) Fail(kErrComponentCount);
+  if (length != 8 + 3 * componentCount_) Fail(kErrFrameLength);
+  for (int i = 0; i < componentCount_; ++i) {
+    FrameComponent& c = components_[i];
     c.id = ReadByte();
     const int sampling = ReadByte();
     c.h = sampling >> 4;
@@ -219,40 +219,40 @@ void CJpegDecoder::ReadFrameHeader() {
 }
 
 void CJpegDecoder::CheckLayout() {
-  if (m_componentCount == 1) {
-    FrameComponent& grey = m_components[0];
+  if (componentCount_ == 1) {
+    FrameComponent& grey = components_[0];
     // Zero factors would divide by zero; any others mean full resolution.
     if (grey.h == 0 || grey.v == 0) Fail(kErrSampling);
     grey.h = grey.v = 1;
-    m_mode = OutputMode::Grey;
-  } else if (m_componentCount == 3) {
+    mode_ = OutputMode::Grey;
+  } else if (componentCount_ == 3) {
     for (int i = 1; i < 3; ++i)
-      if (m_components[i].h != 1 || m_components[i].v != 1) Fail(kErrSampling);
-    const int h = m_components[0].h, v = m_components[0].v;
+      if (components_[i].h != 1 || components_[i].v != 1) Fail(kErrSampling);
+    const int h = components_[0].h, v = components_[0].v;
     if (h == 1 && v == 1)
-      m_mode = OutputMode::Yuv444;
+      mode_ = OutputMode::Yuv444;
     else if (h == 2 && v == 1)
-      m_mode = OutputMode::Yuv422;
+      mode_ = OutputMode::Yuv422;
     else if (h == 1 && v == 2)
-      m_mode = OutputMode::Yuv440;
+      mode_ = OutputMode::Yuv440;
     else if (h == 2 && v == 2)
-      m_mode = OutputMode::Yuv420;
+      mode_ = OutputMode::Yuv420;
     else
       Fail(kErrSampling);
   } else {
     Fail(kErrComponentLayout);
   }
-  m_hMax = m_components[0].h;
-  m_vMax = m_components[0].v;
-  m_mcusPerRow = CeilDiv(m_width, 8 * m_hMax);
-  m_mcuRows = CeilDiv(m_height, 8 * m_vMax);
+  hMax_ = components_[0].h;
+  vMax_ = components_[0].v;
+  mcusPerRow_ = CeilDiv(width_, 8 * hMax_);
+  mcuRows_ = CeilDiv(height_, 8 * vMax_);
   int blocksPerMcuRow = 0;
-  for (int i = 0; i < m_componentCount; ++i) {
-    FrameComponent& c = m_components[i];
-    c.blocksAcross = CeilDiv(CeilDiv(m_width * c.h, m_hMax), 8);
-    c.blocksDown = CeilDiv(CeilDiv(m_height * c.v, m_vMax), 8);
-    c.arrayBlocksAcross = m_mcusPerRow * c.h;
-    c.arrayBlocksDown = m_mcuRows * c.v;
+  for (int i = 0; i < componentCount_; ++i) {
+    FrameComponent& c = components_[i];
+    c.blocksAcross = CeilDiv(CeilDiv(width_ * c.h, hMax_), 8);
+    c.blocksDown = CeilDiv(CeilDiv(height_ * c.v, vMax_), 8);
+    c.arrayBlocksAcross = mcusPerRow_ * c.h;
+    c.arrayBlocksDown = mcuRows_ * c.v;
     blocksPerMcuRow += c.arrayBlocksAcross * c.v;
   }
   if (blocksPerMcuRow > 6144) Fail(kErrBlockPosition);
@@ -260,15 +260,15 @@ void CJpegDecoder::CheckLayout() {
 
 void CJpegDecoder::ReadScanHeader() {
   const int length = Read16();
-  m_scanCount = ReadByte();
-  if (m_scanCount < 1 || m_scanCount > 4 || length != 6 + 2 * m_scanCount) Fail(kErrScanLength);
+  scanCount_ = ReadByte();
+  if (scanCount_ < 1 || scanCount_ > 4 || length != 6 + 2 * scanCount_) Fail(kErrScanLength);
   // A scan cannot hold more components than the frame.
-  if (m_scanCount > m_componentCount) Fail(kErrScanLength);
-  for (int i = 0; i < m_scanCount; ++i) {
+  if (scanCount_ > componentCount_) Fail(kErrScanLength);
+  for (int i = 0; i < scanCount_; ++i) {
     const int selector = ReadByte();
     int found = -1;
-    for (int c = 0; c < m_componentCount; ++c) {
-      if (m_components[c].id == selector) {
+    for (int c = 0; c < componentCount_; ++c) {
+      if (components_[c].id == selector) {
         found = c;
         break;
       }
@@ -276,71 +276,71 @@ void CJpegDecoder::ReadScanHeader() {
     if (found < 0) Fail(kErrScanSelector);
     // Each component at most once per scan.
     for (int j = 0; j < i; ++j)
-      if (m_scan[j].frameIndex == found) Fail(kErrScanSelector);
+      if (scan_[j].frameIndex == found) Fail(kErrScanSelector);
     const int tables = ReadByte();
-    m_scan[i].frameIndex = found;
-    m_scan[i].dcSlot = tables >> 4;
-    m_scan[i].acSlot = (tables & 15) + 4;
+    scan_[i].frameIndex = found;
+    scan_[i].dcSlot = tables >> 4;
+    scan_[i].acSlot = (tables & 15) + 4;
   }
-  m_ss = ReadByte();
-  m_se = ReadByte();
+  ss_ = ReadByte();
+  se_ = ReadByte();
   const int approximation = ReadByte();
-  m_ah = approximation >> 4;
-  m_al = approximation & 15;
-  if (!m_progressive) {
-    m_ss = 0;
-    m_se = 63;
+  ah_ = approximation >> 4;
+  al_ = approximation & 15;
+  if (!progressive_) {
+    ss_ = 0;
+    se_ = 63;
   }
 }
 
 void CJpegDecoder::SetUpScan() {
-  for (int i = 0; i < m_scanCount; ++i) {
-    const ScanComponent& sc = m_scan[i];
-    const FrameComponent& c = m_components[sc.frameIndex];
-    if (c.quantIndex >= 4 || !m_quantDefined[c.quantIndex]) Fail(kErrQuantUndefined);
-    if (m_ss == 0 && (sc.dcSlot >= 4 || !m_huffman[sc.dcSlot].defined)) Fail(kErrHuffmanUndefined);
-    if (m_se > 0 && (sc.acSlot >= 8 || !m_huffman[sc.acSlot].defined)) Fail(kErrHuffmanUndefined);
+  for (int i = 0; i < scanCount_; ++i) {
+    const ScanComponent& sc = scan_[i];
+    const FrameComponent& c = components_[sc.frameIndex];
+    if (c.quantIndex >= 4 || !quantDefined_[c.quantIndex]) Fail(kErrQuantUndefined);
+    if (ss_ == 0 && (sc.dcSlot >= 4 || !huffman_[sc.dcSlot].defined)) Fail(kErrHuffmanUndefined);
+    if (se_ > 0 && (sc.acSlot >= 8 || !huffman_[sc.acSlot].defined)) Fail(kErrHuffmanUndefined);
   }
   for (int slot = 0; slot < 8; ++slot) {
-    if (m_huffman[slot].defined && m_decodeTableStale[slot]) {
-      m_decodeTables[slot].Build(m_huffman[slot]);
-      m_decodeTableStale[slot] = false;
+    if (huffman_[slot].defined && decodeTableStale_[slot]) {
+      decodeTables_[slot].Build(huffman_[slot]);
+      decodeTableStale_[slot] = false;
     }
   }
-  for (FrameComponent& c : m_components) c.predictor = 0;
-  m_restartsLeft = m_restartInterval;
-  m_nextRestart = 0;
-  m_eobRun = 0;
+  for (FrameComponent& c : components_) c.predictor = 0;
+  restartsLeft_ = restartInterval_;
+  nextRestart_ = 0;
+  eobRun_ = 0;
   ResetBitReader();
 }
 
 void CJpegDecoder::CheckProgressiveScan() const {
-  if (m_se < m_ss || m_se > 63) Fail(kErrSpectral);
-  if (m_ss == 0 && m_se != 0) Fail(kErrSpectral);
-  if (m_ss > 0 && m_scanCount != 1) Fail(kErrSpectral);
-  if (m_ah != 0 && m_al != m_ah - 1) Fail(kErrApproximation);
+  if (se_ < ss_ || se_ > 63) Fail(kErrSpectral);
+  if (ss_ == 0 && se_ != 0) Fail(kErrSpectral);
+  if (ss_ > 0 && scanCount_ != 1) Fail(kErrSpectral);
+  if (ah_ != 0 && al_ != ah_ - 1) Fail(kErrApproximation);
 }
 
 void CJpegDecoder::AllocateCoefficientArrays() {
-  for (int i = 0; i < m_componentCount; ++i) {
-    FrameComponent& c = m_components[i];
+  for (int i = 0; i < componentCount_; ++i) {
+    FrameComponent& c = components_[i];
     const size_t blocks = static_cast<size_t>(c.arrayBlocksAcross) * c.arrayBlocksDown;
-    c.coefficients = static_cast<int16_t*>(m_blocks.Allocate(blocks * 64 * sizeof(int16_t)));
+    c.coefficients = static_cast<int16_t*>(blocks_.Allocate(blocks * 64 * sizeof(int16_t)));
   }
-  m_useArrays = true;
+  useArrays_ = true;
 }
 
 void CJpegDecoder::PrepareRowBuffers() {
   size_t blocksPerMcu = 0;
-  for (int i = 0; i < m_componentCount; ++i) {
-    FrameComponent& c = m_components[i];
+  for (int i = 0; i < componentCount_; ++i) {
+    FrameComponent& c = components_[i];
     c.planeStride = c.arrayBlocksAcross * 8;
-    c.plane = static_cast<uint8_t*>(m_blocks.Allocate(static_cast<size_t>(c.planeStride) * c.v * 8));
+    c.plane = static_cast<uint8_t*>(blocks_.Allocate(static_cast<size_t>(c.planeStride) * c.v * 8));
     blocksPerMcu += static_cast<size_t>(c.h) * c.v;
   }
   const size_t groupBlocks = blocksPerMcu * kMcusPerGroup;
-  m_rowCoefficients = static_cast<int16_t*>(m_blocks.Allocate(groupBlocks * 64 * sizeof(int16_t)));
-  m_rowLast = static_cast<uint8_t*>(m_blocks.Allocate(groupBlocks));
+  rowCoefficients_ = static_cast<int16_t*>(blocks_.Allocate(groupBlocks * 64 * sizeof(int16_t)));
+  rowLast_ = static_cast<uint8_t*>(blocks_.Allocate(groupBlocks));
 }
 
 void CJpegDecoder::BeginDecoding(const uint8_t* data, size_t size) {
@@ -348,9 +348,9 @@ void CJpegDecoder::BeginDecoding(const uint8_t* data, size_t size) {
   FindStartOfImage();
   const int frameType = NextMarker();
   if (frameType == 0xC0 || frameType == 0xC1) {
-    m_progressive = false;
+    progressive_ = false;
   } else if (frameType == 0xC2) {
-    m_progressive = true;
+    progressive_ = true;
   } else if (frameType == 0xC9) {
     Fail(kErrArithmetic);
   } else {
@@ -358,7 +358,7 @@ void CJpegDecoder::BeginDecoding(const uint8_t* data, size_t size) {
   }
   ReadFrameHeader();
   PrepareRowBuffers();
-  if (m_progressive) {
+  if (progressive_) {
     AllocateCoefficientArrays();
     DecodeProgressiveScans();
     return;
@@ -366,7 +366,7 @@ void CJpegDecoder::BeginDecoding(const uint8_t* data, size_t size) {
   if (NextMarker() != 0xDA) Fail(kErrMarkerSequence);
   ReadScanHeader();
   SetUpScan();
-  if (m_scanCount != m_componentCount) {
+  if (scanCount_ != componentCount_) {
     AllocateCoefficientArrays();
     DecodeSequentialScansIntoArrays();
   }
@@ -385,7 +385,7 @@ void CJpegDecoder::DecodeProgressiveScans() {
     } catch (const JpegFailure& failure) {
       // Damaged scan data: keep what the earlier scans gave.
       if (!IsEntropyDataError(failure.code)) throw;
-      m_pendingError = failure.code;
+      pendingError_ = failure.code;
       break;
     }
   }
@@ -399,13 +399,13 @@ void CJpegDecoder::DecodeSequentialScansIntoArrays() {
     for (;;) {
       DecodeScanBlocks(false);
       bool all = true;
-      for (int i = 0; i < m_componentCount; ++i) all = all && m_components[i].decoded;
+      for (int i = 0; i < componentCount_; ++i) all = all && components_[i].decoded;
       if (all) return;
       if (NextMarker() != 0xDA) Fail(kErrMarkerSequence);
       ReadScanHeader();
       SetUpScan();
     }
   } catch (const JpegFailure& failure) {
-    m_pendingError = failure.code;
+    pendingError_ = failure.code;
   }
 }

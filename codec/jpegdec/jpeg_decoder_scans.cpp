@@ -22,58 +22,58 @@ constexpr int kMaxAcCategory = 10;
 }  // namespace
 
 void CJpegDecoder::ResetBitReader() {
-  m_bits = 0;
-  m_bitCount = 0;
-  m_atMarker = false;
-  m_fillBytes = 0;
+  bits_ = 0;
+  bitCount_ = 0;
+  atMarker_ = false;
+  fillBytes_ = 0;
 }
 
 uint8_t CJpegDecoder::NextEntropyByte() {
-  if (!m_atMarker) {
-    if (m_pos < m_end) {
-      const uint8_t b = *m_pos;
+  if (!atMarker_) {
+    if (pos_ < end_) {
+      const uint8_t b = *pos_;
       if (b != 0xFF) {
-        ++m_pos;
+        ++pos_;
         return b;
       }
-      if (m_pos + 1 < m_end && m_pos[1] == 0x00) {
-        m_pos += 2;
+      if (pos_ + 1 < end_ && pos_[1] == 0x00) {
+        pos_ += 2;
         return 0xFF;
       }
     }
     // A marker, or the end of the input (which reads as one): the reader
     // stays on it and the scan sees 1-bits from here on.
-    m_atMarker = true;
+    atMarker_ = true;
   }
-  ++m_fillBytes;
+  ++fillBytes_;
   return 0xFF;
 }
 
 void CJpegDecoder::Refill() {
   if (RefillFast()) return;
-  while (m_bitCount <= 56) {
-    m_bits |= static_cast<uint64_t>(NextEntropyByte()) << (56 - m_bitCount);
-    m_bitCount += 8;
+  while (bitCount_ <= 56) {
+    bits_ |= static_cast<uint64_t>(NextEntropyByte()) << (56 - bitCount_);
+    bitCount_ += 8;
   }
 }
 
 // Needs at least 16 bits in the buffer.
 inline int CJpegDecoder::DecodeSymbol(const HuffmanDecodeTable& table) {
-  const unsigned entry = table.lookahead[m_bits >> 56];
+  const unsigned entry = table.lookahead[bits_ >> 56];
   if (entry != 0 && !(entry & HuffmanDecodeTable::kNodeFlag)) {
     const int length = entry >> 8;
-    m_bits <<= length;
-    m_bitCount -= length;
+    bits_ <<= length;
+    bitCount_ -= length;
     return entry & 0xFF;
   }
   if (entry == 0) Fail(kErrEntropyData);  // no code of the table starts so
-  m_bits <<= 8;
-  m_bitCount -= 8;
+  bits_ <<= 8;
+  bitCount_ -= 8;
   int node = entry & ~HuffmanDecodeTable::kNodeFlag;
   for (;;) {
-    const int bit = static_cast<int>(m_bits >> 63);
-    m_bits <<= 1;
-    --m_bitCount;
+    const int bit = static_cast<int>(bits_ >> 63);
+    bits_ <<= 1;
+    --bitCount_;
     const int child = table.tree[node][bit];
     if (child < 0) return -child - 1;
     if (child == 0) Fail(kErrEntropyData);
@@ -83,24 +83,24 @@ inline int CJpegDecoder::DecodeSymbol(const HuffmanDecodeTable& table) {
 
 // 1 <= bits <= 16, with that many bits in the buffer.
 inline int CJpegDecoder::ReceiveExtend(int bits) {
-  const int value = static_cast<int>(m_bits >> (64 - bits));
-  m_bits <<= bits;
-  m_bitCount -= bits;
+  const int value = static_cast<int>(bits_ >> (64 - bits));
+  bits_ <<= bits;
+  bitCount_ -= bits;
   return value < (1 << (bits - 1)) ? value - (1 << bits) + 1 : value;
 }
 
 inline int CJpegDecoder::GetBits(int bits) {
   if (bits == 0) return 0;
-  if (m_bitCount < bits) Refill();
-  const int value = static_cast<int>(m_bits >> (64 - bits));
-  m_bits <<= bits;
-  m_bitCount -= bits;
+  if (bitCount_ < bits) Refill();
+  const int value = static_cast<int>(bits_ >> (64 - bits));
+  bits_ <<= bits;
+  bitCount_ -= bits;
   return value;
 }
 
 void CJpegDecoder::CheckDataNotExhausted() const {
   // Bits taken from past a marker or the end: the data ended early.
-  if (m_fillBytes > 0 && m_bitCount < 8 * m_fillBytes) Fail(kErrEntropyData);
+  if (fillBytes_ > 0 && bitCount_ < 8 * fillBytes_) Fail(kErrEntropyData);
 }
 
 void CJpegDecoder::ProcessRestart() {
@@ -115,32 +115,32 @@ void CJpegDecoder::ProcessRestart() {
     if (count++ >= 1536) Fail(kErrRestart);
     code = ReadByte();
   } while (code == 0xFF);
-  if (code != 0xD0 + m_nextRestart) Fail(kErrRestart);
-  m_nextRestart = (m_nextRestart + 1) & 7;
-  for (FrameComponent& c : m_components) c.predictor = 0;
-  m_eobRun = 0;
-  m_restartsLeft = m_restartInterval;
+  if (code != 0xD0 + nextRestart_) Fail(kErrRestart);
+  nextRestart_ = (nextRestart_ + 1) & 7;
+  for (FrameComponent& c : components_) c.predictor = 0;
+  eobRun_ = 0;
+  restartsLeft_ = restartInterval_;
 }
 
 inline void CJpegDecoder::RestartIfDue() {
-  if (m_restartInterval == 0) return;
-  if (m_restartsLeft == 0) ProcessRestart();
-  --m_restartsLeft;
+  if (restartInterval_ == 0) return;
+  if (restartsLeft_ == 0) ProcessRestart();
+  --restartsLeft_;
 }
 
 // Decodes one block into `block` (which must hold zeros); returns the highest
 // zig-zag position written. The bit buffer is kept in locals while the block
 // is decoded.
 inline int CJpegDecoder::DecodeBlockSequential(int16_t* block, FrameComponent& component, const ScanComponent& sc) {
-  uint64_t bits = m_bits;
-  int count = m_bitCount;
+  uint64_t bits = bits_;
+  int count = bitCount_;
   auto ensure = [&] {
     if (count >= 32) return;
-    m_bits = bits;
-    m_bitCount = count;
+    bits_ = bits;
+    bitCount_ = count;
     if (!RefillFast()) Refill();
-    bits = m_bits;
-    count = m_bitCount;
+    bits = bits_;
+    count = bitCount_;
   };
   auto consume = [&](int n) {
     bits <<= n;
@@ -170,12 +170,12 @@ inline int CJpegDecoder::DecodeBlockSequential(int16_t* block, FrameComponent& c
   };
 
   ensure();
-  const int dcSize = decode(m_decodeTables[sc.dcSlot]);
+  const int dcSize = decode(decodeTables_[sc.dcSlot]);
   if (dcSize > kMaxDcCategory) Fail(kErrEntropyData);
   if (dcSize) component.predictor = Wrap16(component.predictor + receiveExtend(dcSize));
   block[0] = static_cast<int16_t>(component.predictor);
 
-  const HuffmanDecodeTable& ac = m_decodeTables[sc.acSlot];
+  const HuffmanDecodeTable& ac = decodeTables_[sc.acSlot];
   int last = 0;
   for (int k = 1; k < 64; ++k) {
     ensure();
@@ -203,43 +203,43 @@ inline int CJpegDecoder::DecodeBlockSequential(int16_t* block, FrameComponent& c
       break;
     }
   }
-  m_bits = bits;
-  m_bitCount = count;
+  bits_ = bits;
+  bitCount_ = count;
   return last;
 }
 
 void CJpegDecoder::DecodeBlockProgressive(int16_t* block, FrameComponent& component, const ScanComponent& sc) {
-  if (m_ss == 0) {
-    if (m_ah == 0) {
+  if (ss_ == 0) {
+    if (ah_ == 0) {
       EnsureBits();
-      const int size = DecodeSymbol(m_decodeTables[sc.dcSlot]);
+      const int size = DecodeSymbol(decodeTables_[sc.dcSlot]);
       if (size > kMaxDcCategory) Fail(kErrEntropyData);
       if (size) component.predictor = Wrap16(component.predictor + ReceiveExtend(size));
-      block[0] = ShiftLeft16(component.predictor, m_al);
+      block[0] = ShiftLeft16(component.predictor, al_);
     } else if (GetBits(1)) {
-      block[0] = Wrap16(block[0] | (1 << m_al));
+      block[0] = Wrap16(block[0] | (1 << al_));
     }
     return;
   }
 
-  const HuffmanDecodeTable& ac = m_decodeTables[sc.acSlot];
-  if (m_ah == 0) {
-    if (m_eobRun > 0) {
-      --m_eobRun;
+  const HuffmanDecodeTable& ac = decodeTables_[sc.acSlot];
+  if (ah_ == 0) {
+    if (eobRun_ > 0) {
+      --eobRun_;
       return;
     }
-    for (int k = m_ss; k <= m_se; ++k) {
+    for (int k = ss_; k <= se_; ++k) {
       EnsureBits();
       const int runSize = DecodeSymbol(ac);
       const int run = runSize >> 4, size = runSize & 15;
       if (size) {
         k += run;
         if (k > 63 || size > kMaxAcCategory) Fail(kErrEntropyData);
-        block[kZigzagToNatural[k]] = ShiftLeft16(ReceiveExtend(size), m_al);
+        block[kZigzagToNatural[k]] = ShiftLeft16(ReceiveExtend(size), al_);
       } else if (run == 15) {
         k += 15;
       } else {
-        m_eobRun = (1 << run) - 1 + GetBits(run);
+        eobRun_ = (1 << run) - 1 + GetBits(run);
         break;
       }
     }
@@ -248,13 +248,13 @@ void CJpegDecoder::DecodeBlockProgressive(int16_t* block, FrameComponent& compon
 
   // Refinement: correction bits for coefficients already non-zero, new
   // coefficients of magnitude 1.
-  const int plus = 1 << m_al, minus = -plus;
-  int k = m_ss;
+  const int plus = 1 << al_, minus = -plus;
+  int k = ss_;
   auto refine = [&](int16_t& coef) {
     if (GetBits(1) && (coef & plus) == 0) coef = Wrap16(coef >= 0 ? coef + plus : coef + minus);
   };
-  if (m_eobRun == 0) {
-    for (; k <= m_se; ++k) {
+  if (eobRun_ == 0) {
+    for (; k <= se_; ++k) {
       EnsureBits();
       const int runSize = DecodeSymbol(ac);
       int run = runSize >> 4;
@@ -264,7 +264,7 @@ void CJpegDecoder::DecodeBlockProgressive(int16_t* block, FrameComponent& compon
         if (size != 1) Fail(kErrEntropyData);
         value = GetBits(1) ? plus : minus;
       } else if (run != 15) {
-        m_eobRun = (1 << run) + GetBits(run);
+        eobRun_ = (1 << run) + GetBits(run);
         break;
       }
       do {
@@ -275,19 +275,19 @@ void CJpegDecoder::DecodeBlockProgressive(int16_t* block, FrameComponent& compon
           break;
         }
         ++k;
-      } while (k <= m_se);
+      } while (k <= se_);
       if (value) {
         if (k > 63) Fail(kErrEntropyData);
         block[kZigzagToNatural[k]] = Wrap16(value);
       }
     }
   }
-  if (m_eobRun > 0) {
-    for (; k <= m_se; ++k) {
+  if (eobRun_ > 0) {
+    for (; k <= se_; ++k) {
       int16_t& coef = block[kZigzagToNatural[k]];
       if (coef != 0) refine(coef);
     }
-    --m_eobRun;
+    --eobRun_;
   }
 }
 
@@ -297,7 +297,7 @@ int16_t* CJpegDecoder::ArrayBlock(FrameComponent& component, int bx, int by) {
 }
 
 void CJpegDecoder::DecodeScanBlocks(bool progressive) {
-  for (int i = 0; i < m_scanCount; ++i) m_components[m_scan[i].frameIndex].decoded = true;
+  for (int i = 0; i < scanCount_; ++i) components_[scan_[i].frameIndex].decoded = true;
   auto decodeOne = [&](int16_t* block, FrameComponent& c, const ScanComponent& sc) {
     if (progressive) {
       DecodeBlockProgressive(block, c, sc);
@@ -306,10 +306,10 @@ void CJpegDecoder::DecodeScanBlocks(bool progressive) {
       DecodeBlockSequential(block, c, sc);
     }
   };
-  if (m_scanCount == 1) {
+  if (scanCount_ == 1) {
     // One component: its blocks one at a time, without MCU padding.
-    const ScanComponent& sc = m_scan[0];
-    FrameComponent& c = m_components[sc.frameIndex];
+    const ScanComponent& sc = scan_[0];
+    FrameComponent& c = components_[sc.frameIndex];
     for (int by = 0; by < c.blocksDown; ++by) {
       for (int bx = 0; bx < c.blocksAcross; ++bx) {
         RestartIfDue();
@@ -319,12 +319,12 @@ void CJpegDecoder::DecodeScanBlocks(bool progressive) {
     }
     return;
   }
-  for (int my = 0; my < m_mcuRows; ++my) {
-    for (int mx = 0; mx < m_mcusPerRow; ++mx) {
+  for (int my = 0; my < mcuRows_; ++my) {
+    for (int mx = 0; mx < mcusPerRow_; ++mx) {
       RestartIfDue();
-      for (int i = 0; i < m_scanCount; ++i) {
-        const ScanComponent& sc = m_scan[i];
-        FrameComponent& c = m_components[sc.frameIndex];
+      for (int i = 0; i < scanCount_; ++i) {
+        const ScanComponent& sc = scan_[i];
+        FrameComponent& c = components_[sc.frameIndex];
         for (int v = 0; v < c.v; ++v)
           for (int h = 0; h < c.h; ++h) decodeOne(ArrayBlock(c, mx * c.h + h, my * c.v + v), c, sc);
       }
@@ -344,27 +344,27 @@ void CJpegDecoder::DecodeMcuRowStreaming() {
   };
   McuBlock blocks[10];
   int blocksPerMcu = 0;
-  for (int i = 0; i < m_scanCount; ++i) {
-    FrameComponent& c = m_components[m_scan[i].frameIndex];
+  for (int i = 0; i < scanCount_; ++i) {
+    FrameComponent& c = components_[scan_[i].frameIndex];
     for (int v = 0; v < c.v; ++v)
       for (int h = 0; h < c.h; ++h)
-        blocks[blocksPerMcu++] = {&c, &m_scan[i], m_quant[c.quantIndex],
+        blocks[blocksPerMcu++] = {&c, &scan_[i], quant_[c.quantIndex],
                                   static_cast<size_t>(v) * 8 * c.planeStride + h * 8, c.h * 8};
   }
 
   // A group of MCUs is entropy-decoded first, then transformed.
-  for (int groupStart = 0; groupStart < m_mcusPerRow; groupStart += kMcusPerGroup) {
-    const int groupEnd = std::min(m_mcusPerRow, groupStart + kMcusPerGroup);
-    int16_t* coefficients = m_rowCoefficients;
-    uint8_t* last = m_rowLast;
+  for (int groupStart = 0; groupStart < mcusPerRow_; groupStart += kMcusPerGroup) {
+    const int groupEnd = std::min(mcusPerRow_, groupStart + kMcusPerGroup);
+    int16_t* coefficients = rowCoefficients_;
+    uint8_t* last = rowLast_;
     for (int mx = groupStart; mx < groupEnd; ++mx) {
       RestartIfDue();
       for (int b = 0; b < blocksPerMcu; ++b, coefficients += 64)
         *last++ = static_cast<uint8_t>(DecodeBlockSequential(coefficients, *blocks[b].component, *blocks[b].scan));
       CheckDataNotExhausted();
     }
-    coefficients = m_rowCoefficients;
-    last = m_rowLast;
+    coefficients = rowCoefficients_;
+    last = rowLast_;
     for (int mx = groupStart; mx < groupEnd; ++mx) {
       for (int b = 0; b < blocksPerMcu; ++b, coefficients += 64, ++last) {
         const McuBlock& block = blocks[b];

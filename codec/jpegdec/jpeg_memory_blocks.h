@@ -20,18 +20,18 @@ class JpegMemoryBlocks {
   // is taken and with -233 when the allocation fails.
   void* Allocate(size_t bytes);
   void FreeAll();
-  int SlotsInUse() const { return m_used; }
+  int SlotsInUse() const { return used_; }
 
   // Test seam: fewer slots, or a byte budget per picture, to reach the
   // out-of-slots and out-of-memory paths without exhausting the machine.
   void SetLimitsForTest(int slots, size_t bytesPerPicture);
 
  private:
-  void* m_raw[kSlots] = {};
-  int m_used = 0;
-  int m_slotLimit = kSlots;
-  size_t m_byteBudget = static_cast<size_t>(-1);
-  size_t m_bytesInUse = 0;
+  void* raw_[kSlots] = {};
+  int used_ = 0;
+  int slotLimit_ = kSlots;
+  size_t byteBudget_ = static_cast<size_t>(-1);
+  size_t bytesInUse_ = 0;
 };
 
 }  // namespace jpegdec

@@ -78,7 +78,7 @@ TEST_F(DialogTest, ButtonHandlerRunsAndEndsTheDialogWithItsResult) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Close the dialog?");
   EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_YESNO));
-  EXPECT_EQ(dialog.m_hWnd, nullptr);  // destroyed when the loop ended
+  EXPECT_EQ(dialog.hwnd_, nullptr);  // destroyed when the loop ended
 }
 
 TEST_F(DialogTest, AnswerNoKeepsTheDialogOpenAndCancelEndsIt) {

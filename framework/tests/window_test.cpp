@@ -60,7 +60,7 @@ TEST(MessageMap, RoutesByMessageCodeAndIdThroughBaseClasses) {
   CDerivedWindow window;
   ASSERT_TRUE(window.CreateEx(0, kClassName, "test", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}, nullptr, 0));
   EXPECT_EQ(window.created, 1);
-  EXPECT_EQ(CWnd::FromHandlePermanent(window.m_hWnd), &window);
+  EXPECT_EQ(CWnd::FromHandlePermanent(window.hwnd_), &window);
 
   EXPECT_EQ(window.SendMessage(WM_APP_PING, 21), 42);  // handled by the base class's map
   window.SendMessage(WM_COMMAND, MAKEWPARAM(7, 0));
@@ -69,15 +69,15 @@ TEST(MessageMap, RoutesByMessageCodeAndIdThroughBaseClasses) {
   EXPECT_EQ(window.commands, 1);
   EXPECT_EQ(window.otherCode, 1);
 
-  NMHDR header{window.m_hWnd, 9, static_cast<UINT>(NM_CLICK)};
+  NMHDR header{window.hwnd_, 9, static_cast<UINT>(NM_CLICK)};
   EXPECT_EQ(window.SendMessage(WM_NOTIFY, 9, reinterpret_cast<LPARAM>(&header)), 1009);
   header.idFrom = 10;
   EXPECT_EQ(window.SendMessage(WM_NOTIFY, 10, reinterpret_cast<LPARAM>(&header)), 0);
   EXPECT_EQ(window.notifications, 1);
 
-  HWND hwnd = window.m_hWnd;
+  HWND hwnd = window.hwnd_;
   EXPECT_TRUE(window.DestroyWindow());
-  EXPECT_EQ(window.m_hWnd, nullptr);
+  EXPECT_EQ(window.hwnd_, nullptr);
   EXPECT_EQ(CWnd::FromHandlePermanent(hwnd), nullptr);
 }
 

@@ -38,7 +38,7 @@ class MPEG1ENCODER_API CMPEG1Encoder {
   CMPEG1Encoder& operator=(const CMPEG1Encoder&);
 
   struct Impl;
-  Impl* m_impl;  // the library's own state; the object's size stays one pointer
+  Impl* impl_;  // the library's own state; the object's size stays one pointer
 };
 
 #endif

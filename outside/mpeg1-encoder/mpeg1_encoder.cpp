@@ -29,7 +29,7 @@ struct CMPEG1Encoder::Impl {
   int height = 0;
 };
 
-CMPEG1Encoder::CMPEG1Encoder() : m_impl(nullptr) {}
+CMPEG1Encoder::CMPEG1Encoder() : impl_(nullptr) {}
 
 CMPEG1Encoder::~CMPEG1Encoder() { Close(); }
 
@@ -64,35 +64,35 @@ bool CMPEG1Encoder::Init(int width, int height, char* path, int bitrate_hint, in
   }
   impl->width = width;
   impl->height = height;
-  m_impl = impl;
+  impl_ = impl;
   return true;
 }
 
 bool CMPEG1Encoder::EncodeVideoFrame(char* frame) {
-  if (m_impl == nullptr || frame == nullptr) {
+  if (impl_ == nullptr || frame == nullptr) {
     return false;
   }
   outside::FrameRequest request;
   request.flags = outside::kFlipRows;  // bottom row first
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(frame);
-  request.data.assign(bytes, bytes + size_t(m_impl->width) * m_impl->height * 3);
+  request.data.assign(bytes, bytes + size_t(impl_->width) * impl_->height * 3);
   outside::Reply reply;
-  if (!m_impl->client.Code(request, reply) ||
+  if (!impl_->client.Code(request, reply) ||
       (reply.status != outside::HostStatus::Ok && reply.status != outside::HostStatus::NoOutput)) {
     return false;
   }
-  return WriteAll(m_impl->file, reply.data);
+  return WriteAll(impl_->file, reply.data);
 }
 
 void CMPEG1Encoder::Close() {
-  if (m_impl == nullptr) {
+  if (impl_ == nullptr) {
     return;
   }
   outside::Reply reply;
-  if (m_impl->client.Flush(reply)) {
-    WriteAll(m_impl->file, reply.data);
+  if (impl_->client.Flush(reply)) {
+    WriteAll(impl_->file, reply.data);
   }
-  CloseHandle(m_impl->file);
-  delete m_impl;
-  m_impl = nullptr;
+  CloseHandle(impl_->file);
+  delete impl_;
+  impl_ = nullptr;
 }

@@ -304,21 +304,21 @@ TEST(VideoWndWine, DoubleClickZoomsAndNotifiesTheParent) {
   int leaves = 0;
   CVideoWnd video([&]() -> IVideoEngine* { return &player; }, fullScreen, [&] { ++leaves; });
   struct Attach : CWnd {
-    explicit Attach(HWND h) { m_hWnd = h; }
-    ~Attach() override { m_hWnd = nullptr; }
+    explicit Attach(HWND h) { hwnd_ = h; }
+    ~Attach() override { hwnd_ = nullptr; }
   } parentAsWnd(parent);
   ASSERT_TRUE(video.Create(&parentAsWnd, RECT{25, 19, 825, 619}, 1000));
   const TileRect& r = player.Tiles()[3];
   const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  SendMessageA(video.m_hWnd, WM_LBUTTONDBLCLK, 0, at);
+  SendMessageA(video.hwnd_, WM_LBUTTONDBLCLK, 0, at);
   EXPECT_EQ(player.Layout(), LayoutKind::One);
   EXPECT_EQ(player.Selected(), 3);
   MSG msg;
   EXPECT_TRUE(PeekMessageA(&msg, parent, WM_UPDATE_CHANNELS, WM_UPDATE_CHANNELS, PM_REMOVE));
-  SendMessageA(video.m_hWnd, WM_RBUTTONUP, 0, 0);
+  SendMessageA(video.hwnd_, WM_RBUTTONUP, 0, 0);
   EXPECT_EQ(leaves, 1);
   EXPECT_FALSE(fullScreen.load());
-  SendMessageA(video.m_hWnd, WM_RBUTTONUP, 0, 0);
+  SendMessageA(video.hwnd_, WM_RBUTTONUP, 0, 0);
   EXPECT_EQ(leaves, 1);
   video.DestroyWindow();
   DestroyWindow(parent);

@@ -63,20 +63,20 @@ JpegBuilder& JpegBuilder::Sos(const std::vector<ScanComponentSpec>& components, 
 
 BitWriter& BitWriter::Put(uint32_t bits, int count) {
   for (int i = count - 1; i >= 0; --i) {
-    m_acc = (m_acc << 1) | ((bits >> i) & 1);
-    if (++m_count == 8) {
-      m_bytes.push_back(static_cast<uint8_t>(m_acc));
-      if (m_acc == 0xFF) m_bytes.push_back(0);
-      m_acc = 0;
-      m_count = 0;
+    acc_ = (acc_ << 1) | ((bits >> i) & 1);
+    if (++count_ == 8) {
+      bytes_.push_back(static_cast<uint8_t>(acc_));
+      if (acc_ == 0xFF) bytes_.push_back(0);
+      acc_ = 0;
+      count_ = 0;
     }
   }
   return *this;
 }
 
 std::vector<uint8_t> BitWriter::Finish() {
-  while (m_count != 0) Put(1, 1);
-  return m_bytes;
+  while (count_ != 0) Put(1, 1);
+  return bytes_;
 }
 
 }  // namespace jpegtest

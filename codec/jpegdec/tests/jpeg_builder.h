@@ -44,9 +44,9 @@ class BitWriter {
   std::vector<uint8_t> Finish();
 
  private:
-  std::vector<uint8_t> m_bytes;
-  uint32_t m_acc = 0;
-  int m_count = 0;
+  std::vector<uint8_t> bytes_;
+  uint32_t acc_ = 0;
+  int count_ = 0;
 };
 
 }  // namespace jpegtest

@@ -12,16 +12,16 @@ class CDecryptDlg : public CDialog {
   CDecryptDlg(CWnd* parent, int languageId, GenCrypKeyFn genCrypKey);
 
   // Valid after the dialog ended with IDOK.
-  int m_word1 = 0;
-  int m_word2 = 0;
+  int word1_ = 0;
+  int word2_ = 0;
 
  protected:
   BOOL OnInitDialog() override;
   void OnOK() override;
 
  private:
-  DialogTexts m_texts;
-  GenCrypKeyFn m_genCrypKey;
+  DialogTexts texts_;
+  GenCrypKeyFn genCrypKey_;
 };
 
 }  // namespace keydialog

@@ -23,15 +23,15 @@ ON_BN_CLICKED(IDC_CHECK_SHOWPASSWORD, OnShowPassword)
 END_MESSAGE_MAP()
 
 CEncryptDlg::CEncryptDlg(CWnd* parent, int languageId, GenCrypKeyFn genCrypKey)
-    : CDialog(IDD_CRYPTION_DIALOG, parent), m_texts(languageId), m_genCrypKey(genCrypKey) {}
+    : CDialog(IDD_CRYPTION_DIALOG, parent), texts_(languageId), genCrypKey_(genCrypKey) {}
 
 BOOL CEncryptDlg::OnInitDialog() {
-  ::CheckDlgButton(m_hWnd, IDC_CHECK_SHOWPASSWORD, BST_UNCHECKED);
+  ::CheckDlgButton(hwnd_, IDC_CHECK_SHOWPASSWORD, BST_UNCHECKED);
   for (int field : {IDC_EDIT_PASSWORD, IDC_EDIT_CONFIRM}) {
-    LimitPasswordField(m_hWnd, field);
-    SetMask(m_hWnd, field, '*');
+    LimitPasswordField(hwnd_, field);
+    SetMask(hwnd_, field, '*');
   }
-  SetWindowText(m_texts.Lookup(kSection, "IDD_CRYPTION_DIALOG", GetWindowText(), kTextCapacity));
+  SetWindowText(texts_.Lookup(kSection, "IDD_CRYPTION_DIALOG", GetWindowText(), kTextCapacity));
   const struct {
     int id;
     const char* key;
@@ -42,7 +42,7 @@ BOOL CEncryptDlg::OnInitDialog() {
                   {IDOK, "IDOK"},
                   {IDCANCEL, "IDCANCEL"}};
   for (const auto& control : controls) {
-    SetDlgItemText(control.id, m_texts.Lookup(kSection, control.key, GetDlgItemText(control.id), kTextCapacity));
+    SetDlgItemText(control.id, texts_.Lookup(kSection, control.key, GetDlgItemText(control.id), kTextCapacity));
   }
   ::SetFocus(GetDlgItem(IDC_EDIT_PASSWORD));
   return FALSE;  // focus placed
@@ -53,20 +53,20 @@ void CEncryptDlg::OnOK() {
 }
 
 void CEncryptDlg::OnShowPassword() {
-  const bool show = ::IsDlgButtonChecked(m_hWnd, IDC_CHECK_SHOWPASSWORD) == BST_CHECKED;
+  const bool show = ::IsDlgButtonChecked(hwnd_, IDC_CHECK_SHOWPASSWORD) == BST_CHECKED;
   ::ShowWindow(GetDlgItem(IDC_EDIT_CONFIRM), show ? SW_HIDE : SW_SHOW);
   ::ShowWindow(GetDlgItem(IDC_CONFIRM_PASSWORD), show ? SW_HIDE : SW_SHOW);
-  SetMask(m_hWnd, IDC_EDIT_PASSWORD, show ? '\0' : '*');
+  SetMask(hwnd_, IDC_EDIT_PASSWORD, show ? '\0' : '*');
   ::InvalidateRect(GetDlgItem(IDC_EDIT_PASSWORD), nullptr, TRUE);
 }
 
 int CEncryptDlg::PasswordMatches() {
   PasswordText password;
   PasswordText confirmation;
-  ReadPasswordField(m_hWnd, IDC_EDIT_PASSWORD, password);
+  ReadPasswordField(hwnd_, IDC_EDIT_PASSWORD, password);
   // With "Show Password" the confirmation is hidden and not compared.
-  const bool confirmationShown = ::IsDlgButtonChecked(m_hWnd, IDC_CHECK_SHOWPASSWORD) != BST_CHECKED;
-  if (confirmationShown) ReadPasswordField(m_hWnd, IDC_EDIT_CONFIRM, confirmation);
+  const bool confirmationShown = ::IsDlgButtonChecked(hwnd_, IDC_CHECK_SHOWPASSWORD) != BST_CHECKED;
+  if (confirmationShown) ReadPasswordField(hwnd_, IDC_EDIT_CONFIRM, confirmation);
 
   switch (CheckNewPassword(password.text, confirmation.text, confirmationShown)) {
     case NewPasswordVerdict::Mismatch:
@@ -78,14 +78,14 @@ int CEncryptDlg::PasswordMatches() {
     case NewPasswordVerdict::Accepted:
       break;
   }
-  m_word1 = 0;
-  m_word2 = m_genCrypKey(password.text, &m_word1);
+  word1_ = 0;
+  word2_ = genCrypKey_(password.text, &word1_);
   return 1;
 }
 
 void CEncryptDlg::Warn(const char* key, const char* defaultText) {
-  const std::string text = m_texts.Lookup("IDD_MESSAGE", key, defaultText, kTextCapacity);
-  framework::ShowMessageBox(m_hWnd, text, "DVR", MB_OK | MB_ICONWARNING);
+  const std::string text = texts_.Lookup("IDD_MESSAGE", key, defaultText, kTextCapacity);
+  framework::ShowMessageBox(hwnd_, text, "DVR", MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace keydialog

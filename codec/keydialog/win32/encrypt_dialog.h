@@ -12,8 +12,8 @@ class CEncryptDlg : public CDialog {
   CEncryptDlg(CWnd* parent, int languageId, GenCrypKeyFn genCrypKey);
 
   // Valid after the dialog ended with IDOK.
-  int m_word1 = 0;
-  int m_word2 = 0;
+  int word1_ = 0;
+  int word2_ = 0;
 
  protected:
   BOOL OnInitDialog() override;
@@ -27,8 +27,8 @@ class CEncryptDlg : public CDialog {
  private:
   void Warn(const char* key, const char* defaultText);
 
-  DialogTexts m_texts;
-  GenCrypKeyFn m_genCrypKey;
+  DialogTexts texts_;
+  GenCrypKeyFn genCrypKey_;
 };
 
 }  // namespace keydialog

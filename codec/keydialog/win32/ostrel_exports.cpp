@@ -15,8 +15,8 @@ namespace {
 // The caller's window as the dialog's owner; it is not ours to destroy.
 class ForeignWindow : public CWnd {
  public:
-  explicit ForeignWindow(HWND hwnd) { m_hWnd = hwnd; }
-  ~ForeignWindow() override { m_hWnd = nullptr; }
+  explicit ForeignWindow(HWND hwnd) { hwnd_ = hwnd; }
+  ~ForeignWindow() override { hwnd_ = nullptr; }
 };
 
 // Binds the key function for this call, shows the dialog and hands out the
@@ -30,8 +30,8 @@ int RunPasswordDialog(HWND parent, int* word1, int* word2, int languageId) {
   Dialog dialog(parent ? &owner : nullptr, languageId, binding.Function());
   switch (dialog.DoModal()) {
     case IDOK:
-      if (word1) *word1 = dialog.m_word1;
-      if (word2) *word2 = dialog.m_word2;
+      if (word1) *word1 = dialog.word1_;
+      if (word2) *word2 = dialog.word2_;
       return OSTREL_OK;
     case IDCANCEL:
       return OSTREL_CANCEL;

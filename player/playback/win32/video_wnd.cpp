@@ -19,17 +19,17 @@ BOOL CVideoWnd::Create(CWnd* parent, const RECT& rect, UINT id) {
 
 void CVideoWnd::OnPaint() {
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(m_hWnd, &ps);
+  HDC dc = BeginPaint(hwnd_, &ps);
   IVideoEngine* engine = activeEngine_ ? activeEngine_() : nullptr;
   const bool engineDraws = engine && engine->IsOpened() && !engine->IsExporting();
   if (!engineDraws) {
     RECT client;
-    ::GetClientRect(m_hWnd, &client);
+    ::GetClientRect(hwnd_, &client);
     HBRUSH brush = CreateSolidBrush(RGB(30, 0, 0));
     FillRect(dc, &client, brush);
     DeleteObject(brush);
   }
-  EndPaint(m_hWnd, &ps);
+  EndPaint(hwnd_, &ps);
   if (engineDraws) engine->Repaint();
 }
 
@@ -39,7 +39,7 @@ void CVideoWnd::OnLButtonDown(UINT, POINT point) {
 
 void CVideoWnd::OnLButtonDblClk(UINT, POINT point) {
   if (logic_.LeftDoubleClick(activeEngine_ ? activeEngine_() : nullptr, point.x, point.y)) {
-    if (HWND parent = ::GetParent(m_hWnd)) ::PostMessageA(parent, WM_UPDATE_CHANNELS, 0, 0);
+    if (HWND parent = ::GetParent(hwnd_)) ::PostMessageA(parent, WM_UPDATE_CHANNELS, 0, 0);
   }
 }
 
