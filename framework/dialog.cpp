@@ -15,8 +15,7 @@ CDialog::~CDialog() {
 }
 
 HWND CDialog::CreateFromTemplate(HWND owner) {
-  HRSRC resource =
-      ::FindResourceA(resourceModule_, MAKEINTRESOURCEA(templateId_), MAKEINTRESOURCEA(5) /* RT_DIALOG */);
+  HRSRC resource = ::FindResourceA(resourceModule_, MAKEINTRESOURCEA(templateId_), MAKEINTRESOURCEA(5) /* RT_DIALOG */);
   if (!resource) return nullptr;
   HGLOBAL loaded = ::LoadResource(resourceModule_, resource);
   auto* dialogTemplate = loaded ? static_cast<const DLGTEMPLATE*>(::LockResource(loaded)) : nullptr;

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth x11-utils imagemagick
-  googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+  googletest libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
   ffmpeg libjpeg-turbo-progs
   libxvidcore-dev libx264-dev libavcodec-dev libavutil-dev libswscale-dev libturbojpeg0-dev
   python3

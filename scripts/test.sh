@@ -7,6 +7,10 @@ cd "$(dirname "$(readlink -f "$0")")/.."
 
 ./scripts/setup.sh
 
+echo "== house rules: layout and formatting"
+./scripts/check-layout.sh
+./scripts/check-format.sh
+
 jobs="$(nproc)"
 status=0
 
