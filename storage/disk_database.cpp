@@ -8,6 +8,8 @@
 #include "storage/frame_info.h"
 #include "storage/recorder_time.h"
 
+namespace storage {
+
 using namespace byteio;
 
 namespace {
@@ -657,3 +659,5 @@ uint32_t CDiskDatabase::GetStreamSize(int stream) {
     total += uint64_t(GetBE16(buf.data() + size_t(s) * header3_.recordBytes + size_t(stream) * 8)) + 1;
   return total > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(total);
 }
+
+}  // namespace storage

@@ -17,6 +17,8 @@
 #include "storage/physical_disk.h"
 #include "storage/stream_reader.h"
 
+namespace storage {
+
 // Percent done and its text ("%d %%", kind 3 "%.0f %%"); stands in for the
 // programs' progress dialogs.
 using ProgressCallback = std::function<void(int percent, const std::string& text)>;
@@ -146,3 +148,5 @@ class CDiskDatabase : public CPhysicalDisk {
   DecoderInputFormat decoderInput_;
   std::unique_ptr<CStreamReader> readers_[kMaxStreams];
 };
+
+}  // namespace storage

@@ -5,6 +5,8 @@
 #include "storage/byte_io.h"
 #include "storage/recorder_time.h"
 
+namespace storage {
+
 using namespace byteio;
 
 int DiskKindFromSector(const uint8_t sector[kSectorBytes]) {
@@ -176,3 +178,5 @@ int64_t WallClockOffset(const SegmentGapTable& table, int64_t s) {
     if (table[size_t(kMaxGapEntries + k)] <= s) gap = table[size_t(k)];
   return s + gap;
 }
+
+}  // namespace storage

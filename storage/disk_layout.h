@@ -10,6 +10,8 @@
 
 #include "storage/file_time.h"
 
+namespace storage {
+
 constexpr uint32_t kSectorBytes = 512;
 constexpr uint32_t kEntryBytes = 32;
 constexpr uint32_t kEntriesPerSector = kSectorBytes / kEntryBytes;
@@ -120,3 +122,5 @@ using SegmentGapTable = std::array<int32_t, 1 + 2 * kMaxGapEntries>;
 void ResetSegmentGapTable(SegmentGapTable& table);
 // Wall-clock offset in seconds of playback position s seconds from the event start.
 int64_t WallClockOffset(const SegmentGapTable& table, int64_t s);
+
+}  // namespace storage

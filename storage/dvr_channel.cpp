@@ -1,5 +1,7 @@
 #include "storage/dvr_channel.h"
 
+namespace storage {
+
 CDvrChannel::CDvrChannel(const DvrFileLimits& limits) : CDvrRecordFile(limits), decoder_(new CVideoDecoder()) {}
 
 CDvrChannel::~CDvrChannel() {
@@ -7,3 +9,5 @@ CDvrChannel::~CDvrChannel() {
   decoder_->Close();
   decoder_.reset();
 }
+
+}  // namespace storage

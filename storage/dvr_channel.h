@@ -6,6 +6,8 @@
 #include "storage/dvr_record_file.h"
 #include "storage/video_decoder.h"
 
+namespace storage {
+
 class CDvrChannel : public CDvrRecordFile {
  public:
   explicit CDvrChannel(const DvrFileLimits& limits = DvrFileLimits::Player());
@@ -17,3 +19,5 @@ class CDvrChannel : public CDvrRecordFile {
  private:
   std::unique_ptr<CVideoDecoder> decoder_;
 };
+
+}  // namespace storage

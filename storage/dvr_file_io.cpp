@@ -1,5 +1,7 @@
 #include "storage/dvr_file_io.h"
 
+namespace storage {
+
 namespace {
 int Seek64(FILE* f, int64_t offset, int origin) {
 #ifdef _WIN32
@@ -59,3 +61,5 @@ int64_t DvrFileSize(FILE* file) {
   Seek64(file, now, SEEK_SET);
   return size;
 }
+
+}  // namespace storage

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace storage {
+
 // whence 0: position := offset (not negative); 1: move by offset from the
 // current position; 2: position := offset from the end. 0 when done, -1 for
 // a null stream, an unknown whence or a failed move.
@@ -17,3 +19,5 @@ int64_t DvrFileGetPos(FILE* file);
 void DvrFileClose(FILE* file);
 // Size of the file in bytes; -1 on failure (the position is kept).
 int64_t DvrFileSize(FILE* file);
+
+}  // namespace storage

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace storage {
+
 std::string FormatDvrFileName(int year, int month, int day, int hour) {
   char name[64];
   std::snprintf(name, sizeof name, "%04d%02d%02d-%02d.dvr", year, month, day, hour);
@@ -37,3 +39,5 @@ std::string MakeIndexPath(const std::string& dvrPath) {
   if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return dvrPath + ".idx";
   return dvrPath.substr(0, dot + 1) + "idx";
 }
+
+}  // namespace storage

@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+namespace storage {
+
 #ifdef _WIN32
 constexpr char kPathSeparator = '\\';
 #else
@@ -25,3 +27,5 @@ std::string BuildDvrFilePath(const std::string& root, int channel, int year, int
 std::string MakeIndexPath(const std::string& dvrPath);
 // Everything before the last path separator ('\' or '/'); empty when none.
 std::string FolderOfPath(const std::string& path);
+
+}  // namespace storage

@@ -4,6 +4,8 @@
 
 #include "storage/byte_io.h"
 
+namespace storage {
+
 using namespace byteio;
 
 bool DvrRecordHeader::HasMagic() const { return std::memcmp(magic, kDvrMagic, 4) == 0; }
@@ -47,3 +49,5 @@ void ParseDvrIndexEntry(const uint8_t in[kDvrIndexEntrySize], DvrIndexEntry& ent
   entry.extra32 = GetLE32(in + 16);
   entry.extra16 = GetLE16(in + 20);
 }
+
+}  // namespace storage

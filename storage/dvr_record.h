@@ -10,6 +10,8 @@
 
 #include "storage/frame_info.h"
 
+namespace storage {
+
 constexpr size_t kDvrRecordHeaderSize = 140;
 constexpr size_t kDvrTrailerSize = 4;
 constexpr size_t kDvrIndexEntrySize = 24;
@@ -48,3 +50,5 @@ void ParseDvrRecordHeader(const uint8_t in[kDvrRecordHeaderSize], DvrRecordHeade
 
 void SerializeDvrIndexEntry(const DvrIndexEntry& entry, uint8_t out[kDvrIndexEntrySize]);
 void ParseDvrIndexEntry(const uint8_t in[kDvrIndexEntrySize], DvrIndexEntry& entry);
+
+}  // namespace storage

@@ -5,6 +5,8 @@
 #include "storage/byte_io.h"
 #include "storage/dvr_file_io.h"
 
+namespace storage {
+
 namespace {
 
 bool ReadHeader(FILE* file, DvrRecordHeader& header) {
@@ -248,3 +250,5 @@ bool CDvrRecordFile::FileExists(const std::string& root, int channel, int year, 
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
 }
+
+}  // namespace storage

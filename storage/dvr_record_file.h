@@ -15,6 +15,8 @@
 #include "storage/dvr_record.h"
 #include "storage/frame_info.h"
 
+namespace storage {
+
 struct DvrFileLimits {
   uint32_t indexCapacity = 11000;  // index entries kept
   uint32_t tailBound = 256000;     // a last-record size read from the file's tail must be below this
@@ -93,3 +95,5 @@ class CDvrRecordFile {
   uint32_t previousGroupBytes_ = 0;
   int year_ = 0, month_ = 0, day_ = 0, hour_ = 0;
 };
+
+}  // namespace storage

@@ -1,5 +1,7 @@
 #include "storage/file_time.h"
 
+namespace storage {
+
 namespace {
 
 constexpr uint64_t kTicksPerMs = 10000;
@@ -84,3 +86,5 @@ SystemTime FileTimeToSystemTime(const FileTime& t) {
   st.wHour = uint16_t(msOfDay / 60);
   return st;
 }
+
+}  // namespace storage

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace storage {
+
 // 100-nanosecond intervals since 1601-01-01 00:00:00 UTC.
 struct FileTime {
   uint32_t dwLowDateTime = 0;
@@ -42,3 +44,5 @@ void FileTimeAddMs64(FileTime& t, int64_t ms);
 // SystemTimeToFileTime returns false for a field out of range.
 bool SystemTimeToFileTime(const SystemTime& st, FileTime& out);
 SystemTime FileTimeToSystemTime(const FileTime& t);
+
+}  // namespace storage

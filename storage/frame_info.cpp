@@ -4,6 +4,8 @@
 
 #include "storage/byte_io.h"
 
+namespace storage {
+
 using namespace byteio;
 
 void SerializeFrameInfo(const FrameInfo& info, uint8_t out[kFrameInfoSize]) {
@@ -60,3 +62,5 @@ bool CopyFrameInfo(const FrameInfo& src, FrameInfo& dst, bool withPayload) {
   std::memmove(data, src.data, src.length);
   return true;
 }
+
+}  // namespace storage

@@ -8,6 +8,8 @@
 
 #include "storage/file_time.h"
 
+namespace storage {
+
 constexpr size_t kFrameInfoSize = 116;
 constexpr size_t kFrameInfoTextSize = 64;
 
@@ -58,3 +60,5 @@ void ParseFrameInfo(const uint8_t in[kFrameInfoSize], FrameInfo& info);
 // With withPayload and both data pointers set, also copies src.length payload
 // bytes; returns false without copying payload when they exceed dst.capacity.
 bool CopyFrameInfo(const FrameInfo& src, FrameInfo& dst, bool withPayload);
+
+}  // namespace storage

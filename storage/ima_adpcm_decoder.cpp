@@ -1,5 +1,7 @@
 #include "storage/ima_adpcm_decoder.h"
 
+namespace storage {
+
 const int16_t kImaStepTable[89] = {
     7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
     31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
@@ -65,3 +67,5 @@ bool CImaAdpcmDecoder::DecodeBlocks(const uint8_t* src, size_t srcBytes, int16_t
   outBytes = out * 2;
   return true;
 }
+
+}  // namespace storage

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace storage {
+
 constexpr size_t kImaBlockBytes = 255;
 constexpr size_t kImaBlockSamples = 505;
 
@@ -38,3 +40,5 @@ class CImaAdpcmDecoder {
 
 // Samples a decode of n x 16 blocks from srcBytes of input yields.
 size_t ImaDecodedSamples(size_t srcBytes, int n);
+
+}  // namespace storage

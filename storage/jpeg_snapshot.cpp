@@ -4,6 +4,8 @@
 
 #include "outside/include/ijl15.h"
 
+namespace storage {
+
 namespace {
 
 struct JpegLibrary {
@@ -51,3 +53,5 @@ int EncodeJpeg(uint8_t* jpeg, const uint8_t* image, int width, int height, int q
   library.free(&props);
   return size;
 }
+
+}  // namespace storage

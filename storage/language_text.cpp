@@ -7,6 +7,8 @@
 
 #include "storage/dvr_paths.h"
 
+namespace storage {
+
 bool PrefixMatchNoCase(const char* line, const char* prefix) {
   for (size_t i = 0; prefix[i] != 0; ++i) {
     if (line[i] == 0) return false;
@@ -58,3 +60,5 @@ char* LoadLanguageText(const char* section, const char* key, char* dest, size_t 
   std::fclose(file);
   return dest;
 }
+
+}  // namespace storage

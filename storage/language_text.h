@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+namespace storage {
+
 constexpr size_t kLanguageTextSize = 128;  // what every caller passes, terminator included
 constexpr const char* kPlayerLanguageFile = "VYL_QV.bin";
 constexpr const char* kBackupLanguageFile = "HD_QV.bin";
@@ -22,3 +24,5 @@ char* LoadLanguageText(const char* section, const char* key, char* dest, size_t 
 
 // The path "<programFolder>\Language\<fileName>" with the platform separator.
 std::string LanguageFilePath(const std::string& programFolder, const char* fileName);
+
+}  // namespace storage

@@ -7,6 +7,8 @@
 #include "storage/byte_io.h"
 #include "storage/recorder_time.h"
 
+namespace storage {
+
 using namespace byteio;
 
 std::string FormatDriveSize(const DiskGeometry& geometry) {
@@ -89,3 +91,5 @@ bool CPhysicalDisk::RepairEventEntry(uint32_t newLength, uint32_t entryPosition,
   ok = WriteAll(entrySector, 1, sector) && ok;
   return ok;
 }
+
+}  // namespace storage

@@ -9,6 +9,8 @@
 
 #include "storage/disk_layout.h"
 
+namespace storage {
+
 enum class DiskAccess {
   ReadWrite,  // player: the repairs of an unclosed event are written to the disk
   ReadOnly,   // backup tool: no sector is ever written
@@ -95,3 +97,5 @@ class CPhysicalDisk {
 // is missing or does not fit.
 bool ReadDiskRegistryValue(const char* key, const char* valueName, void* data, uint32_t size);
 #endif
+
+}  // namespace storage

@@ -8,6 +8,8 @@
 
 #include "storage/physical_disk.h"
 
+namespace storage {
+
 namespace {
 std::mutex gImagesLock;
 std::map<int, std::string>& Images() {
@@ -94,3 +96,5 @@ int64_t CPhysicalDisk::WriteSectors(uint64_t sector, uint32_t count, const void*
   }
   return int64_t(done);
 }
+
+}  // namespace storage

@@ -4,6 +4,8 @@
 
 #include "storage/physical_disk.h"
 
+namespace storage {
+
 namespace {
 HANDLE H(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 constexpr uint32_t kMaxTransferSectors = 0x3FFFFF;  // keeps count x 512 inside a DWORD
@@ -99,3 +101,5 @@ bool ReadDiskRegistryValue(const char* key, const char* valueName, void* data, u
   memcpy(data, scratch.data(), bytes);
   return true;
 }
+
+}  // namespace storage

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+namespace storage {
+
 void FlipRowsVertically(uint8_t* image, int bitsPerPixel, int height, int width) {
   if (image == nullptr || bitsPerPixel <= 0 || height <= 1 || width <= 0) {
     return;
@@ -14,3 +16,5 @@ void FlipRowsVertically(uint8_t* image, int bitsPerPixel, int height, int width)
     std::swap_ranges(top, top + row, bottom);
   }
 }
+
+}  // namespace storage

@@ -1,5 +1,7 @@
 #include "storage/recorder_time.h"
 
+namespace storage {
+
 namespace {
 const uint16_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 // The recorder counts every fourth year from 2000 as a leap year.
@@ -67,3 +69,5 @@ uint32_t SystemTimeToSeconds(const SystemTime& st) {
   const uint64_t s = ((days * 24 + st.wHour) * 60 + st.wMinute) * 60 + st.wSecond;
   return s > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(s);
 }
+
+}  // namespace storage

@@ -6,6 +6,8 @@
 #include "storage/byte_io.h"
 #include "storage/physical_disk.h"
 
+namespace storage {
+
 using namespace byteio;
 
 namespace {
@@ -266,3 +268,5 @@ int CStreamReader::ReadFrame(const FrameRequest& request, FrameResult& result) {
     }
   }
 }
+
+}  // namespace storage

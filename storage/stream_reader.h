@@ -17,6 +17,8 @@
 #include "storage/disk_layout.h"
 #include "storage/vol_header.h"
 
+namespace storage {
+
 class CPhysicalDisk;
 
 constexpr size_t kMaxVopBytes = 127999;          // a frame never reaches 128,000 bytes
@@ -120,3 +122,5 @@ class CStreamReader {
   bool rotationResetPending_ = true;
   uint32_t framesSinceSeek_ = 0;
 };
+
+}  // namespace storage

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace storage {
+
 namespace {
 
 const char* DiagnosticFor(DWORD result) {
@@ -112,3 +114,5 @@ void CVideoDecoder::Close() {
     hic_ = nullptr;
   }
 }
+
+}  // namespace storage

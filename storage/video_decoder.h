@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace storage {
+
 class CVideoDecoder {
  public:
   // Largest picture the callers' buffers hold: 720 x 576 YUY2.
@@ -44,3 +46,5 @@ class CVideoDecoder {
   DWORD handler_ = 0;
   size_t output_capacity_;
 };
+
+}  // namespace storage

@@ -1,5 +1,7 @@
 #include "storage/vol_header.h"
 
+namespace storage {
+
 int VolHeaderRate(int width, int height) {
   if (width == 720) return height == 240 ? 15 : 12;
   return height == 240 ? 30 : 25;
@@ -39,3 +41,5 @@ VolHeader BuildVolHeader(int width, int height) {
                    0x41,
                    0x03};
 }
+
+}  // namespace storage

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace storage {
+
 constexpr size_t kVolHeaderSize = 29;
 using VolHeader = std::array<uint8_t, kVolHeaderSize>;
 
@@ -16,3 +18,5 @@ int VolHeaderRate(int width, int height);
 // Header for width 720 or 352 (other widths are built as 352) and height
 // 240 or 288 (others as 288), with the rate of VolHeaderRate.
 VolHeader BuildVolHeader(int width, int height);
+
+}  // namespace storage

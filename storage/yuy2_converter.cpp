@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace storage {
+
 CYuy2Converter::CYuy2Converter() {
   for (int i = 0; i < 256; ++i) {
     tv_r_[i] = -13388416 + 104597 * i;
@@ -39,3 +41,5 @@ void CYuy2Converter::ToRgb24(const uint8_t* yuy2, uint8_t* out, int width, int h
     }
   }
 }
+
+}  // namespace storage

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace storage {
+
 class CYuy2Converter {
  public:
   CYuy2Converter();
@@ -20,3 +22,5 @@ class CYuy2Converter {
   int32_t ty_[256];
   uint8_t clamp_[1024];  // index k + 384 for k in -384..639
 };
+
+}  // namespace storage

@@ -25,15 +25,15 @@ uint64_t gFrames = 0;
 // refillSectors: the backup tool's 43-sector reads, or 2,048 (1 MiB) to show
 // what the small reads cost.
 void Extract(benchmark::State& state, uint32_t refillSectors) {
-  DiskDatabaseOptions options = DiskDatabaseOptions::Backup();
+  storage::DiskDatabaseOptions options = storage::DiskDatabaseOptions::Backup();
   options.refillSectors = refillSectors;
-  CDiskDatabase db(options);
+  storage::CDiskDatabase db(options);
   if (!db.OpenDisk(0) || !db.SelectEvent(0)) {
     state.SkipWithError("cannot open the image");
     return;
   }
   std::vector<uint8_t> buffer(130000), audio(16 * 255);
-  FrameRequest req;
+  storage::FrameRequest req;
   req.buffer = buffer.data();
   req.capacity = buffer.size();
   req.audioChannel = 0;
@@ -44,7 +44,7 @@ void Extract(benchmark::State& state, uint32_t refillSectors) {
     frames = 0;
     for (int stream = 0; stream < 4; ++stream) {
       db.SeekToSecond(0);
-      FrameResult res;
+      storage::FrameResult res;
       while (db.ReadFrame(stream * 4, req, res) == 1) ++frames;
     }
     benchmark::DoNotOptimize(frames);
@@ -100,10 +100,10 @@ int main(int argc, char** argv) {
   const auto& s3 = disk.events[0].streams[3];
   gFirstSector = s0.secondStartSector.front();
   gEndSector = s3.secondStartSector.back() + s3.secondSectors.back();
-  SetDriveImagePath(0, gImage);
+  storage::SetDriveImagePath(0, gImage);
   std::printf("image: %.1f MB of event data\n", double(gEndSector - gFirstSector) * 512 / 1e6);
 
-  benchmark::RegisterBenchmark("extract", Extract, kBackupRefillSectors)
+  benchmark::RegisterBenchmark("extract", Extract, storage::kBackupRefillSectors)
       ->Repetitions(5)
       ->ReportAggregatesOnly(true)
       ->Unit(benchmark::kMillisecond);

@@ -28,7 +28,7 @@ char* LookupCryptText(std::FILE* file, const char* section, const char* key, cha
   const std::string sectionPrefix = std::string("[") + section + "]";
   bool inSection = false;
   while (std::fgets(line, sizeof line, file)) {
-    if (PrefixMatchNoCase(line, sectionPrefix.c_str())) {
+    if (storage::PrefixMatchNoCase(line, sectionPrefix.c_str())) {
       inSection = true;
       break;
     }
@@ -37,7 +37,7 @@ char* LookupCryptText(std::FILE* file, const char* section, const char* key, cha
 
   while (std::fgets(line, sizeof line, file)) {
     if (line[0] == '[') return text;  // next section: nothing found, nothing replaced
-    if (!PrefixMatchNoCase(line, key)) continue;
+    if (!storage::PrefixMatchNoCase(line, key)) continue;
     const char* first = std::strchr(line, '"');
     const char* last = std::strrchr(line, '"');
     if (!first || first == last) continue;

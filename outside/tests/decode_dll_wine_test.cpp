@@ -16,7 +16,7 @@
 namespace {
 
 std::vector<uint8_t> IntFrame(const fixtures::Mpeg4Sample& sample, size_t k) {
-  const VolHeader vol = BuildVolHeader(sample.width, sample.height);
+  const storage::VolHeader vol = storage::BuildVolHeader(sample.width, sample.height);
   std::vector<uint8_t> frame(vol.begin(), vol.end());
   frame.insert(frame.end(), sample.vops[k].begin(), sample.vops[k].end());
   return frame;

@@ -57,7 +57,7 @@ class Ijl15 : public ::testing::Test {
     ASSERT_TRUE(init_ && free_ && read_ && write_ && version_ && error_);
     source_ = outside_test::MakeBgrFrame(kWidth, kHeight, 3);
     jpeg_.resize(kStride * kHeight);
-    const int size = EncodeJpeg(jpeg_.data(), BottomUpDib(source_).data(), kWidth, kHeight, 90);
+    const int size = storage::EncodeJpeg(jpeg_.data(), BottomUpDib(source_).data(), kWidth, kHeight, 90);
     ASSERT_GT(size, 0);
     jpeg_.resize(size_t(size));
   }

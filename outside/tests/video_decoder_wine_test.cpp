@@ -48,7 +48,7 @@ fixtures::Bytes FrameOf(const fixtures::Mpeg4Sample& sample, size_t k) {
 }
 
 TEST(VideoDecoderWine, LocateFindsTheStandInCodec) {
-  BITMAPINFOHEADER in = CVideoDecoder::XvidInputHeader(352, 288);
+  BITMAPINFOHEADER in = storage::CVideoDecoder::XvidInputHeader(352, 288);
   BITMAPINFOHEADER out = in;
   out.biBitCount = 16;
   out.biCompression = kYuy2;
@@ -66,9 +66,9 @@ TEST(VideoDecoderWine, FixtureStreamMatchesFfmpeg) {
   const size_t picture = 352 * 288 * 2;
   const size_t planes = 352 * 288 * 3 / 2;
   ASSERT_EQ(reference.size(), planes * sample.vops.size());
-  CVideoDecoder decoder;
-  ASSERT_TRUE(decoder.Open(kRiff, CVideoDecoder::XvidInputHeader(352, 288), kYuy2));
-  std::vector<uint8_t> out(CVideoDecoder::kDefaultOutputCapacity);
+  storage::CVideoDecoder decoder;
+  ASSERT_TRUE(decoder.Open(kRiff, storage::CVideoDecoder::XvidInputHeader(352, 288), kYuy2));
+  std::vector<uint8_t> out(storage::CVideoDecoder::kDefaultOutputCapacity);
   double worst = 99;
   for (size_t k = 0; k < sample.vops.size(); ++k) {
     const fixtures::Bytes frame = FrameOf(sample, k);
@@ -98,12 +98,12 @@ TEST(VideoDecoderWine, DiskImageFramesMatchFfmpeg) {
   const size_t picture = 352 * 288 * 2;
   const size_t planes = 352 * 288 * 3 / 2;
   ASSERT_EQ(reference.size(), planes * sample.vops.size());
-  CVideoDecoder decoders[4];
+  storage::CVideoDecoder decoders[4];
   int next[4] = {0, 0, 0, 0};
   for (int c = 0; c < 4; ++c) {
-    ASSERT_TRUE(decoders[c].Open(kRiff, CVideoDecoder::XvidInputHeader(352, 288), kYuy2));
+    ASSERT_TRUE(decoders[c].Open(kRiff, storage::CVideoDecoder::XvidInputHeader(352, 288), kYuy2));
   }
-  std::vector<uint8_t> out(CVideoDecoder::kDefaultOutputCapacity);
+  std::vector<uint8_t> out(storage::CVideoDecoder::kDefaultOutputCapacity);
   double worst = 99;
   size_t count = 0;
   for (const fixtures::ExpectedFrame& frame : disk.events.at(0).streams.at(0).frames) {
@@ -126,9 +126,9 @@ TEST(VideoDecoderWine, DiskImageFramesMatchFfmpeg) {
 TEST(VideoDecoderWine, SizeChangeReopensAndDecodesTheNewSize) {
   const fixtures::Mpeg4Sample& small = fixtures::SampleForSize(352, 240);
   const fixtures::Mpeg4Sample& wide = fixtures::SampleForSize(720, 240);
-  CVideoDecoder decoder;
-  ASSERT_TRUE(decoder.Open(kRiff, CVideoDecoder::XvidInputHeader(352, 240), kYuy2));
-  std::vector<uint8_t> out(CVideoDecoder::kDefaultOutputCapacity);
+  storage::CVideoDecoder decoder;
+  ASSERT_TRUE(decoder.Open(kRiff, storage::CVideoDecoder::XvidInputHeader(352, 240), kYuy2));
+  std::vector<uint8_t> out(storage::CVideoDecoder::kDefaultOutputCapacity);
   fixtures::Bytes frame = FrameOf(small, 0);
   EXPECT_TRUE(decoder.Decode(frame.data(), out.data(), 352, 240, 16, DWORD(frame.size())));
   frame = FrameOf(wide, 0);
@@ -139,8 +139,8 @@ TEST(VideoDecoderWine, SizeChangeReopensAndDecodesTheNewSize) {
 TEST(VideoDecoderWine, RecordLargerThanTheBufferIsRefused) {
   const fixtures::Mpeg4Sample& sample = fixtures::SampleForSize(352, 288);
   const size_t capacity = 352 * 288 * 2;
-  CVideoDecoder decoder(capacity);
-  ASSERT_TRUE(decoder.Open(kRiff, CVideoDecoder::XvidInputHeader(352, 288), kYuy2));
+  storage::CVideoDecoder decoder(capacity);
+  ASSERT_TRUE(decoder.Open(kRiff, storage::CVideoDecoder::XvidInputHeader(352, 288), kYuy2));
   std::vector<uint8_t> out(capacity + 64, 0xA5);
   const fixtures::Bytes frame = FrameOf(sample, 0);
   EXPECT_FALSE(decoder.Decode(frame.data(), out.data(), 720, 576, 16, DWORD(frame.size())));
@@ -156,9 +156,9 @@ TEST(VideoDecoderWine, RecordLargerThanTheBufferIsRefused) {
 
 TEST(VideoDecoderWine, TruncatedAndRandomFramesNeverCrash) {
   const fixtures::Mpeg4Sample& sample = fixtures::SampleForSize(352, 288);
-  CVideoDecoder decoder;
-  ASSERT_TRUE(decoder.Open(kRiff, CVideoDecoder::XvidInputHeader(352, 288), kYuy2));
-  std::vector<uint8_t> out(CVideoDecoder::kDefaultOutputCapacity);
+  storage::CVideoDecoder decoder;
+  ASSERT_TRUE(decoder.Open(kRiff, storage::CVideoDecoder::XvidInputHeader(352, 288), kYuy2));
+  std::vector<uint8_t> out(storage::CVideoDecoder::kDefaultOutputCapacity);
   std::mt19937 random(3);
   const fixtures::Bytes first = FrameOf(sample, 0);
   for (int round = 0; round < 30; ++round) {

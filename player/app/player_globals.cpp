@@ -25,7 +25,7 @@ class PlayerPlaybackImpl : public PlayerPlayback {
     }
     // The database hands the decoder format of each selected event to the
     // disk engine's decoders.
-    database_.SetDecoderFormatCallback([this](const DecoderInputFormat& f) {
+    database_.SetDecoderFormatCallback([this](const storage::DecoderInputFormat& f) {
       for (int ch = 0; ch < 16; ++ch) hddDecoders_.Open(ch, f.width, f.height);
     });
     HddPlayerDeps h;
@@ -56,7 +56,7 @@ class PlayerPlaybackImpl : public PlayerPlayback {
 
   bool Ready() const override { return context_.Ready(); }
   CPlaybackContext& Context() override { return context_; }
-  CDiskDatabase& Database() override { return database_; }
+  storage::CDiskDatabase& Database() override { return database_; }
   CHddPlayer& Hdd() override { return *hdd_; }
   CDvrPlayer& Dvr() override { return *dvr_; }
   CForwardingPanel& Panel() override { return panel_; }
@@ -83,7 +83,7 @@ class PlayerPlaybackImpl : public PlayerPlayback {
  private:
   // Members in construction order; destroyed in reverse after StopAll.
   CPlaybackContext context_;
-  CDiskDatabase database_;
+  storage::CDiskDatabase database_;
   CDiskDatabaseSource diskSource_;
   CRecordFolderFiles folderFiles_;
   CChannelVideoDecoders hddDecoders_;

@@ -49,7 +49,7 @@ struct PlayerPlayback {
   virtual ~PlayerPlayback() = default;
   virtual bool Ready() const = 0;
   virtual CPlaybackContext& Context() = 0;
-  virtual CDiskDatabase& Database() = 0;
+  virtual storage::CDiskDatabase& Database() = 0;
   virtual CHddPlayer& Hdd() = 0;
   virtual CDvrPlayer& Dvr() = 0;
   virtual CForwardingPanel& Panel() = 0;

@@ -327,7 +327,7 @@ void CDvrPlayer::PlayAudioRecord(int ch) {
   if (f.codecTag == kCodecTagMuLaw) {
     wave->OpenIfChanged(CWaveOutPlayer::kMuLaw, 8000, 8);
     wave->Write(f.data, f.length);
-  } else if (f.codecTag == kCodecTagImaAdpcm) {
+  } else if (f.codecTag == storage::kCodecTagImaAdpcm) {
     if (!deps_.audioDecoder) return;
     uint8_t* out = deps_.buffers->AudioOutput();
     const size_t produced = deps_.audioDecoder->DecodeSet(f.data, f.length, out, kAudioOutputBytes);

@@ -21,7 +21,7 @@ FileTime64 FileTimeAddMs64(FileTime64 t, int64_t ms) {
 
 // Calendar conversions go through the storage library's FILETIME/SYSTEMTIME
 // forms, so the player and the record files agree on every date.
-CivilTime CivilFromSystemTime(const SystemTime& st) {
+CivilTime CivilFromSystemTime(const storage::SystemTime& st) {
   CivilTime c;
   c.year = st.wYear;
   c.month = st.wMonth;
@@ -37,7 +37,7 @@ FileTime64 FileTimeFromCivil(const CivilTime& c) {
   for (int field : {c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond}) {
     if (field < 0 || field > 0xFFFF) return 0;  // not representable: no valid time
   }
-  SystemTime st;
+  storage::SystemTime st;
   st.wYear = static_cast<uint16_t>(c.year);
   st.wMonth = static_cast<uint16_t>(c.month);
   st.wDay = static_cast<uint16_t>(c.day);
@@ -45,11 +45,11 @@ FileTime64 FileTimeFromCivil(const CivilTime& c) {
   st.wMinute = static_cast<uint16_t>(c.minute);
   st.wSecond = static_cast<uint16_t>(c.second);
   st.wMilliseconds = static_cast<uint16_t>(c.millisecond);
-  FileTime ft;
-  return SystemTimeToFileTime(st, ft) ? ft.Ticks() : 0;
+  storage::FileTime ft;
+  return storage::SystemTimeToFileTime(st, ft) ? ft.Ticks() : 0;
 }
 
-CivilTime CivilFromFileTime(FileTime64 t) { return CivilFromSystemTime(FileTimeToSystemTime(FileTime::FromTicks(t))); }
+CivilTime CivilFromFileTime(FileTime64 t) { return CivilFromSystemTime(storage::FileTimeToSystemTime(storage::FileTime::FromTicks(t))); }
 
 std::string FormatPanelTime(const CivilTime& c) {
   char text[64];

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+namespace storage {
+struct SystemTime;
+}
+
 using FileTime64 = uint64_t;
 
 struct CivilTime {
@@ -18,8 +22,7 @@ int64_t FileTimeDiffMs64(FileTime64 a, FileTime64 b);
 // t + ms, saturating at 0 and at the largest value.
 FileTime64 FileTimeAddMs64(FileTime64 t, int64_t ms);
 
-struct SystemTime;
-CivilTime CivilFromSystemTime(const SystemTime& st);
+CivilTime CivilFromSystemTime(const storage::SystemTime& st);
 FileTime64 FileTimeFromCivil(const CivilTime& c);
 CivilTime CivilFromFileTime(FileTime64 t);
 

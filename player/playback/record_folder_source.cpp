@@ -13,7 +13,7 @@ std::string BuildChannelHourPath(const std::string& root, int year, int month, i
   std::string base = root;
   if (base.size() > 1 && (base.back() == '\\' || base.back() == '/')) base.pop_back();
   // A root that leaves no room for the rest is refused rather than cut.
-  std::string path = BuildDvrFilePath(base, channel, year, month, day, hour);
+  std::string path = storage::BuildDvrFilePath(base, channel, year, month, day, hour);
   if (path.size() > kMaxPathChars) return {};
   return path;
 }

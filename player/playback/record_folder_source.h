@@ -26,7 +26,7 @@ constexpr int32_t kFrameKeyVideo = 16;
 constexpr int32_t kFrameVideo = 32;
 constexpr int32_t kFrameAudio = 48;
 // Audio records tagged 'INT$' carry mu-law samples; 9 is IMA ADPCM.
-constexpr uint32_t kCodecTagMuLaw = kCodecTagMpeg4;
+constexpr uint32_t kCodecTagMuLaw = storage::kCodecTagMpeg4;
 
 class IRecordFolderSource {
  public:

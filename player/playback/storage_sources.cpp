@@ -14,7 +14,7 @@ bool CDiskDatabaseSource::IsHalfRateEvent() const { return db_.IsHalfRateEvent(s
 
 int CDiskDatabaseSource::StreamCount() const {
   if (db_.Kind() != 3) return 1;
-  const StreamTable& table = db_.SelectedStreamTable();
+  const storage::StreamTable& table = db_.SelectedStreamTable();
   return table.valid ? static_cast<int>(std::min<size_t>(table.streams.size(), 4)) : 0;
 }
 
@@ -46,14 +46,14 @@ void CDiskDatabaseSource::ClearPendingFrames() {
 
 int CDiskDatabaseSource::ReadFrame(int channel, uint8_t* buffer, size_t capacity, bool keyOnly, int audioChannel,
                                    uint8_t* audioOut, size_t audioCapacity, DiskFrameRead& out) {
-  FrameRequest request;
+  storage::FrameRequest request;
   request.buffer = buffer;
   request.capacity = capacity;
   request.keyOnly = keyOnly;
   request.audioChannel = audioOut ? audioChannel : -1;
   request.audioOut[0] = audioOut;
   request.audioCapacity = audioCapacity;
-  FrameResult result;
+  storage::FrameResult result;
   const int r = db_.ReadFrame(channel, request, result);
   out.length = static_cast<uint32_t>(std::min(result.length, capacity));
   out.outChannel = result.channel;
@@ -67,7 +67,7 @@ int CDiskDatabaseSource::CurrentSecond(int stream) const {
 }
 
 CivilTime CDiskDatabaseSource::EventStartTime() const {
-  SystemTime st;
+  storage::SystemTime st;
   if (!db_.GetEventStartTime(st)) return CivilTime();
   CivilTime c = CivilFromSystemTime(st);
   c.millisecond = 0;  // start times are whole seconds
@@ -79,10 +79,10 @@ const int32_t* CDiskDatabaseSource::SegmentGaps() const {
 }
 
 CRecordFolderFiles::CRecordFolderFiles() {
-  for (auto& f : files_) f = std::make_unique<CDvrRecordFile>(DvrFileLimits::Player());
+  for (auto& f : files_) f = std::make_unique<storage::CDvrRecordFile>(storage::DvrFileLimits::Player());
 }
 
-static void ToPlayerFrame(const FrameInfo& info, PlayerFrame& frame) {
+static void ToPlayerFrame(const storage::FrameInfo& info, PlayerFrame& frame) {
   frame.channel = static_cast<int32_t>(info.channel);
   frame.type = static_cast<int32_t>(info.frameType);
   frame.width = info.width;
@@ -95,7 +95,7 @@ static void ToPlayerFrame(const FrameInfo& info, PlayerFrame& frame) {
 template <typename Read>
 bool CRecordFolderFiles::Through(int channel, PlayerFrame& frame, Read read) {
   if (channel < 0 || channel >= 16) return false;
-  FrameInfo info;
+  storage::FrameInfo info;
   info.data = frame.data;
   info.capacity = frame.capacity;
   const bool ok = read(*files_[static_cast<size_t>(channel)], &info);
@@ -113,23 +113,23 @@ void CRecordFolderFiles::Close(int channel) {
 }
 
 bool CRecordFolderFiles::ReadNextRecord(int channel, PlayerFrame& frame, bool withPayload) {
-  return Through(channel, frame, [&](CDvrRecordFile& f, FrameInfo* i) { return f.ReadNextRecord(i, withPayload); });
+  return Through(channel, frame, [&](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadNextRecord(i, withPayload); });
 }
 bool CRecordFolderFiles::ReadPrevKeyFrame(int channel, PlayerFrame& frame) {
-  return Through(channel, frame, [](CDvrRecordFile& f, FrameInfo* i) { return f.ReadPrevKeyFrame(i, true); });
+  return Through(channel, frame, [](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadPrevKeyFrame(i, true); });
 }
 bool CRecordFolderFiles::ReadNextKeyFrame(int channel, PlayerFrame& frame) {
-  return Through(channel, frame, [](CDvrRecordFile& f, FrameInfo* i) { return f.ReadNextKeyFrame(i, true); });
+  return Through(channel, frame, [](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadNextKeyFrame(i, true); });
 }
 bool CRecordFolderFiles::ReadFirstRecord(int channel, PlayerFrame& frame) {
-  return Through(channel, frame, [](CDvrRecordFile& f, FrameInfo* i) { return f.ReadFirstRecord(i); });
+  return Through(channel, frame, [](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadFirstRecord(i); });
 }
 bool CRecordFolderFiles::ReadLastRecord(int channel, PlayerFrame& frame) {
-  return Through(channel, frame, [](CDvrRecordFile& f, FrameInfo* i) { return f.ReadLastRecord(i); });
+  return Through(channel, frame, [](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadLastRecord(i); });
 }
 bool CRecordFolderFiles::SeekToTime(int channel, FileTime64 t, PlayerFrame& frame) {
   return Through(channel, frame,
-                 [t](CDvrRecordFile& f, FrameInfo* i) { return f.SeekToTime(FileTime::FromTicks(t), i); });
+                 [t](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.SeekToTime(storage::FileTime::FromTicks(t), i); });
 }
 FileTime64 CRecordFolderFiles::FirstTime(int channel) const {
   return channel >= 0 && channel < 16 ? files_[static_cast<size_t>(channel)]->FirstTime().Ticks() : 0;

@@ -15,7 +15,7 @@
 
 class CDiskDatabaseSource : public IDiskEventSource {
  public:
-  explicit CDiskDatabaseSource(CDiskDatabase& database) : db_(database) {}
+  explicit CDiskDatabaseSource(storage::CDiskDatabase& database) : db_(database) {}
   bool SelectEvent(int index) override;
   int DiskKind() const override { return db_.Kind(); }
   float EventFrameRate() const override;
@@ -35,7 +35,7 @@ class CDiskDatabaseSource : public IDiskEventSource {
 
  private:
   int StreamCount() const;
-  CDiskDatabase& db_;
+  storage::CDiskDatabase& db_;
   int selected_ = -1;
 };
 
@@ -56,7 +56,7 @@ class CRecordFolderFiles : public IRecordFolderSource {
  private:
   template <typename Read>
   bool Through(int channel, PlayerFrame& frame, Read read);
-  std::array<std::unique_ptr<CDvrRecordFile>, 16> files_;
+  std::array<std::unique_ptr<storage::CDvrRecordFile>, 16> files_;
 };
 
 class CImaAdpcmSetDecoder : public IAudioBlockDecoder {
@@ -64,5 +64,5 @@ class CImaAdpcmSetDecoder : public IAudioBlockDecoder {
   size_t DecodeSet(const uint8_t* in, size_t inLength, uint8_t* out, size_t outCapacity) override;
 
  private:
-  CImaAdpcmDecoder decoder_;
+  storage::CImaAdpcmDecoder decoder_;
 };

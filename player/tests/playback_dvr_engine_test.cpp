@@ -53,7 +53,7 @@ struct DvrFixture : ::testing::Test {
 };
 
 TEST_F(DvrFixture, PathsOfTheHourFiles) {
-  const std::string sep(1, kPathSeparator);
+  const std::string sep(1, storage::kPathSeparator);
   EXPECT_EQ(BuildChannelHourPath("D:" + sep + "backup", 2026, 5, 6, 14, 0),
             "D:" + sep + "backup" + sep + "2026_05_06" + sep + "Channel01" + sep + "20260506-14.dvr");
   EXPECT_EQ(BuildChannelHourPath("D:" + sep + "backup" + sep, 2026, 12, 31, 23, 15),
@@ -187,7 +187,7 @@ TEST_F(DvrFixture, AudioOnlyForTheSelectedChannelAtNormalSpeed) {
 TEST_F(DvrFixture, ImaAdpcmAudioSwitchesToPcm) {
   AddChannel(0);
   folder.Add(0, kFrameKeyVideo, t0);
-  folder.Add(0, kFrameAudio, t0 + 10 * 10000, kCodecTagImaAdpcm);
+  folder.Add(0, kFrameAudio, t0 + 10 * 10000, storage::kCodecTagImaAdpcm);
   folder.Add(0, kFrameKeyVideo, t0 + kSecond);
   ASSERT_TRUE(Open());
   player->GoToBegin();

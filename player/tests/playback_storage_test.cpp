@@ -41,23 +41,23 @@ std::string Scratch(const std::string& name) { return std::string(SUITE_TEST_SCR
 fixtures::BuiltDvrFolder MakeFolder(const std::string& root, const std::vector<int>& channels, int seconds) {
   fixtures::BuiltDvrFolder folder;
   folder.root = root;
-  FileTime start;
-  SystemTime st;
+  storage::FileTime start;
+  storage::SystemTime st;
   st.wYear = 2009;
   st.wMonth = 3;
   st.wDay = 5;
   st.wHour = 7;
-  SystemTimeToFileTime(st, start);
+  storage::SystemTimeToFileTime(st, start);
   for (int ch : channels) {
     fixtures::BuiltDvrFile file;
     file.channel = ch;
     file.hour = 7;
-    file.dvrPath = BuildDvrFilePath(root, ch, 2009, 3, 5, 7);
-    file.idxPath = MakeIndexPath(file.dvrPath);
+    file.dvrPath = storage::BuildDvrFilePath(root, ch, 2009, 3, 5, 7);
+    file.idxPath = storage::MakeIndexPath(file.dvrPath);
     auto records = fixtures::MakeChannelRecords(ch, start, seconds, 352, 288, true);
     for (size_t i = 0; i + 1 < records.size(); ++i)
-      if (records[i].info.frameType == kFrameTypeAudio) std::swap(records[i], records[i + 1]);
-    while (!records.empty() && records.front().info.frameType != kFrameTypeKeyVideo) records.erase(records.begin());
+      if (records[i].info.frameType == storage::kFrameTypeAudio) std::swap(records[i], records[i + 1]);
+    while (!records.empty() && records.front().info.frameType != storage::kFrameTypeKeyVideo) records.erase(records.begin());
     file.records = std::move(records);
     fixtures::WriteDvrFile(file, true);
     folder.files.push_back(std::move(file));
@@ -107,7 +107,7 @@ struct FolderFixture : ::testing::Test {
       const int ch = file.channel;
       std::vector<std::vector<uint8_t>> expected;
       for (const auto& r : file.records)
-        if (r.info.frameType != kFrameTypeAudio) expected.push_back(r.payload);
+        if (r.info.frameType != storage::kFrameTypeAudio) expected.push_back(r.payload);
       // Play starts at the key frame of the clock, which is the first record.
       EXPECT_EQ(decoders.frames[ch], expected) << "channel " << ch;
       const int tile = TileOfChannel(ch, player->PageStart(), player->Cells());
@@ -206,8 +206,8 @@ TEST_P(DiskFixture, PlaysEveryChannelsFramesInOrder) {
   spec.events.push_back(ev);
   const std::string path = Scratch("disk_kind" + std::to_string(kind) + ".img");
   const fixtures::BuiltDisk built = fixtures::BuildDiskImage(spec, path);
-  SetDriveImagePath(7, path);
-  CDiskDatabase db;
+  storage::SetDriveImagePath(7, path);
+  storage::CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(7));
   CDiskDatabaseSource source(db);
   CapturingDecoders decoders;

@@ -206,7 +206,7 @@ struct FolderPlayback : WineFixture {
     ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }, 60000));
     for (const auto& file : built.files) {
       size_t video = 0;
-      for (const auto& r : file.records) video += r.info.frameType != kFrameTypeAudio;
+      for (const auto& r : file.records) video += r.info.frameType != storage::kFrameTypeAudio;
       // Play starts with a seek that draws each channel's first key frame once more.
       EXPECT_GE(counting.framesDrawn[file.channel].load(), static_cast<int>(video)) << "channel " << file.channel;
     }

@@ -4,6 +4,8 @@
 // directory bytes of the input are the ones read.
 #include "storage/fuzz/fuzz_support.h"
 
+namespace storage {
+
 using namespace byteio;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,3 +51,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::remove(path.c_str());
   return 0;
 }
+
+}  // namespace storage

@@ -3,6 +3,8 @@
 #include "storage/fuzz/fuzz_support.h"
 #include "storage/dvr_record_file.h"
 
+namespace storage {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const size_t idxBytes = std::min<size_t>(size - 2, size_t(data[0] | (data[1] << 8)));
@@ -35,3 +37,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::remove(idx.c_str());
   return 0;
 }
+
+}  // namespace storage

@@ -5,6 +5,8 @@
 #include "storage/fuzz/fuzz_support.h"
 #include "storage/language_text.h"
 
+namespace storage {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string folder = FuzzPath("lang");
   static bool made = false;
@@ -28,3 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace storage

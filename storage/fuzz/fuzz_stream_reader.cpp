@@ -3,6 +3,8 @@
 // the input, read with and without audio regions, whole and key frames only.
 #include "storage/fuzz/fuzz_support.h"
 
+namespace storage {
+
 using namespace byteio;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -39,3 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::remove(path.c_str());
   return 0;
 }
+
+}  // namespace storage

@@ -3,6 +3,8 @@
 // sector 3, where the input's bytes lie.
 #include "storage/fuzz/fuzz_support.h"
 
+namespace storage {
+
 using namespace byteio;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,3 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::remove(path.c_str());
   return 0;
 }
+
+}  // namespace storage

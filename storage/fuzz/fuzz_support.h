@@ -14,6 +14,8 @@
 #include "storage/disk_database.h"
 #include "storage/physical_disk.h"
 
+namespace storage {
+
 inline std::string FuzzPath(const char* name) { return "/tmp/storage-fuzz-" + std::to_string(getpid()) + "-" + name; }
 
 inline void WriteFileBytes(const std::string& path, const uint8_t* data, size_t size) {
@@ -57,3 +59,5 @@ inline void ExerciseDatabase(const std::string& image, const DiskDatabaseOptions
     }
   }
 }
+
+}  // namespace storage

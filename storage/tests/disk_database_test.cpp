@@ -12,6 +12,8 @@
 #include "storage/disk_database.h"
 #include "storage/recorder_time.h"
 
+namespace storage {
+
 using namespace fixtures;
 
 namespace {
@@ -154,3 +156,5 @@ TEST_P(DiskKinds, EveryFrameOfEveryChannelReadsBackExactly) {
 INSTANTIATE_TEST_SUITE_P(AllKinds, DiskKinds, ::testing::Values(1, 2, 3));
 
 }  // namespace
+
+}  // namespace storage

@@ -13,6 +13,8 @@
 #include "storage/recorder_time.h"
 #include "storage/vol_header.h"
 
+namespace storage {
+
 using namespace fixtures;
 using namespace byteio;
 
@@ -420,3 +422,5 @@ TEST(PhysicalDisk, PathsSizesAndSectorsAboveOneTebibyte) {
 }
 
 }  // namespace
+
+}  // namespace storage

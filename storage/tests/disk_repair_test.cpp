@@ -9,6 +9,8 @@
 #include "storage/disk_database.h"
 #include "storage/recorder_time.h"
 
+namespace storage {
+
 using namespace fixtures;
 using namespace byteio;
 
@@ -172,3 +174,5 @@ TEST(RepairHeader, ReadsTheDirectoryWhereTheHeaderSaysAndKeepsEntryNumbersAbove4
 }
 
 }  // namespace
+
+}  // namespace storage

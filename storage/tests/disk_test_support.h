@@ -9,6 +9,8 @@
 #include "fixtures/disk_image_builder.h"
 #include "storage/physical_disk.h"
 
+namespace storage {
+
 inline std::string ScratchPath(const std::string& name) { return std::string(SUITE_TEST_SCRATCH) + "/" + name; }
 
 inline std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t limit = UINT64_MAX) {
@@ -38,3 +40,5 @@ inline fixtures::BuiltDisk MakeDrive(int drive, const fixtures::DiskSpec& spec, 
 #endif
   return disk;
 }
+
+}  // namespace storage

@@ -15,6 +15,8 @@
 #include "storage/dvr_channel.h"
 #endif
 
+namespace storage {
+
 using namespace fixtures;
 
 namespace {
@@ -268,3 +270,5 @@ TEST(DvrChannel, ReadsRecordsWithItsDecoderClosed) {
 #endif
 
 }  // namespace
+
+}  // namespace storage

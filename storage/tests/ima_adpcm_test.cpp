@@ -8,6 +8,8 @@
 #include "fixtures/ima_adpcm_encoder.h"
 #include "storage/ima_adpcm_decoder.h"
 
+namespace storage {
+
 namespace {
 
 std::vector<uint8_t> Block(int16_t first, uint8_t index, uint8_t codeByte) {
@@ -84,3 +86,5 @@ TEST(ImaAdpcm, RoundTripFollowsTheTone) {
 }
 
 }  // namespace
+
+}  // namespace storage

@@ -9,6 +9,8 @@
 
 #include "storage/language_text.h"
 
+namespace storage {
+
 namespace {
 
 class LanguageText : public ::testing::Test {
@@ -75,3 +77,5 @@ TEST(PrefixMatchNoCase, ComparesWithoutCaseAndHighCharacters) {
 }
 
 }  // namespace
+
+}  // namespace storage

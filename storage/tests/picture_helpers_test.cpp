@@ -7,6 +7,8 @@
 #include "storage/picture_flip.h"
 #include "storage/yuy2_converter.h"
 
+namespace storage {
+
 namespace {
 
 struct ColourCase {
@@ -82,3 +84,5 @@ TEST(FlipRowsVertically, BadArgumentsLeaveTheImage) {
 }
 
 }  // namespace
+
+}  // namespace storage

@@ -10,6 +10,8 @@
 #include "storage/dvr_record.h"
 #include "storage/frame_info.h"
 
+namespace storage {
+
 using namespace byteio;
 
 namespace {
@@ -140,3 +142,5 @@ TEST(DvrPaths, FollowTheFolderRules) {
   EXPECT_EQ(MakeIndexPath("/a.b/file"), "/a.b/file.idx");
   EXPECT_EQ(FolderOfPath("D:\\Backup\\x.dvr"), "D:\\Backup");
 }
+
+}  // namespace storage

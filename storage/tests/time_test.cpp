@@ -4,6 +4,8 @@
 #include "storage/file_time.h"
 #include "storage/recorder_time.h"
 
+namespace storage {
+
 namespace {
 
 FileTime Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
@@ -90,3 +92,5 @@ TEST(RecorderDate, SecondsToCalendar) {
     EXPECT_EQ(FileTimeToSystemTime(SecondsToFileTime(c.day * 86400)).wDay, c.dayOfMonth);
   }
 }
+
+}  // namespace storage

@@ -12,6 +12,8 @@
 #include "storage/disk_database.h"
 #include "storage/physical_disk.h"
 
+namespace storage {
+
 using namespace fixtures;
 
 namespace {
@@ -89,12 +91,13 @@ TEST_F(PhysicalDrive, RegistryDiskList) {
 }
 
 }  // namespace
+}  // namespace storage
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--image=", 8) == 0) gImage = argv[i] + 8;
-  if (gImage.empty()) {
+    if (std::strncmp(argv[i], "--image=", 8) == 0) storage::gImage = argv[i] + 8;
+  if (storage::gImage.empty()) {
     std::fprintf(stderr, "usage: %s --image=<path linked as physicaldrive1>\n", argv[0]);
     return 2;
   }

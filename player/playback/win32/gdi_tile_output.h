@@ -25,6 +25,6 @@ class CGdiTileOutput : public ITileOutput {
   HWND window_;
   HDRAWDIB drawDib_ = nullptr;
   bool drawDibTried_ = false;
-  CYuy2Converter converter_;
+  storage::CYuy2Converter converter_;
   std::vector<uint8_t> rgb_;
 };

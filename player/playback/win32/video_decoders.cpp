@@ -6,14 +6,14 @@ const DWORD kYuy2 = mmioFOURCC('Y', 'U', 'Y', '2');
 }  // namespace
 
 CChannelVideoDecoders::CChannelVideoDecoders() {
-  for (auto& d : decoders_) d = std::make_unique<CVideoDecoder>();
+  for (auto& d : decoders_) d = std::make_unique<storage::CVideoDecoder>();
 }
 
 bool CChannelVideoDecoders::Open(int channel, int width, int height) {
   if (channel < 0 || channel >= 16 || !IsPlayableFrameSize(width, height)) return false;
-  CVideoDecoder& d = *decoders_[static_cast<size_t>(channel)];
+  storage::CVideoDecoder& d = *decoders_[static_cast<size_t>(channel)];
   d.Close();
-  return d.Open(kRiff, CVideoDecoder::XvidInputHeader(width, height), kYuy2) != FALSE;
+  return d.Open(kRiff, storage::CVideoDecoder::XvidInputHeader(width, height), kYuy2) != FALSE;
 }
 
 void CChannelVideoDecoders::Close(int channel) {
@@ -25,7 +25,7 @@ bool CChannelVideoDecoders::Decode(int channel, const uint8_t* data, size_t leng
   if (channel < 0 || channel >= 16 || !IsPlayableFrameSize(width, height) ||
       static_cast<size_t>(width) * height * 2 > outCapacity)
     return false;
-  CVideoDecoder& d = *decoders_[static_cast<size_t>(channel)];
+  storage::CVideoDecoder& d = *decoders_[static_cast<size_t>(channel)];
   if (!d.IsOpen() && !Open(channel, width, height)) return false;
   return d.Decode(data, out, width, height, 16, static_cast<DWORD>(length)) != FALSE;
 }

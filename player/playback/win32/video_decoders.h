@@ -17,5 +17,5 @@ class CChannelVideoDecoders : public IChannelDecoders {
               int height) override;
 
  private:
-  std::array<std::unique_ptr<CVideoDecoder>, 16> decoders_;
+  std::array<std::unique_ptr<storage::CVideoDecoder>, 16> decoders_;
 };
