@@ -14,7 +14,7 @@ const char kBitmapFilter[] = "Bitmap Files (*.bmp)|*.bmp||";
 const char kDialogSection[] = "IDD_GLEMTO_DIALOG";
 
 // A copy of what `from` holds, owned by the copy.
-void CopyPicture(const DibInfo& info, const uint8_t* bits, size_t size, CDibImage* to) {
+void CopyPicture(const player::DibInfo& info, const uint8_t* bits, size_t size, player::CDibImage* to) {
   to->SetData(info, std::vector<uint8_t>(bits, bits + size));
 }
 
@@ -74,8 +74,8 @@ void CVerifierDlg::OnLoad() {
 
   // Pictures the watermark cannot be checked on (below 24 bits) are refused
   // here rather than reported intact after comparing nothing.
-  CDibImage loaded;
-  if (!loaded.LoadBmp(dialog.GetPathName()) || !CWatermark::SupportsBitCount(loaded.BitCount())) {
+  player::CDibImage loaded;
+  if (!loaded.LoadBmp(dialog.GetPathName()) || !player::CWatermark::SupportsBitCount(loaded.BitCount())) {
     ShowMessage(LoadResourceString(IDS_FormatNotSupported), "Error", MB_ICONERROR);
     return;
   }
@@ -137,7 +137,7 @@ void CVerifierDlg::InvalidateFrame(int frameId) {
   ::InvalidateRect(hwnd_, &rect, TRUE);
 }
 
-void CVerifierDlg::DrawIntoFrame(HDC dc, const CDibImage& picture, int frameId) {
+void CVerifierDlg::DrawIntoFrame(HDC dc, const player::CDibImage& picture, int frameId) {
   if (!picture.HasImage()) return;
   RECT dest;
   HWND frame = GetDlgItem(frameId);

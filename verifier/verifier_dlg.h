@@ -24,13 +24,13 @@ class CVerifierDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  void DrawIntoFrame(HDC dc, const CDibImage& picture, int frameId);
+  void DrawIntoFrame(HDC dc, const player::CDibImage& picture, int frameId);
   void InvalidateFrame(int frameId);
   int ShowMessage(const std::string& text, const char* caption, UINT icon);
 
   HICON icon_;
   HICON smallIcon_;
-  CDibImage source_;
-  CDibImage processed_;  // its own copy: never shares the source's buffers
-  CWatermark watermark_;
+  player::CDibImage source_;
+  player::CDibImage processed_;  // its own copy: never shares the source's buffers
+  player::CWatermark watermark_;
 };

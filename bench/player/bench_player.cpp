@@ -70,7 +70,7 @@ std::vector<std::vector<uint8_t>> MakeD1Packets() {
 }
 
 // A recording event of four streams whose every channel carries the D1 packets.
-class D1Disk : public FakeDisk {
+class D1Disk : public player::FakeDisk {
  public:
   explicit D1Disk(const std::vector<std::vector<uint8_t>>& packets) : packets_(packets) {
     kind = 1;
@@ -80,7 +80,7 @@ class D1Disk : public FakeDisk {
     width = 720;
     height = 576;
   }
-  int ReadFrame(int ch, uint8_t* frame, size_t cap, bool, int, uint8_t*, size_t, DiskFrameRead& out) override {
+  int ReadFrame(int ch, uint8_t* frame, size_t cap, bool, int, uint8_t*, size_t, player::DiskFrameRead& out) override {
     const int stream = ch / 4;
     const int index = next_[ch]++ % static_cast<int>(packets_.size());
     const auto& p = packets_[static_cast<size_t>(index)];
@@ -98,7 +98,7 @@ class D1Disk : public FakeDisk {
   std::array<int, 16> next_{};
 };
 
-class AvDecoders : public IChannelDecoders {
+class AvDecoders : public player::IChannelDecoders {
  public:
   AvDecoders() {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
@@ -148,14 +148,14 @@ class AvDecoders : public IChannelDecoders {
 
 // Stretches each tile into an 800 x 600 RGB32 surface, the work of the
 // DirectDraw blit done in software.
-class SoftwareSurface : public ITileOutput {
+class SoftwareSurface : public player::ITileOutput {
  public:
   bool GetWindowSize(int& w, int& h) override {
     w = 800;
     h = 600;
     return true;
   }
-  bool DrawTile(const TileDraw& t) override {
+  bool DrawTile(const player::TileDraw& t) override {
     const int tw = t.rect.Width(), th = t.rect.Height();
     for (int y = 0; y < th; ++y) {
       uint32_t* row = surface_.data() + static_cast<size_t>(t.rect.top + y) * 800 + t.rect.left;
@@ -167,7 +167,7 @@ class SoftwareSurface : public ITileOutput {
       for (int x = 0; x < tw; ++x) {
         const int sx = x * t.width / tw;
         const uint8_t* pair = src + (sx / 2) * 4;
-        const Bgr p = Yuy2PixelToBgr(pair[(sx & 1) ? 2 : 0], pair[1], pair[3]);
+        const player::Bgr p = player::Yuy2PixelToBgr(pair[(sx & 1) ? 2 : 0], pair[1], pair[3]);
         row[x] = static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 | p.b;
       }
     }
@@ -191,20 +191,20 @@ void Tick16xD1(benchmark::State& state) {
   D1Disk disk(packets);
   AvDecoders decoders;
   SoftwareSurface surface;
-  FakePanel panel;
-  FakeTimer timer;
-  FrameBuffers buffers;
-  HddPlayerDeps d;
+  player::FakePanel panel;
+  player::FakeTimer timer;
+  player::FrameBuffers buffers;
+  player::HddPlayerDeps d;
   d.source = &disk;
   d.decoders = &decoders;
   d.output = &surface;
   d.panel = &panel;
   d.timer = &timer;
   d.buffers = &buffers;
-  CHddPlayer player(d);
+  player::CHddPlayer player(d);
   player.OpenEvent(0);
   player.Play();
-  gPeriod = CHddPlayer::PeriodForRate(player.Rate());
+  gPeriod = player::CHddPlayer::PeriodForRate(player.Rate());
   timer.Fire(25);  // the first second warms the decoders up
   gTickMs.clear();
   for (auto _ : state) {
@@ -230,7 +230,7 @@ void ReportTicks() {
 }
 
 // A periodic timer thread scheduled like timeSetEvent: fixed period from the start.
-class PeriodicThread : public IPlaybackTimer {
+class PeriodicThread : public player::IPlaybackTimer {
  public:
   ~PeriodicThread() override { Stop(); }
   bool Start(unsigned periodMs, unsigned, std::function<void()> tick) override {
@@ -260,37 +260,38 @@ class PeriodicThread : public IPlaybackTimer {
 void ClockVsWall() {
   int seconds = 60;
   if (const char* s = std::getenv("BENCH_PLAYER_CLOCK_SECONDS")) seconds = std::max(1, std::atoi(s));
-  FakeFolder folder;
+  player::FakeFolder folder;
   const std::string root = "R";
-  folder.AddFile(BuildChannelHourPath(root, 2026, 1, 2, 3, 0), 0);
-  const FileTime64 t0 = FileTimeFromCivil({2026, 1, 2, 3, 0, 0});
+  folder.AddFile(player::BuildChannelHourPath(root, 2026, 1, 2, 3, 0), 0);
+  const player::FileTime64 t0 = player::FileTimeFromCivil({2026, 1, 2, 3, 0, 0});
   for (int i = 0; i < (seconds + 30) * 25; ++i)
-    folder.Add(0, i % 25 ? kFrameVideo : kFrameKeyVideo, t0 + static_cast<FileTime64>(i) * 400000);
-  FakeDecoders decoders;
-  FakeOutput output;
-  FakePanel panel;
+    folder.Add(0, i % 25 ? player::kFrameVideo : player::kFrameKeyVideo,
+               t0 + static_cast<player::FileTime64>(i) * 400000);
+  player::FakeDecoders decoders;
+  player::FakeOutput output;
+  player::FakePanel panel;
   PeriodicThread timer;
-  FrameBuffers buffers;
-  DvrPlayerDeps d;
+  player::FrameBuffers buffers;
+  player::DvrPlayerDeps d;
   d.source = &folder;
   d.decoders = &decoders;
   d.output = &output;
   d.panel = &panel;
   d.timer = &timer;
   d.buffers = &buffers;
-  CDvrPlayer player(d);
+  player::CDvrPlayer player(d);
   player.Open(root, 2026, 1, 2, 3);
   player.GoToBegin();
-  const FileTime64 start = player.Clock();
+  const player::FileTime64 start = player.Clock();
   const auto wall0 = Clock::now();
   player.Play();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const FileTime64 end = player.Clock();
+  const player::FileTime64 end = player.Clock();
   const double wall = std::chrono::duration<double, std::milli>(Clock::now() - wall0).count();
   player.Shutdown();
-  const double played = static_cast<double>(FileTimeDiffMs64(end, start));
+  const double played = static_cast<double>(player::FileTimeDiffMs64(end, start));
   std::printf("x1 for %.1f s of wall time: playback clock advanced %.1f s (timer period %u ms)\n", wall / 1000,
-              played / 1000, CDvrPlayer::PeriodForRate(player.Rate()));
+              played / 1000, player::CDvrPlayer::PeriodForRate(player.Rate()));
   std::printf("ratio player_clock_vs_wall %.4f\n", played / wall);
 }
 

@@ -8,6 +8,8 @@
 #include "player/playback/win32/video_decoders.h"
 #include "player/playback/win32/wave_out_device.h"
 
+namespace player {
+
 namespace {
 
 class PlayerPlaybackImpl : public PlayerPlayback {
@@ -107,3 +109,5 @@ PlayerPlayback& ThePlayerPlayback() {
   static PlayerPlaybackImpl playback;
   return playback;
 }
+
+}  // namespace player

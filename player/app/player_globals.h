@@ -10,6 +10,8 @@
 #include "player/playback/playback_context.h"
 #include "storage/disk_database.h"
 
+namespace player {
+
 // Panel calls of the engines go here until the main window binds its own.
 class CForwardingPanel : public IPlayerPanel {
  public:
@@ -63,3 +65,5 @@ struct PlayerPlayback {
   virtual int SavedDisplayWidth() const = 0;
   virtual int SavedDisplayHeight() const = 0;
 };
+
+}  // namespace player

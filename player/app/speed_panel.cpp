@@ -1,5 +1,7 @@
 #include "player/app/speed_panel.h"
 
+namespace player {
+
 CSpeedPanelPainter::~CSpeedPanelPainter() {
   if (memory_) {
     SelectObject(memory_, previous_);
@@ -35,3 +37,5 @@ void CSpeedPanelPainter::Draw(HWND mainWindow, const CivilTime& time, float spee
   BitBlt(windowDc, kLeft, kTop, panel_.Width(), panel_.Height(), memory_, 0, 0, SRCCOPY);
   ReleaseDC(mainWindow, windowDc);
 }
+
+}  // namespace player

@@ -10,6 +10,8 @@
 #include "player/shared/tbitmap.h"
 #include "player/playback/player_time.h"
 
+namespace player {
+
 class CSpeedPanelPainter {
  public:
   CSpeedPanelPainter() = default;
@@ -32,3 +34,5 @@ class CSpeedPanelPainter {
   HBITMAP bitmap_ = nullptr;
   HGDIOBJ previous_ = nullptr;
 };
+
+}  // namespace player

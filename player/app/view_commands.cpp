@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace player {
+
 CGdiPrintDevice::~CGdiPrintDevice() {
   if (dc_) DeleteDC(dc_);
 }
@@ -126,3 +128,5 @@ void SetFullScreen(HWND mainWindow, HWND videoWindow, bool on, IVideoEngine* act
     active->Repaint();
   }
 }
+
+}  // namespace player

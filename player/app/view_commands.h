@@ -11,6 +11,8 @@
 #include "player/app/player_globals.h"
 #include "player/playback/print_view.h"
 
+namespace player {
+
 // The standard print dialog and the printer's device context.
 class CGdiPrintDevice : public IPrintDevice {
  public:
@@ -46,3 +48,5 @@ int PrintView(PlayerPlayback& playback, IPrintDevice& printer, const std::string
 // tooltip is hidden and the active engine recomputes and redraws its tiles.
 void SetFullScreen(HWND mainWindow, HWND videoWindow, bool on, IVideoEngine* active,
                    const std::function<void()>& hideTooltip);
+
+}  // namespace player

@@ -7,9 +7,11 @@
 #include "player/shared/tbitmap.h"
 #include "player/shared/watermark.h"
 
+namespace player {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
-    picture::MemoryByteSource source(data, size);
+    player::MemoryByteSource source(data, size);
     TBitmap bitmap;
     if (bitmap.LoadBmp(source) && bitmap.ImageSize() <= (1u << 20)) {
       volatile uint8_t last = bitmap.Bits()[bitmap.ImageSize() - 1];
@@ -17,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   {
-    picture::MemoryByteSource source(data, size);
+    player::MemoryByteSource source(data, size);
     CDibImage image;
     if (image.LoadBmp(source) && image.GetBitsSize() <= (1u << 20)) {
       CWatermark mark;
@@ -28,3 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace player

@@ -5,6 +5,8 @@
 #include "player/playback/playback_seams.h"
 #include "player/shared/yuy2_convert.h"
 
+namespace player {
+
 bool ComposeTiles(const ComposeInput& in, uint8_t* image, size_t imageBytes, uint32_t fillRgb) {
   if (!image || in.width <= 0 || in.height <= 0 || in.width > 16384 || in.height > 16384) return false;
   const size_t stride = static_cast<size_t>(in.width) * 3;
@@ -42,3 +44,5 @@ bool ComposeTiles(const ComposeInput& in, uint8_t* image, size_t imageBytes, uin
   }
   return true;
 }
+
+}  // namespace player

@@ -8,6 +8,8 @@
 
 #include "player/playback/tile_layout.h"
 
+namespace player {
+
 struct ComposeInput {
   int width = 0;  // video-window size = image size
   int height = 0;
@@ -23,3 +25,5 @@ struct ComposeInput {
 
 // Returns false (image untouched) when the sizes are unusable.
 bool ComposeTiles(const ComposeInput& in, uint8_t* image, size_t imageBytes, uint32_t fillRgb);
+
+}  // namespace player

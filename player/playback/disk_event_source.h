@@ -7,6 +7,8 @@
 
 #include "player/playback/player_time.h"
 
+namespace player {
+
 struct DiskFrameRead {
   uint32_t length = 0;      // frame bytes including the 29-byte stream header
   int outChannel = 0;       // channel within the reader's stream (0..3)
@@ -37,3 +39,5 @@ class IDiskEventSource {
   // The selected event's segment-gap table (1,801 values) or null.
   virtual const int32_t* SegmentGaps() const = 0;
 };
+
+}  // namespace player

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace player {
+
 namespace {
 constexpr size_t kPcmSecondBytes = 16000;
 }
@@ -182,7 +184,7 @@ void CDvrPlayer::ComputeTileRects() {
     windowWidth_ = w;
     windowHeight_ = h;
   }
-  tiles_ = ::ComputeTileRects(layout_, windowWidth_, windowHeight_);
+  tiles_ = player::ComputeTileRects(layout_, windowWidth_, windowHeight_);
 }
 
 int CDvrPlayer::DrawTile(int channel, const uint8_t* frame, int width, int height) {
@@ -572,3 +574,5 @@ void CDvrPlayer::Shutdown() {
   StopTimer();
   CloseAll();
 }
+
+}  // namespace player

@@ -13,6 +13,8 @@
 #include "player/playback/record_folder_source.h"
 #include "player/playback/wave_out_player.h"
 
+namespace player {
+
 struct DvrPlayerDeps {
   IRecordFolderSource* source = nullptr;
   IChannelDecoders* decoders = nullptr;
@@ -141,3 +143,5 @@ class CDvrPlayer : public IVideoEngine {
   bool panelDrawn_ = false;
   int markerAOffset_ = 0;
 };
+
+}  // namespace player

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+namespace player {
+
 FrameBuffers::FrameBuffers() {
   bool ok = true;
   for (int ch = 0; ch < kChannelCount; ++ch) {
@@ -24,3 +26,5 @@ void FrameBuffers::ResetDecoded() {
     for (size_t i = 0; i < kDecodedFrameBytes; i += 4) std::memcpy(buffer.get() + i, pattern, 4);
   }
 }
+
+}  // namespace player

@@ -7,6 +7,8 @@
 
 #include "player/playback/playback_seams.h"
 
+namespace player {
+
 class FrameBuffers {
  public:
   // Allocates everything; Ready() tells whether that worked.
@@ -35,3 +37,5 @@ class FrameBuffers {
   std::unique_ptr<uint8_t[]> audioIn_;
   std::unique_ptr<uint8_t[]> audioOut_;
 };
+
+}  // namespace player

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace player {
+
 namespace {
 constexpr size_t kPcmSecondBytes = 16000;
 constexpr size_t kPcmSetBytes = 16160;  // one set of 16 ADPCM blocks decoded
@@ -131,7 +133,7 @@ void CHddPlayer::ComputeTileRects() {
     windowWidth_ = w;
     windowHeight_ = h;
   }
-  tiles_ = ::ComputeTileRects(layout_, windowWidth_, windowHeight_);
+  tiles_ = player::ComputeTileRects(layout_, windowWidth_, windowHeight_);
 }
 
 void CHddPlayer::Repaint() {
@@ -495,3 +497,5 @@ void CHddPlayer::FrameSize(int ch, int& width, int& height) const {
   width = deps_.source->FrameWidth(ch);
   height = deps_.source->FrameHeight(ch);
 }
+
+}  // namespace player

@@ -12,6 +12,8 @@
 #include "player/playback/video_engine.h"
 #include "player/playback/wave_out_player.h"
 
+namespace player {
+
 // windows.h maps OpenEvent to OpenEventA; the engine's OpenEvent is its own.
 #ifdef OpenEvent
 #undef OpenEvent
@@ -142,3 +144,5 @@ class CHddPlayer : public IVideoEngine {
   float lastPanelSpeed_ = 0.0f;
   std::atomic<int> ownTickCounter_{0};
 };
+
+}  // namespace player

@@ -5,6 +5,8 @@
 #include "player/playback/dvr_player.h"
 #include "player/playback/hdd_player.h"
 
+namespace player {
+
 CPlaybackContext::CPlaybackContext(std::unique_ptr<IWaveOutDevice> waveDevice) : waveOut_(std::move(waveDevice)) {}
 
 void CPlaybackContext::StopAll(CHddPlayer* hdd, CDvrPlayer* dvr, const std::function<void()>& closeDisk) {
@@ -57,3 +59,5 @@ bool CPlaybackContext::ComposeView(ActiveSource source, CHddPlayer* hdd, CDvrPla
   height = in.height;
   return ComposeTiles(in, image.data(), image.size(), fillRgb);
 }
+
+}  // namespace player

@@ -12,6 +12,8 @@
 #include "player/playback/frame_buffers.h"
 #include "player/playback/wave_out_player.h"
 
+namespace player {
+
 class CHddPlayer;
 class CDvrPlayer;
 
@@ -52,3 +54,5 @@ class CPlaybackContext {
   std::atomic<bool> fullScreen_{false};
   std::atomic<int> tickCounter_{0};
 };
+
+}  // namespace player

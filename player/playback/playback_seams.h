@@ -12,6 +12,8 @@
 #include "player/playback/player_time.h"
 #include "player/playback/tile_layout.h"
 
+namespace player {
+
 // A periodic timer. Stop() returns only when no tick is running any more,
 // except when called from the tick itself.
 class IPlaybackTimer {
@@ -89,3 +91,5 @@ constexpr size_t kVolHeaderBytes = 29;
 inline bool IsPlayableFrameSize(int width, int height) {
   return width > 0 && height > 0 && width <= kMaxFrameWidth && height <= kMaxFrameHeight;
 }
+
+}  // namespace player

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+namespace player {
+
 int64_t FileTimeDiffMs64(FileTime64 a, FileTime64 b) {
   if (a >= b) return static_cast<int64_t>((a - b) / kFileTimeTicksPerMs);
   return -static_cast<int64_t>((b - a) / kFileTimeTicksPerMs);
@@ -49,7 +51,9 @@ FileTime64 FileTimeFromCivil(const CivilTime& c) {
   return storage::SystemTimeToFileTime(st, ft) ? ft.Ticks() : 0;
 }
 
-CivilTime CivilFromFileTime(FileTime64 t) { return CivilFromSystemTime(storage::FileTimeToSystemTime(storage::FileTime::FromTicks(t))); }
+CivilTime CivilFromFileTime(FileTime64 t) {
+  return CivilFromSystemTime(storage::FileTimeToSystemTime(storage::FileTime::FromTicks(t)));
+}
 
 std::string FormatPanelTime(const CivilTime& c) {
   char text[64];
@@ -65,3 +69,5 @@ std::string FormatPanelSpeed(float speed) {
     std::snprintf(text, sizeof text, "Speed x1/%d", speed > 0.0f ? static_cast<int>(1.0f / speed) : 0);
   return text;
 }
+
+}  // namespace player

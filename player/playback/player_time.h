@@ -9,6 +9,8 @@ namespace storage {
 struct SystemTime;
 }
 
+namespace player {
+
 using FileTime64 = uint64_t;
 
 struct CivilTime {
@@ -30,3 +32,5 @@ CivilTime CivilFromFileTime(FileTime64 t);
 std::string FormatPanelTime(const CivilTime& c);
 // "Speed x %d", or "Speed x1/%d" below 1.
 std::string FormatPanelSpeed(float speed);
+
+}  // namespace player

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace player {
+
 int PrintComposedView(IPrintDevice& printer, const ComposedView& view, const std::string& timeLine,
                       const std::string& documentName) {
   // Composition failures used to print whatever the buffer held.
@@ -32,3 +34,5 @@ int PrintComposedView(IPrintDevice& printer, const ComposedView& view, const std
   printer.EndDocument();
   return 1;
 }
+
+}  // namespace player

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace player {
+
 // The printer: the standard print dialog and the device context calls.
 class IPrintDevice {
  public:
@@ -36,3 +38,5 @@ struct ComposedView {
 // composed is not printed.
 int PrintComposedView(IPrintDevice& printer, const ComposedView& view, const std::string& timeLine,
                       const std::string& documentName);
+
+}  // namespace player

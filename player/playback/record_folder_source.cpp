@@ -2,6 +2,8 @@
 
 #include "storage/dvr_paths.h"
 
+namespace player {
+
 namespace {
 constexpr size_t kMaxPathChars = 259;  // MAX_PATH less the terminating zero
 }
@@ -17,3 +19,5 @@ std::string BuildChannelHourPath(const std::string& root, int year, int month, i
   if (path.size() > kMaxPathChars) return {};
   return path;
 }
+
+}  // namespace player

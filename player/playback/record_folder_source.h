@@ -8,6 +8,8 @@
 #include "player/playback/player_time.h"
 #include "storage/frame_info.h"
 
+namespace player {
+
 // The fields of a frame descriptor the engine uses, with the caller's
 // payload buffer.
 struct PlayerFrame {
@@ -48,3 +50,5 @@ class IRecordFolderSource {
 // number channel + 1, the platform's separator); empty when the result would
 // not fit a Windows path.
 std::string BuildChannelHourPath(const std::string& root, int year, int month, int day, int hour, int channel);
+
+}  // namespace player

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace player {
+
 bool CDiskDatabaseSource::SelectEvent(int index) {
   if (!db_.SelectEvent(index)) return false;
   selected_ = index;
@@ -113,23 +115,28 @@ void CRecordFolderFiles::Close(int channel) {
 }
 
 bool CRecordFolderFiles::ReadNextRecord(int channel, PlayerFrame& frame, bool withPayload) {
-  return Through(channel, frame, [&](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadNextRecord(i, withPayload); });
+  return Through(channel, frame,
+                 [&](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadNextRecord(i, withPayload); });
 }
 bool CRecordFolderFiles::ReadPrevKeyFrame(int channel, PlayerFrame& frame) {
-  return Through(channel, frame, [](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadPrevKeyFrame(i, true); });
+  return Through(channel, frame,
+                 [](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadPrevKeyFrame(i, true); });
 }
 bool CRecordFolderFiles::ReadNextKeyFrame(int channel, PlayerFrame& frame) {
-  return Through(channel, frame, [](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadNextKeyFrame(i, true); });
+  return Through(channel, frame,
+                 [](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadNextKeyFrame(i, true); });
 }
 bool CRecordFolderFiles::ReadFirstRecord(int channel, PlayerFrame& frame) {
-  return Through(channel, frame, [](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadFirstRecord(i); });
+  return Through(channel, frame,
+                 [](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadFirstRecord(i); });
 }
 bool CRecordFolderFiles::ReadLastRecord(int channel, PlayerFrame& frame) {
   return Through(channel, frame, [](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadLastRecord(i); });
 }
 bool CRecordFolderFiles::SeekToTime(int channel, FileTime64 t, PlayerFrame& frame) {
-  return Through(channel, frame,
-                 [t](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.SeekToTime(storage::FileTime::FromTicks(t), i); });
+  return Through(channel, frame, [t](storage::CDvrRecordFile& f, storage::FrameInfo* i) {
+    return f.SeekToTime(storage::FileTime::FromTicks(t), i);
+  });
 }
 FileTime64 CRecordFolderFiles::FirstTime(int channel) const {
   return channel >= 0 && channel < 16 ? files_[static_cast<size_t>(channel)]->FirstTime().Ticks() : 0;
@@ -143,3 +150,5 @@ size_t CImaAdpcmSetDecoder::DecodeSet(const uint8_t* in, size_t inLength, uint8_
   if (!decoder_.DecodeBlocks(in, inLength, reinterpret_cast<int16_t*>(out), outCapacity, produced, 1)) return 0;
   return produced;
 }
+
+}  // namespace player

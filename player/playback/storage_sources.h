@@ -13,6 +13,8 @@
 #include "storage/dvr_record_file.h"
 #include "storage/ima_adpcm_decoder.h"
 
+namespace player {
+
 class CDiskDatabaseSource : public IDiskEventSource {
  public:
   explicit CDiskDatabaseSource(storage::CDiskDatabase& database) : db_(database) {}
@@ -66,3 +68,5 @@ class CImaAdpcmSetDecoder : public IAudioBlockDecoder {
  private:
   storage::CImaAdpcmDecoder decoder_;
 };
+
+}  // namespace player

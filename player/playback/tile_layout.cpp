@@ -1,5 +1,7 @@
 #include "player/playback/tile_layout.h"
 
+namespace player {
+
 int CellCount(LayoutKind kind) {
   switch (kind) {
     case LayoutKind::Four:
@@ -119,3 +121,5 @@ int HitTestTile(const TileRects& rects, int cells, int pageStart, const ChannelF
   }
   return -1;
 }
+
+}  // namespace player

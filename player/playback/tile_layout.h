@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace player {
+
 enum class LayoutKind : int32_t { One = 0, Four = 1, Sixteen = 2, Eight = 3, Nine = 4, Thirteen = 5 };
 
 enum class ActiveSource : int32_t { None = -1, RecorderDisk = 0, Reserved = 1, RecordFolder = 2 };
@@ -58,3 +60,5 @@ inline int ChannelOfTile(int tile, int pageStart) { return (pageStart + tile) % 
 // First tile (in page order) whose channel is present and whose rectangle
 // strictly contains the point; -1 when none.
 int HitTestTile(const TileRects& rects, int cells, int pageStart, const ChannelFlags& presence, int x, int y);
+
+}  // namespace player

@@ -3,6 +3,8 @@
 
 #include "player/playback/tile_layout.h"
 
+namespace player {
+
 class IVideoEngine {
  public:
   virtual ~IVideoEngine() = default;
@@ -19,3 +21,5 @@ class IVideoEngine {
   virtual void ComputeTileRects() = 0;
   virtual void Repaint() = 0;
 };
+
+}  // namespace player

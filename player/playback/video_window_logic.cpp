@@ -1,5 +1,7 @@
 #include "player/playback/video_window_logic.h"
 
+namespace player {
+
 namespace {
 
 ChannelFlags PresenceOf(const IVideoEngine& engine) {
@@ -35,3 +37,5 @@ bool CVideoWindowLogic::LeftDoubleClick(IVideoEngine* engine, int x, int y) {
   }
   return true;
 }
+
+}  // namespace player

@@ -4,6 +4,8 @@
 
 #include "player/playback/video_engine.h"
 
+namespace player {
+
 class CVideoWindowLogic {
  public:
   // Written by the main window whenever a layout button is pressed.
@@ -20,3 +22,5 @@ class CVideoWindowLogic {
   int rememberedLayout_ = 0;  // 0 until a layout button was pressed
   int zoomChannel_ = 0;
 };
+
+}  // namespace player

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace player {
+
 CWaveOutPlayer::CWaveOutPlayer(std::unique_ptr<IWaveOutDevice> device) : device_(std::move(device)) {}
 
 CWaveOutPlayer::~CWaveOutPlayer() { Close(); }
@@ -144,3 +146,5 @@ uint64_t CWaveOutPlayer::DroppedBytes() const {
   std::lock_guard<std::mutex> g(lock_);
   return dropped_;
 }
+
+}  // namespace player

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+namespace player {
+
 struct WaveFormat {
   uint16_t formatTag = 1;
   uint16_t channels = 1;
@@ -85,3 +87,5 @@ class CWaveOutPlayer {
   std::array<bool, kMaxBuffers> queued_{};
   uint64_t dropped_ = 0;
 };
+
+}  // namespace player

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace picture {
+namespace player {
 
 namespace {
 
@@ -164,4 +164,4 @@ bool ReadBmpPalette(ByteSource& source, const BmpLayout& layout, RgbQuad* palett
   return true;
 }
 
-}  // namespace picture
+}  // namespace player

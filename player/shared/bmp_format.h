@@ -9,7 +9,7 @@
 
 #include "player/shared/byte_source.h"
 
-namespace picture {
+namespace player {
 
 constexpr size_t kBmpFileHeaderSize = 14;
 constexpr size_t kDibInfoHeaderSize = 40;
@@ -105,4 +105,4 @@ BmpError ReadBmpLayout(ByteSource& source, const BmpRules& rules, BmpLayout* lay
 // Reads the palette entries of a validated layout into `palette` (room for 256).
 bool ReadBmpPalette(ByteSource& source, const BmpLayout& layout, RgbQuad* palette);
 
-}  // namespace picture
+}  // namespace player

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace picture {
+namespace player {
 
 namespace {
 
@@ -55,4 +55,4 @@ bool FileByteSource::ReadAt(uint64_t offset, void* dest, size_t count) {
   return std::fread(dest, 1, count, file_) == count;
 }
 
-}  // namespace picture
+}  // namespace player

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace picture {
+namespace player {
 
 class ByteSource {
  public:
@@ -45,4 +45,4 @@ class FileByteSource : public ByteSource {
   uint64_t size_ = 0;
 };
 
-}  // namespace picture
+}  // namespace player

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <utility>
 
-using picture::BmpLayout;
-using picture::BmpRules;
+namespace player {
+
+using player::BmpLayout;
+using player::BmpRules;
 
 CDibImage::CDibImage() = default;
 
@@ -40,7 +42,7 @@ int CDibImage::Height() const {
 }
 
 bool CDibImage::LoadBmp(const std::string& path) {
-  picture::FileByteSource file;
+  player::FileByteSource file;
   if (!file.Open(path)) {
     Detach();
     return false;
@@ -48,17 +50,17 @@ bool CDibImage::LoadBmp(const std::string& path) {
   return LoadBmp(file);
 }
 
-bool CDibImage::LoadBmp(picture::ByteSource& source) {
+bool CDibImage::LoadBmp(player::ByteSource& source) {
   Detach();
   BmpRules rules;
   rules.allowBelow8Bits = true;
   BmpLayout layout;
-  if (picture::ReadBmpLayout(source, rules, &layout) != picture::BmpError::kNone) return false;
+  if (player::ReadBmpLayout(source, rules, &layout) != player::BmpError::kNone) return false;
 
   DibInfo info;
   info.header = layout.info;
   info.palette.resize(layout.paletteEntries);
-  if (layout.paletteEntries != 0 && !picture::ReadBmpPalette(source, layout, info.palette.data())) return false;
+  if (layout.paletteEntries != 0 && !player::ReadBmpPalette(source, layout, info.palette.data())) return false;
 
   std::vector<uint8_t> bits(static_cast<size_t>(layout.pixelBytes));
   if (!source.ReadAt(layout.file.bfOffBits, bits.data(), bits.size())) return false;
@@ -71,22 +73,21 @@ bool CDibImage::SaveBmp(const std::string& path) const {
   if (!hasImage_) return false;
   const size_t entries = info_.palette.size();
   const uint64_t pixelBytes =
-      picture::DibImageSize(info_.header.biWidth, info_.header.biHeight, info_.header.biBitCount);
+      player::DibImageSize(info_.header.biWidth, info_.header.biHeight, info_.header.biBitCount);
   if (pixelBytes > bits_.size()) return false;
 
-  std::vector<uint8_t> head(picture::kBmpFileHeaderSize + picture::kDibInfoHeaderSize +
-                            entries * picture::kRgbQuadSize);
-  picture::BmpFileHeader file;
-  file.bfType = picture::kBmpType;
+  std::vector<uint8_t> head(player::kBmpFileHeaderSize + player::kDibInfoHeaderSize + entries * player::kRgbQuadSize);
+  player::BmpFileHeader file;
+  file.bfType = player::kBmpType;
   file.bfOffBits = static_cast<uint32_t>(head.size());
   file.bfSize = static_cast<uint32_t>(pixelBytes + head.size());
-  picture::StoreFileHeader(file, head.data());
-  picture::DibInfoHeader header = info_.header;
-  header.biSize = picture::kDibInfoHeaderSize;
-  picture::StoreInfoHeader(header, head.data() + picture::kBmpFileHeaderSize);
+  player::StoreFileHeader(file, head.data());
+  player::DibInfoHeader header = info_.header;
+  header.biSize = player::kDibInfoHeaderSize;
+  player::StoreInfoHeader(header, head.data() + player::kBmpFileHeaderSize);
   for (size_t i = 0; i < entries; ++i) {
-    picture::StoreRgbQuad(info_.palette[i], head.data() + picture::kBmpFileHeaderSize + picture::kDibInfoHeaderSize +
-                                                i * picture::kRgbQuadSize);
+    player::StoreRgbQuad(info_.palette[i], head.data() + player::kBmpFileHeaderSize + player::kDibInfoHeaderSize +
+                                               i * player::kRgbQuadSize);
   }
 
   std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -97,3 +98,5 @@ bool CDibImage::SaveBmp(const std::string& path) const {
   if (!ok) std::remove(path.c_str());
   return ok;
 }
+
+}  // namespace player

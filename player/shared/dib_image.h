@@ -17,10 +17,12 @@ struct HDC__;
 struct tagRECT;
 #endif
 
+namespace player {
+
 // BITMAPINFO: the info header and its palette.
 struct DibInfo {
-  picture::DibInfoHeader header;
-  std::vector<picture::RgbQuad> palette;
+  player::DibInfoHeader header;
+  std::vector<player::RgbQuad> palette;
 };
 
 class CDibImage {
@@ -46,7 +48,7 @@ class CDibImage {
 
   // Reads a bottom-up, uncompressed BMP (1 to 32 bits); false leaves the holder empty.
   bool LoadBmp(const std::string& path);
-  bool LoadBmp(picture::ByteSource& source);
+  bool LoadBmp(player::ByteSource& source);
   // Writes the held picture as a BMP; false when there is none or writing failed.
   bool SaveBmp(const std::string& path) const;
 
@@ -64,3 +66,5 @@ class CDibImage {
   std::vector<uint8_t> bits_;
   bool hasImage_ = false;
 };
+
+}  // namespace player

@@ -6,10 +6,10 @@
 
 #include "player/shared/bmp_format.h"
 
-static_assert(sizeof(BITMAPINFOHEADER) == picture::kDibInfoHeaderSize, "BITMAPINFOHEADER is 40 bytes");
-static_assert(sizeof(RGBQUAD) == picture::kRgbQuadSize, "RGBQUAD is 4 bytes");
+static_assert(sizeof(BITMAPINFOHEADER) == player::kDibInfoHeaderSize, "BITMAPINFOHEADER is 40 bytes");
+static_assert(sizeof(RGBQUAD) == player::kRgbQuadSize, "RGBQUAD is 4 bytes");
 
-namespace picture {
+namespace player {
 
 struct GdiBitmapInfo {
   BITMAPINFOHEADER header;
@@ -40,4 +40,4 @@ inline void FillGdiBitmapInfo(const DibInfoHeader& h, const RgbQuad* palette, si
   }
 }
 
-}  // namespace picture
+}  // namespace player

@@ -8,9 +8,11 @@
 
 #include "player/shared/watermark.h"
 
-using picture::BmpError;
-using picture::BmpLayout;
-using picture::BmpRules;
+namespace player {
+
+using player::BmpError;
+using player::BmpLayout;
+using player::BmpRules;
 
 namespace {
 
@@ -34,9 +36,9 @@ TBitmap::TBitmap() { MakeEmpty(); }
 TBitmap::~TBitmap() = default;
 
 void TBitmap::MakeEmpty() {
-  fileHeader_ = picture::BmpFileHeader{};
-  info_ = picture::DibInfoHeader{};
-  std::fill(std::begin(palette_), std::end(palette_), picture::RgbQuad{});
+  fileHeader_ = player::BmpFileHeader{};
+  info_ = player::DibInfoHeader{};
+  std::fill(std::begin(palette_), std::end(palette_), player::RgbQuad{});
   width_ = 0;
   height_ = 0;
 }
@@ -48,7 +50,7 @@ bool TBitmap::Fail(const std::string& reason) {
 }
 
 bool TBitmap::EnsureCapacity(uint64_t bytes) {
-  if (bytes > picture::kMaxPixelBytes) return false;
+  if (bytes > player::kMaxPixelBytes) return false;
   if (bits_ && static_cast<uint64_t>(capacity_) >= bytes) return true;
   bits_.reset(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]);
   capacity_ = bits_ ? static_cast<int>(bytes) : 0;
@@ -57,7 +59,7 @@ bool TBitmap::EnsureCapacity(uint64_t bytes) {
 
 uint64_t TBitmap::ImageSize() const {
   if (info_.biSizeImage != 0) return info_.biSizeImage;
-  return picture::DibImageSize(info_.biWidth, info_.biHeight, info_.biBitCount);
+  return player::DibImageSize(info_.biWidth, info_.biHeight, info_.biBitCount);
 }
 
 bool TBitmap::HasPaletteInFile() const {
@@ -68,19 +70,19 @@ bool TBitmap::Create(int width, int height, int bitsPerPixel) {
   if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) {
     return Fail("TBitmap: unsupported bit count");
   }
-  if (width <= 0 || height <= 0 || width > picture::kMaxPictureSide || height > picture::kMaxPictureSide) {
+  if (width <= 0 || height <= 0 || width > player::kMaxPictureSide || height > player::kMaxPictureSide) {
     return Fail("TBitmap: invalid picture size");
   }
-  const uint64_t size = picture::DibImageSize(width, height, bitsPerPixel);
+  const uint64_t size = player::DibImageSize(width, height, bitsPerPixel);
   if (!EnsureCapacity(size)) return Fail("TBitmap: memory allocation error");
   MakeEmpty();
   std::memset(bits_.get(), 0, static_cast<size_t>(size));
-  info_.biSize = picture::kDibInfoHeaderSize;
+  info_.biSize = player::kDibInfoHeaderSize;
   info_.biWidth = width;
   info_.biHeight = height;
   info_.biPlanes = 1;
   info_.biBitCount = static_cast<uint16_t>(bitsPerPixel);
-  info_.biCompression = picture::kBiRgb;
+  info_.biCompression = player::kBiRgb;
   info_.biSizeImage = static_cast<uint32_t>(size);
   info_.biXPelsPerMeter = kPixelsPerMetre;
   info_.biYPelsPerMeter = kPixelsPerMetre;
@@ -106,7 +108,7 @@ bool TBitmap::LoadFile(const std::string& folder, const std::string& name) {
 }
 
 bool TBitmap::Load(const std::string& path) {
-  picture::FileByteSource file;
+  player::FileByteSource file;
   if (!file.Open(path)) return Fail("TBitmap: cannot open " + path);
   uint8_t magic[2] = {0, 0};
   if (!file.ReadAt(0, magic, sizeof magic)) return Fail("TBitmap: file too short");
@@ -115,20 +117,20 @@ bool TBitmap::Load(const std::string& path) {
   return LoadBmp(file);
 }
 
-bool TBitmap::LoadBmp(picture::ByteSource& source) {
+bool TBitmap::LoadBmp(player::ByteSource& source) {
   BmpRules rules;
   rules.allowTopDown = true;
   rules.allowLargerInfoHeaders = true;
   BmpLayout layout;
-  const BmpError error = picture::ReadBmpLayout(source, rules, &layout);
-  if (error != BmpError::kNone) return Fail(picture::BmpErrorText(error));
+  const BmpError error = player::ReadBmpLayout(source, rules, &layout);
+  if (error != BmpError::kNone) return Fail(player::BmpErrorText(error));
 
   // biSizeImage may exceed the pixel rows (some writers pad the end); it may
   // never be smaller, since drawing and saving use it as the buffer size.
   // Bytes it declares beyond the end of the file are not there to keep, so
   // the size held is what the file really has.
   uint64_t size = layout.info.biSizeImage;
-  if (size != 0 && size < layout.pixelBytes) return Fail(picture::BmpErrorText(BmpError::kBadSize));
+  if (size != 0 && size < layout.pixelBytes) return Fail(player::BmpErrorText(BmpError::kBadSize));
   const uint64_t inFile = source.Size() - layout.file.bfOffBits;
   if (size == 0) size = layout.pixelBytes;
   const bool trimmed = size > inFile;
@@ -136,11 +138,11 @@ bool TBitmap::LoadBmp(picture::ByteSource& source) {
   if (!EnsureCapacity(size)) return Fail("TBitmap: memory allocation error");
 
   MakeEmpty();
-  if (layout.paletteEntries != 0 && !picture::ReadBmpPalette(source, layout, palette_)) {
-    return Fail(picture::BmpErrorText(BmpError::kBadPalette));
+  if (layout.paletteEntries != 0 && !player::ReadBmpPalette(source, layout, palette_)) {
+    return Fail(player::BmpErrorText(BmpError::kBadPalette));
   }
   if (!source.ReadAt(layout.file.bfOffBits, bits_.get(), static_cast<size_t>(size))) {
-    return Fail(picture::BmpErrorText(BmpError::kTruncated));
+    return Fail(player::BmpErrorText(BmpError::kTruncated));
   }
 
   fileHeader_ = layout.file;
@@ -170,7 +172,7 @@ BmpSaveResult TBitmap::SaveBmp(const std::string& path, bool watermark) {
   // Files are written bottom-up.
   if (info_.biHeight < 0) {
     info_.biHeight = -info_.biHeight;
-    const uint64_t stride = picture::DibStride(info_.biWidth, info_.biBitCount);
+    const uint64_t stride = player::DibStride(info_.biWidth, info_.biBitCount);
     std::unique_ptr<uint8_t[]> row(new uint8_t[stride]);
     for (int i = 0; i < height_ / 2; ++i) {
       uint8_t* a = bits_.get() + stride * i;
@@ -183,18 +185,18 @@ BmpSaveResult TBitmap::SaveBmp(const std::string& path, bool watermark) {
 
   const bool withPalette = HasPaletteInFile();
   const uint32_t offset = withPalette ? kPixelOffsetWithPalette : kPixelOffsetWithoutPalette;
-  picture::BmpFileHeader file;
-  file.bfType = picture::kBmpType;
+  player::BmpFileHeader file;
+  file.bfType = player::kBmpType;
   file.bfOffBits = offset;
   file.bfSize = static_cast<uint32_t>(size + offset);
   fileHeader_ = file;
 
   std::vector<uint8_t> head(offset);
-  picture::StoreFileHeader(file, head.data());
-  picture::StoreInfoHeader(info_, head.data() + picture::kBmpFileHeaderSize);
+  player::StoreFileHeader(file, head.data());
+  player::StoreInfoHeader(info_, head.data() + player::kBmpFileHeaderSize);
   if (withPalette) {
-    for (size_t i = 0; i < picture::kMaxPaletteEntries; ++i) {
-      picture::StoreRgbQuad(palette_[i], head.data() + kPixelOffsetWithoutPalette + i * picture::kRgbQuadSize);
+    for (size_t i = 0; i < player::kMaxPaletteEntries; ++i) {
+      player::StoreRgbQuad(palette_[i], head.data() + kPixelOffsetWithoutPalette + i * player::kRgbQuadSize);
     }
   }
 
@@ -234,3 +236,5 @@ BmpSaveResult TBitmap::SaveBmp(const std::string& path, bool watermark) {
   }
   return result;
 }
+
+}  // namespace player

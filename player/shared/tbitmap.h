@@ -14,6 +14,8 @@
 struct HDC__;
 #endif
 
+namespace player {
+
 enum class BmpSaveResult {
   kSaved,                  // written, with the watermark when one was asked for
   kSavedWithoutWatermark,  // written unmarked: the picture cannot carry the watermark
@@ -40,7 +42,7 @@ class TBitmap {
   bool LoadFile(const std::string& folder, const std::string& name);
   bool LoadJpeg(const std::string& path);
   // Reads a BMP from any byte source; on failure the picture is empty.
-  bool LoadBmp(picture::ByteSource& source);
+  bool LoadBmp(player::ByteSource& source);
 
   BmpSaveResult SaveBmp(const std::string& path, bool watermark);
 
@@ -57,9 +59,9 @@ class TBitmap {
   uint8_t* Bits() { return bits_.get(); }
   const uint8_t* Bits() const { return bits_.get(); }
   int Capacity() const { return capacity_; }
-  const picture::DibInfoHeader& InfoHeader() const { return info_; }
-  const picture::RgbQuad* Palette() const { return palette_; }
-  picture::RgbQuad* Palette() { return palette_; }
+  const player::DibInfoHeader& InfoHeader() const { return info_; }
+  const player::RgbQuad* Palette() const { return palette_; }
+  player::RgbQuad* Palette() { return palette_; }
   // Bytes of the pixels: biSizeImage, or the computed size when that is 0.
   uint64_t ImageSize() const;
   // Why the last load or save failed (not meant for the user).
@@ -72,12 +74,14 @@ class TBitmap {
   bool HasPaletteInFile() const;
 
   int capacity_ = 0;
-  picture::BmpFileHeader fileHeader_;
-  picture::DibInfoHeader info_;
-  picture::RgbQuad palette_[picture::kMaxPaletteEntries];
-  std::unique_ptr<picture::JpegWorkRecord> jpegWork_;
+  player::BmpFileHeader fileHeader_;
+  player::DibInfoHeader info_;
+  player::RgbQuad palette_[player::kMaxPaletteEntries];
+  std::unique_ptr<player::JpegWorkRecord> jpegWork_;
   std::unique_ptr<uint8_t[]> bits_;
   int width_ = 0;
   int height_ = 0;
   std::string lastError_;
 };
+
+}  // namespace player

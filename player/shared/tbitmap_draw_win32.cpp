@@ -4,6 +4,8 @@
 #include "player/shared/dib_info_win32.h"
 #include "player/shared/tbitmap.h"
 
+namespace player {
+
 namespace {
 
 constexpr COLORREF kColourKey = RGB(255, 0, 255);
@@ -39,8 +41,8 @@ class OffscreenBitmap {
 
 void TBitmap::Draw(HDC dc, int x, int y, int width, int height) const {
   if (!HasPixels()) return;
-  picture::GdiBitmapInfo info;
-  picture::FillGdiBitmapInfo(info_, palette_, picture::kMaxPaletteEntries, &info);
+  player::GdiBitmapInfo info;
+  player::FillGdiBitmapInfo(info_, palette_, player::kMaxPaletteEntries, &info);
   SetStretchBltMode(dc, COLORONCOLOR);
   StretchDIBits(dc, x, y, width, height, 0, 0, width_, height_, bits_.get(), info.get(), DIB_RGB_COLORS, SRCCOPY);
 }
@@ -77,3 +79,5 @@ void TBitmap::DrawKeyed(HDC dc, int x, int y, int width, int height) const {
 }
 
 void TBitmap::DrawKeyedAt(HDC dc, int x, int y) const { DrawKeyed(dc, x, y, width_, height_); }
+
+}  // namespace player

@@ -3,7 +3,7 @@
 #include "player/shared/tbitmap.h"
 #include "player/shared/tbitmap_jpeg.h"
 
-namespace picture {
+namespace player {
 
 namespace {
 
@@ -21,11 +21,9 @@ const IjlFunctions& JpegLibrary() {
 
 void OverrideJpegLibrary(const IjlFunctions* functions) { g_override = functions; }
 
-}  // namespace picture
-
 bool TBitmap::LoadJpeg(const std::string& path) {
-  const picture::IjlFunctions& ijl = picture::JpegLibrary();
-  if (!jpegWork_) jpegWork_.reset(new picture::JpegWorkRecord());
+  const player::IjlFunctions& ijl = player::JpegLibrary();
+  if (!jpegWork_) jpegWork_.reset(new player::JpegWorkRecord());
   JPEG_CORE_PROPERTIES& props = jpegWork_->props;
   props = JPEG_CORE_PROPERTIES{};
 
@@ -59,7 +57,7 @@ bool TBitmap::LoadJpeg(const std::string& path) {
 
   const uint64_t width = props.JPGWidth;
   const uint64_t height = props.JPGHeight;
-  if (width == 0 || height == 0 || width > picture::kMaxPictureSide || height > picture::kMaxPictureSide) {
+  if (width == 0 || height == 0 || width > player::kMaxPictureSide || height > player::kMaxPictureSide) {
     return fail("TBitmap: memory allocation error when decode JPEG !!!\n");
   }
   const uint64_t stride = (3 * width + 3) & ~uint64_t{3};
@@ -74,12 +72,12 @@ bool TBitmap::LoadJpeg(const std::string& path) {
   if (ijl.read(&props, IJL_JFILE_READWHOLEIMAGE) != IJL_OK) return fail("TBitmap: Cannot read JPEG image data\n");
 
   MakeEmpty();
-  info_.biSize = picture::kDibInfoHeaderSize;
+  info_.biSize = player::kDibInfoHeaderSize;
   info_.biWidth = static_cast<int32_t>(width);
   info_.biHeight = -static_cast<int32_t>(height);  // rows were written top-down
   info_.biPlanes = 1;
   info_.biBitCount = 24;
-  info_.biCompression = picture::kBiRgb;
+  info_.biCompression = player::kBiRgb;
   info_.biSizeImage = static_cast<uint32_t>(stride * height);
   width_ = static_cast<int>(width);
   height_ = static_cast<int>(height);
@@ -89,3 +87,5 @@ bool TBitmap::LoadJpeg(const std::string& path) {
   lastError_.clear();
   return true;
 }
+
+}  // namespace player

@@ -6,7 +6,7 @@
 
 #include "outside/include/ijl15.h"
 
-namespace picture {
+namespace player {
 
 struct IjlFunctions {
   ijlInit_fn init = nullptr;
@@ -24,4 +24,4 @@ const IjlFunctions& JpegLibrary();
 // Replaces the library for tests; nullptr goes back to the real one.
 void OverrideJpegLibrary(const IjlFunctions* functions);
 
-}  // namespace picture
+}  // namespace player

@@ -2,8 +2,8 @@
 // every JPEG load fails with the initialisation message.
 #include "player/shared/tbitmap_jpeg.h"
 
-namespace picture {
+namespace player {
 
 IjlFunctions BindJpegLibrary() { return IjlFunctions{}; }
 
-}  // namespace picture
+}  // namespace player

@@ -4,7 +4,7 @@
 
 #include "player/shared/tbitmap_jpeg.h"
 
-namespace picture {
+namespace player {
 
 IjlFunctions BindJpegLibrary() {
   IjlFunctions functions;
@@ -17,4 +17,4 @@ IjlFunctions BindJpegLibrary() {
   return functions;
 }
 
-}  // namespace picture
+}  // namespace player

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+namespace player {
+
 CWatermark::CWatermark() { Reset(); }
 
 CWatermark::~CWatermark() { FreeBits(); }
@@ -12,7 +14,7 @@ void CWatermark::Reset() {
   for (auto& pointer : blockPixels_) pointer = nullptr;
 }
 
-void CWatermark::Attach(const picture::DibInfoHeader& header, const uint8_t* pixels) {
+void CWatermark::Attach(const player::DibInfoHeader& header, const uint8_t* pixels) {
   Reset();
   DibInfo info;
   info.header = header;
@@ -21,10 +23,10 @@ void CWatermark::Attach(const picture::DibInfoHeader& header, const uint8_t* pix
 }
 
 void CWatermark::CopyBits(const uint8_t* pixels) {
-  const picture::DibInfoHeader header = info_.header;
-  const uint64_t size = picture::DibImageSize(header.biWidth, header.biHeight, header.biBitCount);
+  const player::DibInfoHeader header = info_.header;
+  const uint64_t size = player::DibImageSize(header.biWidth, header.biHeight, header.biBitCount);
   std::vector<uint8_t> copy;
-  if (pixels && size <= picture::kMaxPixelBytes) copy.assign(pixels, pixels + size);
+  if (pixels && size <= player::kMaxPixelBytes) copy.assign(pixels, pixels + size);
   std::lock_guard<std::mutex> guard(lock_);
   bits_ = std::move(copy);
 }
@@ -106,7 +108,7 @@ void CWatermark::EmbedBlock() {
 
 bool CWatermark::WalkBlocks(Walk walk) {
   if (!HasImage()) return false;
-  const picture::DibInfoHeader& header = info_.header;
+  const player::DibInfoHeader& header = info_.header;
   if (!SupportsBitCount(header.biBitCount)) return false;
   const int64_t width = header.biWidth;
   const int64_t height = header.biHeight;
@@ -115,7 +117,7 @@ bool CWatermark::WalkBlocks(Walk walk) {
   if (height == 0) return walk == Walk::kEmbed;  // nothing to mark; nothing checked is not a pass
 
   const int bytesPerPixel = header.biBitCount / 8;
-  const uint64_t stride = picture::DibStride(width, header.biBitCount);
+  const uint64_t stride = player::DibStride(width, header.biBitCount);
   if (bits_.size() < stride * static_cast<uint64_t>(height)) return false;
   const uint64_t rowBytes = static_cast<uint64_t>(width) * bytesPerPixel;
   for (int64_t r = 0; r < height; r += kBlockSide) {
@@ -131,3 +133,5 @@ bool CWatermark::WalkBlocks(Walk walk) {
   }
   return true;
 }
+
+}  // namespace player

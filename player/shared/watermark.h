@@ -15,6 +15,8 @@
 
 #include "player/shared/dib_image.h"
 
+namespace player {
+
 class CWatermark : public CDibImage {
  public:
   static constexpr int kSampledBits = 5;          // S: samples are red >> (8 - S)
@@ -31,7 +33,7 @@ class CWatermark : public CDibImage {
 
   void Reset();
   // Copies `header` and the pixels it describes; the caller's picture is never changed.
-  void Attach(const picture::DibInfoHeader& header, const uint8_t* pixels);
+  void Attach(const player::DibInfoHeader& header, const uint8_t* pixels);
   void CopyBits(const uint8_t* pixels);
   void FreeBits();
 
@@ -66,3 +68,5 @@ class CWatermark : public CDibImage {
   uint8_t samples_[kBlockPixels] = {};
   int tampered_ = 0;
 };
+
+}  // namespace player

@@ -3,6 +3,8 @@
 
 #include "player/shared/watermark.h"
 
+namespace player {
+
 void CWatermark::VerifyBlock(int bytesPerPixel) {
   for (int k = 0; k < kBlockPixels; ++k) {
     if (signature_[k] == kUnusedCell) continue;
@@ -19,3 +21,5 @@ void CWatermark::VerifyBlock(int bytesPerPixel) {
     return;
   }
 }
+
+}  // namespace player

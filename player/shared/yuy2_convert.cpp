@@ -1,5 +1,7 @@
 #include "player/shared/yuy2_convert.h"
 
+namespace player {
+
 static inline uint8_t Clamp8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 Bgr Yuy2PixelToBgr(int y, int u, int v) {
@@ -15,3 +17,5 @@ void Yuy2RowToRgb565(const uint8_t* in, uint16_t* out, int width) {
     out[x] = static_cast<uint16_t>(((p.r >> 3) << 11) | ((p.g >> 2) << 5) | (p.b >> 3));
   }
 }
+
+}  // namespace player

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace player {
+
 struct Bgr {
   uint8_t b, g, r;
 };
@@ -11,3 +13,5 @@ struct Bgr {
 Bgr Yuy2PixelToBgr(int y, int u, int v);
 // Converts one row of `width` pixels (width x 2 bytes in) to RGB565 words.
 void Yuy2RowToRgb565(const uint8_t* in, uint16_t* out, int width);
+
+}  // namespace player

@@ -5,39 +5,41 @@
 #include "player/tests/bmp_test_files.h"
 #include "player/shared/bmp_format.h"
 
-using picture::BmpError;
-using picture::BmpLayout;
-using picture::BmpRules;
+namespace player {
+
+using player::BmpError;
+using player::BmpLayout;
+using player::BmpRules;
 using testbmp::BmpSpec;
 
 TEST(BmpRecords, HeadersSerialiseLittleEndianAtTheirOffsets) {
-  picture::BmpFileHeader fh;
-  fh.bfType = picture::kBmpType;
+  player::BmpFileHeader fh;
+  fh.bfType = player::kBmpType;
   fh.bfSize = 0x11223344;
   fh.bfOffBits = 1078;
   uint8_t bytes[14];
-  picture::StoreFileHeader(fh, bytes);
+  player::StoreFileHeader(fh, bytes);
   EXPECT_EQ(bytes[0], 'B');
   EXPECT_EQ(bytes[1], 'M');
   EXPECT_EQ(bytes[2], 0x44);
   EXPECT_EQ(bytes[5], 0x11);
   EXPECT_EQ(bytes[10], 1078 & 0xFF);
   EXPECT_EQ(bytes[11], 1078 >> 8);
-  EXPECT_EQ(picture::LoadFileHeader(bytes).bfSize, 0x11223344u);
+  EXPECT_EQ(player::LoadFileHeader(bytes).bfSize, 0x11223344u);
 
-  picture::DibInfoHeader ih;
+  player::DibInfoHeader ih;
   ih.biSize = 40;
   ih.biWidth = 801;
   ih.biHeight = -600;
   ih.biBitCount = 24;
   ih.biClrUsed = 256;
   uint8_t info[40];
-  picture::StoreInfoHeader(ih, info);
+  player::StoreInfoHeader(ih, info);
   EXPECT_EQ(info[8], 0xA8);  // -600 = 0xFFFFFDA8
   EXPECT_EQ(info[11], 0xFF);
   EXPECT_EQ(info[14], 24);
   EXPECT_EQ(info[33], 1);  // 256
-  const picture::DibInfoHeader back = picture::LoadInfoHeader(info);
+  const player::DibInfoHeader back = player::LoadInfoHeader(info);
   EXPECT_EQ(back.biWidth, 801);
   EXPECT_EQ(back.biHeight, -600);
   EXPECT_EQ(back.biClrUsed, 256u);
@@ -51,10 +53,10 @@ TEST(BmpRecords, RowsArePaddedToFourBytes) {
   const Case cases[] = {{1, 24, 4}, {3, 24, 12}, {5, 8, 8}, {801, 24, 2404}, {7, 1, 4},
                         {33, 1, 8}, {3, 4, 4},   {9, 4, 8}, {3, 16, 8},      {5, 32, 20}};
   for (const Case& c : cases) {
-    EXPECT_EQ(picture::DibStride(c.width, c.bits), c.stride) << c.width << "x" << c.bits;
+    EXPECT_EQ(player::DibStride(c.width, c.bits), c.stride) << c.width << "x" << c.bits;
   }
   // 32768 x 32768 x 32 bits is 4 GiB: no 32-bit wrap.
-  EXPECT_EQ(picture::DibImageSize(32768, -32768, 32), uint64_t{1} << 32);
+  EXPECT_EQ(player::DibImageSize(32768, -32768, 32), uint64_t{1} << 32);
 }
 
 struct LayoutCase {
@@ -73,10 +75,10 @@ TEST_P(BmpLayoutRefusal, RefusesWithReason) {
   const int height = c.spec.height != 0 && c.spec.height > -64 && c.spec.height < 64 ? c.spec.height : 8;
   std::vector<uint8_t> file = testbmp::MakeBmp(c.spec, testbmp::PatternPixels(width, height, bits, 1));
   file.resize(file.size() - c.trimBytes);
-  picture::MemoryByteSource source(file.data(), file.size());
+  player::MemoryByteSource source(file.data(), file.size());
   BmpRules rules;  // the strictest: bottom-up, 8 bits and more, 40-byte header
   BmpLayout layout;
-  EXPECT_EQ(picture::ReadBmpLayout(source, rules, &layout), c.expected);
+  EXPECT_EQ(player::ReadBmpLayout(source, rules, &layout), c.expected);
 }
 
 BmpSpec Spec(int width, int height, int bits) {
@@ -124,11 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BmpLayout, AcceptsWhatTheRulesAllow) {
   BmpSpec topDown = Spec(8, -4, 24);
   std::vector<uint8_t> file = testbmp::MakeBmp(topDown, testbmp::PatternPixels(8, -4, 24, 2));
-  picture::MemoryByteSource source(file.data(), file.size());
+  player::MemoryByteSource source(file.data(), file.size());
   BmpRules rules;
   BmpLayout layout;
   rules.allowTopDown = true;
-  ASSERT_EQ(picture::ReadBmpLayout(source, rules, &layout), BmpError::kNone);
+  ASSERT_EQ(player::ReadBmpLayout(source, rules, &layout), BmpError::kNone);
   EXPECT_TRUE(layout.topDown);
   EXPECT_EQ(layout.height, 4);
   EXPECT_EQ(layout.pixelBytes, 4u * 24);
@@ -136,16 +138,18 @@ TEST(BmpLayout, AcceptsWhatTheRulesAllow) {
   BmpSpec v5 = Spec(8, 2, 32);
   v5.infoSize = 124;
   file = testbmp::MakeBmp(v5, testbmp::PatternPixels(8, 2, 32, 3));
-  picture::MemoryByteSource v5source(file.data(), file.size());
+  player::MemoryByteSource v5source(file.data(), file.size());
   rules.allowLargerInfoHeaders = true;
-  ASSERT_EQ(picture::ReadBmpLayout(v5source, rules, &layout), BmpError::kNone);
+  ASSERT_EQ(player::ReadBmpLayout(v5source, rules, &layout), BmpError::kNone);
   EXPECT_EQ(layout.info.biSize, 40u);
   EXPECT_EQ(layout.file.bfOffBits, 14u + 124u);
 
   file = testbmp::MakeBmp(Spec(9, 3, 4), testbmp::PatternPixels(9, 3, 4, 4));
-  picture::MemoryByteSource fourBit(file.data(), file.size());
+  player::MemoryByteSource fourBit(file.data(), file.size());
   rules.allowBelow8Bits = true;
-  ASSERT_EQ(picture::ReadBmpLayout(fourBit, rules, &layout), BmpError::kNone);
+  ASSERT_EQ(player::ReadBmpLayout(fourBit, rules, &layout), BmpError::kNone);
   EXPECT_EQ(layout.paletteEntries, 16u);
   EXPECT_EQ(layout.stride, 8u);
 }
+
+}  // namespace player

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace player {
+
 namespace testbmp {
 
 uint64_t Stride(int width, int bits) { return ((uint64_t(width) * bits + 31) / 32) * 4; }
@@ -29,25 +31,25 @@ std::vector<uint8_t> PatternPixels(int width, int height, int bits, uint32_t see
   return pixels;
 }
 
-std::vector<picture::RgbQuad> PatternPalette(uint32_t entries) {
-  std::vector<picture::RgbQuad> palette(entries);
+std::vector<player::RgbQuad> PatternPalette(uint32_t entries) {
+  std::vector<player::RgbQuad> palette(entries);
   for (uint32_t i = 0; i < entries; ++i) {
-    palette[i] = picture::RgbQuad{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0};
+    palette[i] = player::RgbQuad{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0};
   }
   return palette;
 }
 
 std::vector<uint8_t> MakeBmp(const BmpSpec& spec, const std::vector<uint8_t>& pixels,
-                             const std::vector<picture::RgbQuad>& palette) {
+                             const std::vector<player::RgbQuad>& palette) {
   const uint32_t entries = spec.paletteEntries ? spec.paletteEntries : uint32_t(palette.size());
   const uint32_t offset = uint32_t(14 + spec.infoSize + 4 * entries + spec.pixelOffsetDelta);
   std::vector<uint8_t> file(14 + std::max<uint32_t>(spec.infoSize, 40) + 4 * entries, 0);
-  picture::BmpFileHeader fh;
-  fh.bfType = picture::kBmpType;
+  player::BmpFileHeader fh;
+  fh.bfType = player::kBmpType;
   fh.bfSize = uint32_t(offset + pixels.size());
   fh.bfOffBits = offset;
-  picture::StoreFileHeader(fh, file.data());
-  picture::DibInfoHeader ih;
+  player::StoreFileHeader(fh, file.data());
+  player::DibInfoHeader ih;
   ih.biSize = spec.infoSize;
   ih.biWidth = spec.width;
   ih.biHeight = spec.height;
@@ -58,10 +60,10 @@ std::vector<uint8_t> MakeBmp(const BmpSpec& spec, const std::vector<uint8_t>& pi
   ih.biXPelsPerMeter = 2835;
   ih.biYPelsPerMeter = 2835;
   ih.biClrUsed = spec.clrUsed;
-  picture::StoreInfoHeader(ih, file.data() + 14);
+  player::StoreInfoHeader(ih, file.data() + 14);
   for (uint32_t i = 0; i < entries; ++i) {
-    const picture::RgbQuad q = i < palette.size() ? palette[i] : picture::RgbQuad{};
-    picture::StoreRgbQuad(q, file.data() + 14 + spec.infoSize + 4 * i);
+    const player::RgbQuad q = i < palette.size() ? palette[i] : player::RgbQuad{};
+    player::StoreRgbQuad(q, file.data() + 14 + spec.infoSize + 4 * i);
   }
   file.resize(offset, 0);
   file.insert(file.end(), pixels.begin(), pixels.end());
@@ -87,3 +89,5 @@ bool FileExists(const std::string& path) {
 }
 
 }  // namespace testbmp
+
+}  // namespace player

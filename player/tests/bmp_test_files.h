@@ -8,6 +8,8 @@
 
 #include "player/shared/bmp_format.h"
 
+namespace player {
+
 namespace testbmp {
 
 struct BmpSpec {
@@ -27,11 +29,11 @@ uint64_t PixelBytes(int width, int height, int bits);
 
 // Deterministic pixel rows (padding bytes zero), varied enough to look like a picture.
 std::vector<uint8_t> PatternPixels(int width, int height, int bits, uint32_t seed);
-std::vector<picture::RgbQuad> PatternPalette(uint32_t entries);
+std::vector<player::RgbQuad> PatternPalette(uint32_t entries);
 
 // A BMP file: headers from `spec`, then the palette, then `pixels` as given.
 std::vector<uint8_t> MakeBmp(const BmpSpec& spec, const std::vector<uint8_t>& pixels,
-                             const std::vector<picture::RgbQuad>& palette = {});
+                             const std::vector<player::RgbQuad>& palette = {});
 
 std::string ScratchPath(const std::string& name);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
@@ -39,3 +41,5 @@ std::vector<uint8_t> ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
 }  // namespace testbmp
+
+}  // namespace player

@@ -3,6 +3,8 @@
 #include "player/tests/bmp_test_files.h"
 #include "player/shared/dib_image.h"
 
+namespace player {
+
 using testbmp::BmpSpec;
 
 TEST(CDibImage, LoadThenSaveReproducesACanonicalFileByteForByte) {
@@ -69,3 +71,5 @@ TEST(CDibImage, HolderOwnsWhatItHoldsAndDetachEmptiesIt) {
   // Holding something new after a detach, and being destroyed holding it, frees it once.
   image.SetData(info, std::vector<uint8_t>(8 * 24, 1));
 }
+
+}  // namespace player

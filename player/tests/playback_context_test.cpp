@@ -7,6 +7,8 @@
 #include "player/tests/player_fakes.h"
 #include "player/shared/yuy2_convert.h"
 
+namespace player {
+
 namespace {
 
 void FillYuy2(uint8_t* p, int w, int h, uint8_t y, uint8_t u, uint8_t v) {
@@ -135,3 +137,5 @@ TEST(PlaybackContext, ComposeViewOfNoSourceFails) {
 }
 
 }  // namespace
+
+}  // namespace player

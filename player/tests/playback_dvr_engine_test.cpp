@@ -4,6 +4,8 @@
 #include "storage/dvr_paths.h"
 #include "player/tests/player_fakes.h"
 
+namespace player {
+
 namespace {
 
 constexpr FileTime64 kSecond = 10000000;
@@ -319,3 +321,5 @@ TEST(DvrEngineWithoutTimer, TicksStillAdvanceTheClockBySixteenMilliseconds) {
 }
 
 }  // namespace
+
+}  // namespace player

@@ -3,6 +3,8 @@
 #include "player/playback/hdd_player.h"
 #include "player/tests/player_fakes.h"
 
+namespace player {
+
 namespace {
 
 struct HddFixture : ::testing::Test {
@@ -374,3 +376,5 @@ TEST_F(HddFixture, ShutdownWhileATimerThreadTicks) {
 }
 
 }  // namespace
+
+}  // namespace player

@@ -2,6 +2,8 @@
 
 #include "player/playback/tile_layout.h"
 
+namespace player {
+
 namespace {
 
 struct LayoutCase {
@@ -161,3 +163,5 @@ TEST(HitTest, BordersSelectNothingAndEmptyChannelsAreSkipped) {
 }
 
 }  // namespace
+
+}  // namespace player

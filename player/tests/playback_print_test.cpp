@@ -2,6 +2,8 @@
 
 #include "player/playback/print_view.h"
 
+namespace player {
+
 namespace {
 
 class RecordingPrinter : public IPrintDevice {
@@ -80,3 +82,5 @@ TEST(PrintView, FailuresPrintNothing) {
 }
 
 }  // namespace
+
+}  // namespace player

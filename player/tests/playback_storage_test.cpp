@@ -14,6 +14,8 @@
 #include "storage/file_time.h"
 #include "player/playback/storage_sources.h"
 
+namespace player {
+
 namespace {
 
 // Remembers every frame handed to it, by channel.
@@ -57,7 +59,8 @@ fixtures::BuiltDvrFolder MakeFolder(const std::string& root, const std::vector<i
     auto records = fixtures::MakeChannelRecords(ch, start, seconds, 352, 288, true);
     for (size_t i = 0; i + 1 < records.size(); ++i)
       if (records[i].info.frameType == storage::kFrameTypeAudio) std::swap(records[i], records[i + 1]);
-    while (!records.empty() && records.front().info.frameType != storage::kFrameTypeKeyVideo) records.erase(records.begin());
+    while (!records.empty() && records.front().info.frameType != storage::kFrameTypeKeyVideo)
+      records.erase(records.begin());
     file.records = std::move(records);
     fixtures::WriteDvrFile(file, true);
     folder.files.push_back(std::move(file));
@@ -268,3 +271,5 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DiskFixture, ::testing::Values(1, 2, 3));
 #endif
 
 }  // namespace
+
+}  // namespace player

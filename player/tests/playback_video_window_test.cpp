@@ -4,6 +4,8 @@
 #include "player/tests/player_fakes.h"
 #include "player/playback/video_window_logic.h"
 
+namespace player {
+
 namespace {
 
 struct VideoWindowFixture : ::testing::Test {
@@ -83,3 +85,5 @@ TEST_F(VideoWindowFixture, ExportingEngineIgnoresClicks) {
 }
 
 }  // namespace
+
+}  // namespace player

@@ -3,6 +3,8 @@
 #include "player/tests/player_fakes.h"
 #include "player/playback/wave_out_player.h"
 
+namespace player {
+
 namespace {
 
 struct WaveOutFixture : ::testing::Test {
@@ -116,3 +118,5 @@ TEST_F(WaveOutFixture, ConcurrentWriteAndResetStayConsistent) {
 }
 
 }  // namespace
+
+}  // namespace player

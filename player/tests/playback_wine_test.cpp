@@ -25,6 +25,8 @@
 #include "player/playback/win32/video_wnd.h"
 #include "player/playback/win32/wave_out_device.h"
 
+namespace player {
+
 namespace {
 
 constexpr int kLeft = 40, kTop = 30, kWidth = 800, kHeight = 600;
@@ -399,3 +401,5 @@ TEST(GdiTilesWine, PicturesAndEmptyTiles) {
 }
 
 }  // namespace
+
+}  // namespace player

@@ -17,6 +17,8 @@
 #include "player/playback/record_folder_source.h"
 #include "player/playback/wave_out_player.h"
 
+namespace player {
+
 class FakeTimer : public IPlaybackTimer {
  public:
   bool Start(unsigned periodMs, unsigned resolutionMs, std::function<void()> tick) override {
@@ -381,3 +383,5 @@ class FakeFolder : public IRecordFolderSource {
   FileTime64 FirstTime(int ch) const override { return files[ch].empty() ? 0 : files[ch].front().time; }
   FileTime64 LastTime(int ch) const override { return files[ch].empty() ? 0 : files[ch].back().time; }
 };
+
+}  // namespace player

@@ -6,6 +6,8 @@
 #include "player/shared/dib_image.h"
 #include "player/shared/tbitmap.h"
 
+namespace player {
+
 namespace {
 
 class Canvas {
@@ -118,3 +120,5 @@ TEST(CDibImageDraw, StretchesTheSourceRectangle) {
   EXPECT_EQ(canvas.At(1, 4), RGB(255, 0, 0));
   EXPECT_EQ(canvas.At(6, 4), RGB(0, 0, 255));
 }
+
+}  // namespace player

@@ -9,6 +9,8 @@
 #include "player/shared/tbitmap.h"
 #include "player/shared/tbitmap_jpeg.h"
 
+namespace player {
+
 namespace {
 
 struct Script {
@@ -67,13 +69,13 @@ class TBitmapJpeg : public ::testing::Test {
     functions_.init = FakeInit;
     functions_.read = FakeRead;
     functions_.free = FakeFree;
-    picture::OverrideJpegLibrary(&functions_);
+    player::OverrideJpegLibrary(&functions_);
     path_ = testbmp::ScratchPath("snapshot.jpg");
     testbmp::WriteFile(path_, {0xFF, 0xD8, 0xFF, 0xE0});
   }
-  void TearDown() override { picture::OverrideJpegLibrary(nullptr); }
+  void TearDown() override { player::OverrideJpegLibrary(nullptr); }
 
-  picture::IjlFunctions functions_;
+  player::IjlFunctions functions_;
   std::string path_;
 };
 
@@ -155,3 +157,5 @@ TEST(TBitmapJpegLibrary, WithoutTheLibraryJpegLoadsFailCleanly) {
   EXPECT_EQ(bitmap.LastError(), "TBitmap: Cannot initialize Intel JPEG library\n");
   EXPECT_FALSE(bitmap.HasPixels());
 }
+
+}  // namespace player

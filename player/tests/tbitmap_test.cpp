@@ -6,6 +6,8 @@
 #include "player/shared/dib_image.h"
 #include "player/shared/tbitmap.h"
 
+namespace player {
+
 using testbmp::BmpSpec;
 
 namespace {
@@ -40,7 +42,7 @@ TEST_P(TBitmapRoundTrip, LoadKeepsPixelsAndSaveWritesThemBottomUp) {
   const std::vector<uint8_t> pixels = testbmp::PatternPixels(c.width, c.height, c.bits, 7);
   spec.sizeImage = c.sizeImageZero ? 0 : uint32_t(pixels.size());
   const auto palette =
-      c.bits == 8 ? testbmp::PatternPalette(c.clrUsed ? c.clrUsed : 256) : std::vector<picture::RgbQuad>{};
+      c.bits == 8 ? testbmp::PatternPalette(c.clrUsed ? c.clrUsed : 256) : std::vector<player::RgbQuad>{};
   const std::string in = testbmp::ScratchPath(std::string("rt_in_") + c.name + ".bmp");
   testbmp::WriteFile(in, testbmp::MakeBmp(spec, pixels, palette));
 
@@ -149,7 +151,7 @@ TEST(TBitmap, SizeImageLargerThanRowsKeepsWhatTheFileHolds) {
 TEST(TBitmap, CreateFillsTheInfoHeader) {
   TBitmap bitmap;
   ASSERT_TRUE(bitmap.Create(801, 600, 24));
-  const picture::DibInfoHeader& h = bitmap.InfoHeader();
+  const player::DibInfoHeader& h = bitmap.InfoHeader();
   EXPECT_EQ(h.biSize, 40u);
   EXPECT_EQ(h.biWidth, 801);
   EXPECT_EQ(h.biHeight, 600);
@@ -230,3 +232,5 @@ TEST(TBitmap, OverlongPathIsRefused) {
   EXPECT_FALSE(bitmap.LoadFile(std::string(250, 'a'), "skin_button_up.bmp"));
   EXPECT_FALSE(bitmap.HasPixels());
 }
+
+}  // namespace player

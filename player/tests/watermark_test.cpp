@@ -6,10 +6,12 @@
 #include "player/tests/bmp_test_files.h"
 #include "player/shared/watermark.h"
 
+namespace player {
+
 namespace {
 
-picture::DibInfoHeader Header(int width, int height, int bits) {
-  picture::DibInfoHeader h;
+player::DibInfoHeader Header(int width, int height, int bits) {
+  player::DibInfoHeader h;
   h.biSize = 40;
   h.biWidth = width;
   h.biHeight = height;
@@ -18,7 +20,7 @@ picture::DibInfoHeader Header(int width, int height, int bits) {
   return h;
 }
 
-std::vector<uint8_t> Marked(const picture::DibInfoHeader& header, const std::vector<uint8_t>& pixels) {
+std::vector<uint8_t> Marked(const player::DibInfoHeader& header, const std::vector<uint8_t>& pixels) {
   CWatermark mark;
   mark.Attach(header, pixels.data());
   EXPECT_TRUE(mark.Embed());
@@ -31,7 +33,7 @@ struct VerifyResult {
   std::vector<uint8_t> processed;
 };
 
-VerifyResult Check(const picture::DibInfoHeader& header, const std::vector<uint8_t>& pixels) {
+VerifyResult Check(const player::DibInfoHeader& header, const std::vector<uint8_t>& pixels) {
   CWatermark check;
   check.Attach(header, pixels.data());
   VerifyResult r;
@@ -274,3 +276,5 @@ TEST(Watermark, FreeBitsDropsTheCopy) {
   EXPECT_EQ(mark.GetBits(), nullptr);
   EXPECT_FALSE(mark.Verify());
 }
+
+}  // namespace player

@@ -14,6 +14,8 @@
 #include "player/app/player_globals.h"
 #include "player/app/view_commands.h"
 
+namespace player {
+
 namespace {
 
 std::string gImage;
@@ -147,12 +149,13 @@ TEST(DiskPlaybackWine, SixteenViewPlaysTheEventAndStopsCleanly) {
 }
 
 }  // namespace
+}  // namespace player
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--image=", 8) == 0) gImage = argv[i] + 8;
-  if (gImage.empty()) {
+    if (std::strncmp(argv[i], "--image=", 8) == 0) player::gImage = argv[i] + 8;
+  if (player::gImage.empty()) {
     std::fprintf(stderr, "usage: %s --image=<path linked as physicaldrive5>\n", argv[0]);
     return 2;
   }

@@ -115,9 +115,9 @@ bool AnswerFileDialog(HWND dialog, const std::string& path) {
 
 // A 24-bit test card whose 8x8 blocks are each one colour, so an edit inside
 // a block always changes that block's statistics.
-void MakeCard(TBitmap* bitmap, int width, int height) {
+void MakeCard(player::TBitmap* bitmap, int width, int height) {
   ASSERT_TRUE(bitmap->Create(width, height, 24));
-  const uint64_t stride = picture::DibStride(width, 24);
+  const uint64_t stride = player::DibStride(width, 24);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       uint8_t* p = bitmap->Bits() + y * stride + x * 3;
@@ -129,7 +129,7 @@ void MakeCard(TBitmap* bitmap, int width, int height) {
   }
 }
 
-std::vector<uint8_t> Pixels(const CDibImage& image) {
+std::vector<uint8_t> Pixels(const player::CDibImage& image) {
   return std::vector<uint8_t>(image.GetBits(), image.GetBits() + image.GetBitsSize());
 }
 
@@ -142,27 +142,27 @@ class GlemtoProgram : public ::testing::Test {
     ASSERT_TRUE(::CopyFileA(WindowsPath(GLEMTO_EXE).c_str(), (folder_ + "\\Glemto.exe").c_str(), FALSE));
 
     // A snapshot as the player saves it, and a copy with a few pixels painted over.
-    TBitmap card;
+    player::TBitmap card;
     MakeCard(&card, 320, 240);
     clean_ = Scratch("glemto_clean.bmp");
-    ASSERT_EQ(card.SaveBmp(clean_, true), BmpSaveResult::kSaved);
-    CDibImage tampered;
+    ASSERT_EQ(card.SaveBmp(clean_, true), player::BmpSaveResult::kSaved);
+    player::CDibImage tampered;
     ASSERT_TRUE(tampered.LoadBmp(clean_));
-    const uint64_t stride = picture::DibStride(320, 24);
+    const uint64_t stride = player::DibStride(320, 24);
     for (int y = 97; y < 100; ++y) {
       for (int x = 81; x < 84; ++x) std::memset(tampered.GetBits() + y * stride + x * 3, 0x20, 3);
     }
     tampered_ = Scratch("glemto_tampered.bmp");
     ASSERT_TRUE(tampered.SaveBmp(tampered_));
 
-    TBitmap odd;
+    player::TBitmap odd;
     MakeCard(&odd, 641, 480);
     oddSize_ = Scratch("glemto_641x480.bmp");
-    ASSERT_EQ(odd.SaveBmp(oddSize_, true), BmpSaveResult::kSavedWithoutWatermark);
-    TBitmap palette;
+    ASSERT_EQ(odd.SaveBmp(oddSize_, true), player::BmpSaveResult::kSavedWithoutWatermark);
+    player::TBitmap palette;
     ASSERT_TRUE(palette.Create(64, 64, 8));
     eightBit_ = Scratch("glemto_8bit.bmp");
-    ASSERT_EQ(palette.SaveBmp(eightBit_, false), BmpSaveResult::kSaved);
+    ASSERT_EQ(palette.SaveBmp(eightBit_, false), player::BmpSaveResult::kSaved);
   }
 
   void SetUp() override { SetLanguage(-1); }
@@ -270,7 +270,7 @@ TEST_F(GlemtoProgram, CleanSnapshotVerifiesWithoutMessageAndSavesUnchanged) {
   const std::string out = Scratch("glemto_clean_processed.bmp");
   ASSERT_TRUE(Save(main, out)) << "a message box came up for an intact picture";
 
-  CDibImage source, processed;
+  player::CDibImage source, processed;
   ASSERT_TRUE(source.LoadBmp(clean_));
   ASSERT_TRUE(processed.LoadBmp(out));
   EXPECT_EQ(Pixels(processed), Pixels(source));
@@ -286,9 +286,9 @@ TEST_F(GlemtoProgram, TamperedSnapshotWarnsAndPaintsExactlyTheAlteredBlock) {
   ASSERT_TRUE(Save(main, out));
 
   // Expected: the tampered picture with block (10, 12) white inside a black ring.
-  CDibImage expected, processed;
+  player::CDibImage expected, processed;
   ASSERT_TRUE(expected.LoadBmp(tampered_));
-  const uint64_t stride = picture::DibStride(320, 24);
+  const uint64_t stride = player::DibStride(320, 24);
   for (int i = 0; i < 8; ++i) {
     for (int j = 0; j < 8; ++j) {
       const bool inner = i >= 1 && i <= 6 && j >= 1 && j <= 6;

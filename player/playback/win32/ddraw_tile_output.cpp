@@ -2,6 +2,8 @@
 
 #include "player/shared/win32/draw_channel_label.h"
 
+namespace player {
+
 bool CDDrawTileOutput::GetWindowSize(int& width, int& height) {
   RECT r;
   if (!window_ || !GetWindowRect(window_, &r)) return false;
@@ -57,3 +59,5 @@ bool CDDrawTileOutput::DrawTile(const TileDraw& tile) {
   r.Primary()->Blt(&target, r.Back(), &back, DDBLT_WAIT, nullptr);
   return true;
 }
+
+}  // namespace player

@@ -10,6 +10,8 @@
 #include "player/shared/win32/ddraw_renderer.h"
 #include "player/playback/playback_seams.h"
 
+namespace player {
+
 // The renderer both engines draw with, and the lock that guards it.
 struct SharedRenderer {
   std::mutex lock;
@@ -29,3 +31,5 @@ class CDDrawTileOutput : public ITileOutput {
   // The window this engine last created the shared renderer for.
   HWND rendererWindow_ = nullptr;
 };
+
+}  // namespace player

@@ -5,6 +5,8 @@
 
 #include "player/shared/win32/draw_channel_label.h"
 
+namespace player {
+
 CGdiTileOutput::~CGdiTileOutput() {
   if (drawDib_) DrawDibClose(drawDib_);
 }
@@ -62,3 +64,5 @@ bool CGdiTileOutput::DrawTile(const TileDraw& tile) {
   ReleaseDC(window_, dc);
   return true;
 }
+
+}  // namespace player

@@ -11,6 +11,8 @@
 #include "player/playback/playback_seams.h"
 #include "storage/yuy2_converter.h"
 
+namespace player {
+
 class CGdiTileOutput : public ITileOutput {
  public:
   explicit CGdiTileOutput(HWND window) : window_(window) {}
@@ -28,3 +30,5 @@ class CGdiTileOutput : public ITileOutput {
   storage::CYuy2Converter converter_;
   std::vector<uint8_t> rgb_;
 };
+
+}  // namespace player

@@ -2,6 +2,8 @@
 
 #include <mmsystem.h>
 
+namespace player {
+
 bool CMmPlaybackTimer::Start(unsigned periodMs, unsigned resolutionMs, std::function<void()> tick) {
   Stop();
   std::lock_guard<std::mutex> guard(startStop_);
@@ -30,3 +32,5 @@ void CALLBACK CMmPlaybackTimer::Callback(UINT id, UINT, DWORD_PTR user, DWORD_PT
   }
   --self->running_;
 }
+
+}  // namespace player

@@ -10,6 +10,8 @@
 
 #include "player/playback/playback_seams.h"
 
+namespace player {
+
 class CMmPlaybackTimer : public IPlaybackTimer {
  public:
   ~CMmPlaybackTimer() override { Stop(); }
@@ -25,3 +27,5 @@ class CMmPlaybackTimer : public IPlaybackTimer {
   std::atomic<int> running_{0};
   std::atomic<DWORD> callbackThread_{0};
 };
+
+}  // namespace player

@@ -1,5 +1,7 @@
 #include "player/playback/win32/video_decoders.h"
 
+namespace player {
+
 namespace {
 const DWORD kRiff = mmioFOURCC('R', 'I', 'F', 'F');
 const DWORD kYuy2 = mmioFOURCC('Y', 'U', 'Y', '2');
@@ -29,3 +31,5 @@ bool CChannelVideoDecoders::Decode(int channel, const uint8_t* data, size_t leng
   if (!d.IsOpen() && !Open(channel, width, height)) return false;
   return d.Decode(data, out, width, height, 16, static_cast<DWORD>(length)) != FALSE;
 }
+
+}  // namespace player

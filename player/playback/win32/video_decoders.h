@@ -8,6 +8,8 @@
 #include "player/playback/playback_seams.h"
 #include "storage/video_decoder.h"
 
+namespace player {
+
 class CChannelVideoDecoders : public IChannelDecoders {
  public:
   CChannelVideoDecoders();
@@ -19,3 +21,5 @@ class CChannelVideoDecoders : public IChannelDecoders {
  private:
   std::array<std::unique_ptr<storage::CVideoDecoder>, 16> decoders_;
 };
+
+}  // namespace player

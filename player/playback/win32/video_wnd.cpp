@@ -1,5 +1,7 @@
 #include "player/playback/win32/video_wnd.h"
 
+namespace player {
+
 BEGIN_MESSAGE_MAP(CVideoWnd, CWnd)
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
@@ -46,3 +48,5 @@ void CVideoWnd::OnLButtonDblClk(UINT, POINT point) {
 void CVideoWnd::OnRButtonUp(UINT, POINT) {
   if (fullScreen_.exchange(false) && leaveFullScreen_) leaveFullScreen_();
 }
+
+}  // namespace player

@@ -10,6 +10,8 @@
 #include "framework/wnd.h"
 #include "player/playback/video_window_logic.h"
 
+namespace player {
+
 // Posted to the parent after a double click changed the layout.
 constexpr UINT WM_UPDATE_CHANNELS = WM_USER + 2;
 
@@ -39,3 +41,5 @@ class CVideoWnd : public CWnd {
   std::function<void()> leaveFullScreen_;
   CVideoWindowLogic logic_;
 };
+
+}  // namespace player

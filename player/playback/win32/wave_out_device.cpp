@@ -1,5 +1,7 @@
 #include "player/playback/win32/wave_out_device.h"
 
+namespace player {
+
 static bool ValidSlot(int slot) { return slot >= 0 && slot < CWaveOutPlayer::kMaxBuffers; }
 
 bool CWaveOutDevice::Open(const WaveFormat& f) {
@@ -61,3 +63,5 @@ bool CWaveOutDevice::GetVolume(uint32_t& v) {
   v = value;
   return true;
 }
+
+}  // namespace player

@@ -8,6 +8,8 @@
 
 #include "player/playback/wave_out_player.h"
 
+namespace player {
+
 class CWaveOutDevice : public IWaveOutDevice {
  public:
   ~CWaveOutDevice() override { Close(); }
@@ -25,3 +27,5 @@ class CWaveOutDevice : public IWaveOutDevice {
   HWAVEOUT handle_ = nullptr;
   std::array<WAVEHDR, CWaveOutPlayer::kMaxBuffers> headers_{};
 };
+
+}  // namespace player

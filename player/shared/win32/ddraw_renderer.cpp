@@ -6,6 +6,8 @@
 
 #include "player/shared/yuy2_convert.h"
 
+namespace player {
+
 namespace {
 
 DDPIXELFORMAT Yuy2Format() {
@@ -182,3 +184,5 @@ bool CDDrawRenderer::UploadYuy2(const uint8_t* frame, int width, int height) {
   source_->Unlock(nullptr);
   return true;
 }
+
+}  // namespace player

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace player {
+
 class CDDrawRenderer {
  public:
   enum RgbKind { kRgb565 = 0, kRgb555 = 1 };
@@ -60,3 +62,5 @@ class CDDrawRenderer {
   int sourceWidth_ = 0;
   int sourceHeight_ = 0;
 };
+
+}  // namespace player

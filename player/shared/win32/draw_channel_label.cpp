@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace player {
+
 void DrawChannelLabel(HDC dc, int x, int y, int channel) {
   char text[16];
   const int n = std::snprintf(text, sizeof text, "CH%d", channel + 1);
@@ -14,3 +16,5 @@ void DrawChannelLabel(HDC dc, int x, int y, int channel) {
   SetTextColor(dc, RGB(255, 255, 255));
   TextOutA(dc, x + 5, y + 7, text, n);
 }
+
+}  // namespace player

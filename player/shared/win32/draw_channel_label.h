@@ -3,4 +3,8 @@
 
 #include <windows.h>
 
+namespace player {
+
 void DrawChannelLabel(HDC dc, int x, int y, int channel);
+
+}  // namespace player
