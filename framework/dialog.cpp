@@ -3,6 +3,8 @@
 #include "framework/module_info.h"
 #include "framework/win_app.h"
 
+namespace framework {
+
 CDialog::CDialog(UINT templateId, CWnd* parent)
     : templateId_(templateId), parentWnd_(parent), resourceModule_(framework::CurrentModule()) {}
 
@@ -167,3 +169,5 @@ INT_PTR CALLBACK FrameworkDialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
   ::SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, result);
   return TRUE;
 }
+
+}  // namespace framework

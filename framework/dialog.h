@@ -2,6 +2,8 @@
 // A dialog made from a dialog template resource, modal or modeless.
 #include "framework/wnd.h"
 
+namespace framework {
+
 class CDialog : public CWnd {
  public:
   // templateId names a DIALOG resource of the module that links this code,
@@ -44,3 +46,5 @@ class CDialog : public CWnd {
 };
 
 INT_PTR CALLBACK FrameworkDialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+}  // namespace framework

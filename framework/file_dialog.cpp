@@ -4,6 +4,8 @@
 
 #include "framework/wnd.h"
 
+namespace framework {
+
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
                          const char* filter, CWnd* parent)
     : openFileDialog_(openFileDialog) {
@@ -29,3 +31,5 @@ INT_PTR CFileDialog::DoModal() {
   const BOOL chosen = openFileDialog_ ? ::GetOpenFileNameA(&ofn_) : ::GetSaveFileNameA(&ofn_);
   return chosen ? IDOK : IDCANCEL;
 }
+
+}  // namespace framework

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace framework {
+
 class CWnd;
 
 class CFileDialog {
@@ -29,3 +31,5 @@ class CFileDialog {
   std::string filter_;  // '|' already turned into the terminators the dialog wants
   char fileName_[MAX_PATH * 4] = {};
 };
+
+}  // namespace framework

@@ -5,6 +5,7 @@
 #include "framework/win_app.h"
 
 namespace framework {
+
 namespace {
 
 std::mutex& HandlerLock() {
@@ -36,10 +37,10 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
   return previous;
 }
 
-}  // namespace framework
-
 int AfxMessageBox(const std::string& text, UINT type) {
   CWinApp* app = AfxGetApp();
   HWND owner = (app && app->mainWnd_) ? app->mainWnd_->GetSafeHwnd() : nullptr;
   return framework::ShowMessageBox(owner, text, app ? app->appName_ : std::string(), type);
 }
+
+}  // namespace framework

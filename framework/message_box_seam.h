@@ -18,8 +18,8 @@ int ShowMessageBox(HWND owner, const std::string& text, const std::string& capti
 // Returns the previous handler.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
-}  // namespace framework
-
 // The class library's form: a box owned by the active main window with the
 // program's name as caption.
 int AfxMessageBox(const std::string& text, UINT type = MB_OK);
+
+}  // namespace framework

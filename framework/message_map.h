@@ -6,9 +6,9 @@
 // lookups walk from the most derived class to the base.
 #include <windows.h>
 
-class CWnd;
-
 namespace framework {
+
+class CWnd;
 
 using MessageHandler = LRESULT (*)(CWnd* self, WPARAM wParam, LPARAM lParam);
 
@@ -49,12 +49,13 @@ struct MessageMap {
 
 // Any message: LRESULT fn(WPARAM, LPARAM)
 #define ON_MESSAGE(msg, fn) \
-  {(UINT)(msg), 0, 0, [](CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT { return FRAMEWORK_SELF->fn(wp, lp); }},
+  {(UINT)(msg), 0, 0,       \
+   [](::framework::CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT { return FRAMEWORK_SELF->fn(wp, lp); }},
 // Commands and control notifications: void fn()
-#define ON_CONTROL(code, id, fn)                                                     \
-  {WM_COMMAND, (UINT)(code), (UINT)(id), [](CWnd* self, WPARAM, LPARAM) -> LRESULT { \
-     FRAMEWORK_SELF->fn();                                                           \
-     return 0;                                                                       \
+#define ON_CONTROL(code, id, fn)                                                                  \
+  {WM_COMMAND, (UINT)(code), (UINT)(id), [](::framework::CWnd* self, WPARAM, LPARAM) -> LRESULT { \
+     FRAMEWORK_SELF->fn();                                                                        \
+     return 0;                                                                                    \
    }},
 #define ON_COMMAND(id, fn) ON_CONTROL(0, id, fn)
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
@@ -64,48 +65,49 @@ struct MessageMap {
 #define ON_LBN_SELCHANGE(id, fn) ON_CONTROL(LBN_SELCHANGE, id, fn)
 #define ON_LBN_DBLCLK(id, fn) ON_CONTROL(LBN_DBLCLK, id, fn)
 // WM_NOTIFY: void fn(NMHDR*, LRESULT*)
-#define ON_NOTIFY(code, id, fn)                                                        \
-  {WM_NOTIFY, (UINT)(code), (UINT)(id), [](CWnd* self, WPARAM, LPARAM lp) -> LRESULT { \
-     LRESULT result = 0;                                                               \
-     FRAMEWORK_SELF->fn(reinterpret_cast<NMHDR*>(lp), &result);                        \
-     return result;                                                                    \
+#define ON_NOTIFY(code, id, fn)                                                                     \
+  {WM_NOTIFY, (UINT)(code), (UINT)(id), [](::framework::CWnd* self, WPARAM, LPARAM lp) -> LRESULT { \
+     LRESULT result = 0;                                                                            \
+     FRAMEWORK_SELF->fn(reinterpret_cast<NMHDR*>(lp), &result);                                     \
+     return result;                                                                                 \
    }},
 
 // Window messages with the class library's handler names and signatures.
-#define ON_WM_CREATE()                                                      \
-  {WM_CREATE, 0, 0, [](CWnd* self, WPARAM, LPARAM lp) -> LRESULT {          \
-     return FRAMEWORK_SELF->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lp)); \
+#define ON_WM_CREATE()                                                          \
+  {WM_CREATE, 0, 0, [](::framework::CWnd* self, WPARAM, LPARAM lp) -> LRESULT { \
+     return FRAMEWORK_SELF->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lp));     \
    }},
-#define ON_WM_DESTROY()                                          \
-  {WM_DESTROY, 0, 0, [](CWnd* self, WPARAM, LPARAM) -> LRESULT { \
-     FRAMEWORK_SELF->OnDestroy();                                \
-     return 0;                                                   \
+#define ON_WM_DESTROY()                                                       \
+  {WM_DESTROY, 0, 0, [](::framework::CWnd* self, WPARAM, LPARAM) -> LRESULT { \
+     FRAMEWORK_SELF->OnDestroy();                                             \
+     return 0;                                                                \
    }},
-#define ON_WM_CLOSE()                                          \
-  {WM_CLOSE, 0, 0, [](CWnd* self, WPARAM, LPARAM) -> LRESULT { \
-     FRAMEWORK_SELF->OnClose();                                \
-     return 0;                                                 \
-   }},
-#define ON_WM_PAINT()                                          \
-  {WM_PAINT, 0, 0, [](CWnd* self, WPARAM, LPARAM) -> LRESULT { \
-     FRAMEWORK_SELF->OnPaint();                                \
-     return 0;                                                 \
-   }},
-#define ON_WM_ERASEBKGND() \
-  {WM_ERASEBKGND, 0, 0,    \
-   [](CWnd* self, WPARAM wp, LPARAM) -> LRESULT { return FRAMEWORK_SELF->OnEraseBkgnd(reinterpret_cast<HDC>(wp)); }},
-#define ON_WM_TIMER()                                             \
-  {WM_TIMER, 0, 0, [](CWnd* self, WPARAM wp, LPARAM) -> LRESULT { \
-     FRAMEWORK_SELF->OnTimer(static_cast<UINT_PTR>(wp));          \
-     return 0;                                                    \
-   }},
-#define ON_WM_SIZE()                                                        \
-  {WM_SIZE, 0, 0, [](CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {         \
-     FRAMEWORK_SELF->OnSize(static_cast<UINT>(wp), LOWORD(lp), HIWORD(lp)); \
+#define ON_WM_CLOSE()                                                       \
+  {WM_CLOSE, 0, 0, [](::framework::CWnd* self, WPARAM, LPARAM) -> LRESULT { \
+     FRAMEWORK_SELF->OnClose();                                             \
      return 0;                                                              \
    }},
+#define ON_WM_PAINT()                                                       \
+  {WM_PAINT, 0, 0, [](::framework::CWnd* self, WPARAM, LPARAM) -> LRESULT { \
+     FRAMEWORK_SELF->OnPaint();                                             \
+     return 0;                                                              \
+   }},
+#define ON_WM_ERASEBKGND()                                                          \
+  {WM_ERASEBKGND, 0, 0, [](::framework::CWnd* self, WPARAM wp, LPARAM) -> LRESULT { \
+     return FRAMEWORK_SELF->OnEraseBkgnd(reinterpret_cast<HDC>(wp));                \
+   }},
+#define ON_WM_TIMER()                                                          \
+  {WM_TIMER, 0, 0, [](::framework::CWnd* self, WPARAM wp, LPARAM) -> LRESULT { \
+     FRAMEWORK_SELF->OnTimer(static_cast<UINT_PTR>(wp));                       \
+     return 0;                                                                 \
+   }},
+#define ON_WM_SIZE()                                                             \
+  {WM_SIZE, 0, 0, [](::framework::CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT { \
+     FRAMEWORK_SELF->OnSize(static_cast<UINT>(wp), LOWORD(lp), HIWORD(lp));      \
+     return 0;                                                                   \
+   }},
 #define FRAMEWORK_MOUSE_ENTRY(msg, fn)                                                                                 \
-  {msg, 0, 0, [](CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {                                                        \
+  {msg, 0, 0, [](::framework::CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {                                           \
      FRAMEWORK_SELF->fn(static_cast<UINT>(wp), POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}); \
      return 0;                                                                                                         \
    }},
@@ -116,51 +118,51 @@ struct MessageMap {
 #define ON_WM_RBUTTONUP() FRAMEWORK_MOUSE_ENTRY(WM_RBUTTONUP, OnRButtonUp)
 #define ON_WM_MOUSEMOVE() FRAMEWORK_MOUSE_ENTRY(WM_MOUSEMOVE, OnMouseMove)
 #define ON_WM_HSCROLL()                                                             \
-  {WM_HSCROLL, 0, 0, [](CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {              \
+  {WM_HSCROLL, 0, 0, [](::framework::CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT { \
      FRAMEWORK_SELF->OnHScroll(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp)); \
      return 0;                                                                      \
    }},
 #define ON_WM_VSCROLL()                                                             \
-  {WM_VSCROLL, 0, 0, [](CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {              \
+  {WM_VSCROLL, 0, 0, [](::framework::CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT { \
      FRAMEWORK_SELF->OnVScroll(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp)); \
      return 0;                                                                      \
    }},
-#define ON_WM_KEYDOWN()                                                        \
-  {WM_KEYDOWN, 0, 0, [](CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {         \
-     FRAMEWORK_SELF->OnKeyDown(static_cast<UINT>(wp), LOWORD(lp), HIWORD(lp)); \
-     return 0;                                                                 \
+#define ON_WM_KEYDOWN()                                                             \
+  {WM_KEYDOWN, 0, 0, [](::framework::CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT { \
+     FRAMEWORK_SELF->OnKeyDown(static_cast<UINT>(wp), LOWORD(lp), HIWORD(lp));      \
+     return 0;                                                                      \
    }},
-#define ON_WM_HOTKEY()                                                        \
-  {WM_HOTKEY, 0, 0, [](CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {         \
-     FRAMEWORK_SELF->OnHotKey(static_cast<UINT>(wp), LOWORD(lp), HIWORD(lp)); \
-     return 0;                                                                \
+#define ON_WM_HOTKEY()                                                             \
+  {WM_HOTKEY, 0, 0, [](::framework::CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT { \
+     FRAMEWORK_SELF->OnHotKey(static_cast<UINT>(wp), LOWORD(lp), HIWORD(lp));      \
+     return 0;                                                                     \
    }},
 #define ON_WM_SETCURSOR()                                                                    \
-  {WM_SETCURSOR, 0, 0, [](CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {                     \
+  {WM_SETCURSOR, 0, 0, [](::framework::CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {        \
      return FRAMEWORK_SELF->OnSetCursor(reinterpret_cast<HWND>(wp), LOWORD(lp), HIWORD(lp)); \
    }},
 #define ON_WM_DRAWITEM()                                                                       \
-  {WM_DRAWITEM, 0, 0, [](CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {                        \
+  {WM_DRAWITEM, 0, 0, [](::framework::CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {           \
      FRAMEWORK_SELF->OnDrawItem(static_cast<int>(wp), reinterpret_cast<LPDRAWITEMSTRUCT>(lp)); \
      return TRUE;                                                                              \
    }},
 #define ON_WM_CTLCOLOR()                                                                                        \
   {WM_CTLCOLORSTATIC, 0, 0,                                                                                     \
-   [](CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {                                                            \
+   [](::framework::CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {                                               \
      return reinterpret_cast<LRESULT>(                                                                          \
          FRAMEWORK_SELF->OnCtlColor(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp), CTLCOLOR_STATIC));   \
    }},                                                                                                          \
       {WM_CTLCOLORDLG, 0, 0,                                                                                    \
-       [](CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {                                                        \
+       [](::framework::CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {                                           \
          return reinterpret_cast<LRESULT>(                                                                      \
              FRAMEWORK_SELF->OnCtlColor(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp), CTLCOLOR_DLG));  \
        }},                                                                                                      \
       {WM_CTLCOLORBTN, 0, 0,                                                                                    \
-       [](CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {                                                        \
+       [](::framework::CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {                                           \
          return reinterpret_cast<LRESULT>(                                                                      \
              FRAMEWORK_SELF->OnCtlColor(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp), CTLCOLOR_BTN));  \
        }},                                                                                                      \
-      {WM_CTLCOLOREDIT, 0, 0, [](CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {                                 \
+      {WM_CTLCOLOREDIT, 0, 0, [](::framework::CWnd* self, WPARAM wp, LPARAM lp) -> LRESULT {                    \
          return reinterpret_cast<LRESULT>(                                                                      \
              FRAMEWORK_SELF->OnCtlColor(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp), CTLCOLOR_EDIT)); \
        }},

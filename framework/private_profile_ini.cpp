@@ -4,8 +4,8 @@
 
 namespace framework {
 
-std::string CPrivateProfileIni::GetString(const std::string& section, const std::string& key,
-                                          const std::string& fallback) const {
+std::string PrivateProfileIni::GetString(const std::string& section, const std::string& key,
+                                         const std::string& fallback) const {
   // A value that fills the buffer (size - 1 characters) may have been cut: grow and retry.
   for (DWORD size = 512; size <= (1u << 24); size *= 4) {
     std::string buffer(size, '\0');
@@ -19,15 +19,15 @@ std::string CPrivateProfileIni::GetString(const std::string& section, const std:
   return fallback;
 }
 
-bool CPrivateProfileIni::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+bool PrivateProfileIni::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path_.c_str()) != 0;
 }
 
-bool CPrivateProfileIni::DeleteKey(const std::string& section, const std::string& key) {
+bool PrivateProfileIni::DeleteKey(const std::string& section, const std::string& key) {
   return WritePrivateProfileStringA(section.c_str(), key.c_str(), nullptr, path_.c_str()) != 0;
 }
 
-std::vector<std::string> CPrivateProfileIni::GetKeys(const std::string& section) const {
+std::vector<std::string> PrivateProfileIni::GetKeys(const std::string& section) const {
   // With a null key the function returns every key, each ended by a NUL,
   // the list ended by a second NUL; it reports size - 2 when cut.
   for (DWORD size = 4096; size <= (1u << 24); size *= 4) {

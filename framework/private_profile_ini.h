@@ -8,9 +8,9 @@
 
 namespace framework {
 
-class CPrivateProfileIni : public IIniStore {
+class PrivateProfileIni : public IIniStore {
  public:
-  explicit CPrivateProfileIni(std::string path) : path_(std::move(path)) {}
+  explicit PrivateProfileIni(std::string path) : path_(std::move(path)) {}
   const std::string& Path() const { return path_; }
 
   // Values of any length are read whole: the buffer grows until the value fits.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace framework {
+
 class CCriticalSection {
  public:
   CCriticalSection() { ::InitializeCriticalSection(&section_); }
@@ -44,3 +46,5 @@ class CEvent {
  private:
   HANDLE handle_;
 };
+
+}  // namespace framework

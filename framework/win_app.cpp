@@ -6,6 +6,8 @@
 
 #include "framework/module_info.h"
 
+namespace framework {
+
 namespace {
 
 CWinApp* g_app = nullptr;
@@ -23,8 +25,6 @@ CWinApp::~CWinApp() {
 
 CWinApp* AfxGetApp() { return g_app; }
 
-namespace framework {
-
 bool PreTranslateThroughParents(MSG* msg) {
   for (HWND hwnd = msg->hwnd; hwnd; hwnd = ::GetParent(hwnd)) {
     CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
@@ -34,8 +34,6 @@ bool PreTranslateThroughParents(MSG* msg) {
   CWinApp* app = AfxGetApp();
   return app && app->PreTranslateMessage(msg);
 }
-
-}  // namespace framework
 
 BOOL CWinApp::PreTranslateMessage(MSG*) { return FALSE; }
 
@@ -154,3 +152,5 @@ int FrameworkRunApplication(HINSTANCE instance, const char* commandLine, int sho
   }
   return app->Run();
 }
+
+}  // namespace framework

@@ -8,6 +8,8 @@
 
 #include "framework/wnd.h"
 
+namespace framework {
+
 class CWinApp {
  public:
   explicit CWinApp(const char* appName = nullptr);
@@ -60,8 +62,8 @@ CWinApp* AfxGetApp();
 // What WinMain does; also callable from tests that host an application object.
 int FrameworkRunApplication(HINSTANCE instance, const char* commandLine, int showCommand);
 
-namespace framework {
 // Offers a message to the framework windows from its target up to the top
 // level, then to the application; true when one of them handled it.
 bool PreTranslateThroughParents(MSG* msg);
+
 }  // namespace framework

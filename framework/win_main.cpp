@@ -2,5 +2,5 @@
 #include "framework/win_app.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
-  return FrameworkRunApplication(instance, commandLine, showCommand);
+  return framework::FrameworkRunApplication(instance, commandLine, showCommand);
 }

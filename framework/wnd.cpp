@@ -3,6 +3,8 @@
 #include "framework/message_box_seam.h"
 #include "framework/module_info.h"
 
+namespace framework {
+
 namespace {
 
 const char kObjectProperty[] = "framework.CWnd";
@@ -181,3 +183,5 @@ LRESULT CALLBACK FrameworkWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
   }
   return result;
 }
+
+}  // namespace framework

@@ -7,6 +7,8 @@
 
 #include "framework/message_map.h"
 
+namespace framework {
+
 class CWnd {
  public:
   CWnd() = default;
@@ -86,3 +88,5 @@ class CWnd {
 };
 
 LRESULT CALLBACK FrameworkWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+}  // namespace framework

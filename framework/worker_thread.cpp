@@ -4,22 +4,22 @@
 
 namespace framework {
 
-CWorkerThread::~CWorkerThread() { StopAndJoin(INFINITE); }
+WorkerThread::~WorkerThread() { StopAndJoin(INFINITE); }
 
-unsigned __stdcall CWorkerThread::Entry(void* arg) {
+unsigned __stdcall WorkerThread::Entry(void* arg) {
   // The thread holds its own reference: the state outlives a Terminate'd owner.
   std::unique_ptr<std::shared_ptr<State>> state(static_cast<std::shared_ptr<State>*>(arg));
   (*state)->body((*state)->stop);
   return 0;
 }
 
-bool CWorkerThread::Start(Body body) {
+bool WorkerThread::Start(Body body) {
   if (IsRunning()) return false;
   CloseHandleIfEnded();
   state_ = std::make_shared<State>();
   state_->body = std::move(body);
   auto* arg = new std::shared_ptr<State>(state_);
-  const uintptr_t handle = _beginthreadex(nullptr, 0, &CWorkerThread::Entry, arg, 0, nullptr);
+  const uintptr_t handle = _beginthreadex(nullptr, 0, &WorkerThread::Entry, arg, 0, nullptr);
   if (handle == 0) {
     delete arg;
     state_.reset();
@@ -29,28 +29,28 @@ bool CWorkerThread::Start(Body body) {
   return true;
 }
 
-bool CWorkerThread::IsRunning() const { return handle_ && ::WaitForSingleObject(handle_, 0) == WAIT_TIMEOUT; }
+bool WorkerThread::IsRunning() const { return handle_ && ::WaitForSingleObject(handle_, 0) == WAIT_TIMEOUT; }
 
-bool CWorkerThread::Join(DWORD timeoutMs) {
+bool WorkerThread::Join(DWORD timeoutMs) {
   if (!handle_) return true;
   if (::WaitForSingleObject(handle_, timeoutMs) != WAIT_OBJECT_0) return false;
   CloseHandleIfEnded();
   return true;
 }
 
-bool CWorkerThread::StopAndJoin(DWORD timeoutMs) {
+bool WorkerThread::StopAndJoin(DWORD timeoutMs) {
   RequestStop();
   return Join(timeoutMs);
 }
 
-void CWorkerThread::Terminate(DWORD exitCode) {
+void WorkerThread::Terminate(DWORD exitCode) {
   if (!handle_) return;
   if (IsRunning()) ::TerminateThread(handle_, exitCode);
   ::WaitForSingleObject(handle_, INFINITE);
   CloseHandleIfEnded();
 }
 
-void CWorkerThread::CloseHandleIfEnded() {
+void WorkerThread::CloseHandleIfEnded() {
   if (handle_ && ::WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0) {
     ::CloseHandle(handle_);
     handle_ = nullptr;

@@ -8,17 +8,17 @@
 
 namespace framework {
 
-class CWorkerThread {
+class WorkerThread {
  public:
   // The body polls stopRequested and returns soon after it is set.
   using Body = std::function<void(const std::atomic<bool>& stopRequested)>;
 
-  CWorkerThread() = default;
+  WorkerThread() = default;
   // Requests a stop and waits for the thread: the objects it uses must
   // outlive it.
-  ~CWorkerThread();
-  CWorkerThread(const CWorkerThread&) = delete;
-  CWorkerThread& operator=(const CWorkerThread&) = delete;
+  ~WorkerThread();
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
 
   // Starts the body on a new thread; false when one is still running or the
   // thread cannot be created.

@@ -3,7 +3,9 @@
 #include "verifier/verifier_app.h"
 #include "verifier/resource.h"
 
-CVerifierAboutDlg::CVerifierAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+namespace verifier {
+
+CVerifierAboutDlg::CVerifierAboutDlg() : framework::CDialog(IDD_ABOUTBOX) {}
 
 BOOL CVerifierAboutDlg::OnInitDialog() {
   const CVerifierApp& app = VerifierApp();
@@ -13,3 +15,5 @@ BOOL CVerifierAboutDlg::OnInitDialog() {
                  app.GetDialogText("IDD_ABOUTBOX", "IDC_STC_Version", GetDlgItemText(IDC_STC_Version)));
   return TRUE;
 }
+
+}  // namespace verifier

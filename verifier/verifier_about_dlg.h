@@ -1,10 +1,14 @@
 #pragma once
 #include "framework/dialog.h"
 
-class CVerifierAboutDlg : public CDialog {
+namespace verifier {
+
+class CVerifierAboutDlg : public framework::CDialog {
  public:
   CVerifierAboutDlg();
 
  protected:
   BOOL OnInitDialog() override;
 };
+
+}  // namespace verifier

@@ -4,6 +4,8 @@
 
 #include "verifier/verifier_dlg.h"
 
+namespace verifier {
+
 namespace {
 
 CVerifierApp theApp;
@@ -21,7 +23,7 @@ std::string LoadResourceString(UINT id) {
   return buffer;
 }
 
-CVerifierApp::CVerifierApp() : CWinApp("Glemto") {}
+CVerifierApp::CVerifierApp() : framework::CWinApp("Glemto") {}
 
 BOOL CVerifierApp::InitInstance() {
   // The branding file names the registry key of the class-library profile.
@@ -41,7 +43,7 @@ BOOL CVerifierApp::InitInstance() {
 
 int CVerifierApp::ExitInstance() {
   strings_.Free();
-  return CWinApp::ExitInstance();
+  return framework::CWinApp::ExitInstance();
 }
 
 std::string CVerifierApp::GetMessageText(int index, UINT resourceId) const {
@@ -54,3 +56,5 @@ std::string CVerifierApp::GetDialogText(const std::string& section, const std::s
   const std::string text = strings_.DialogText(section, key);
   return text.empty() ? fallback : text;
 }
+
+}  // namespace verifier

@@ -3,7 +3,9 @@
 #include "framework/win_app.h"
 #include "verifier/verifier_strings.h"
 
-class CVerifierApp : public CWinApp {
+namespace verifier {
+
+class CVerifierApp : public framework::CWinApp {
  public:
   CVerifierApp();
 
@@ -23,3 +25,5 @@ class CVerifierApp : public CWinApp {
 
 CVerifierApp& VerifierApp();
 std::string LoadResourceString(UINT id);
+
+}  // namespace verifier

@@ -8,6 +8,8 @@
 #include "framework/message_box_seam.h"
 #include "verifier/resource.h"
 
+namespace verifier {
+
 namespace {
 
 const char kBitmapFilter[] = "Bitmap Files (*.bmp)|*.bmp||";
@@ -20,7 +22,7 @@ void CopyPicture(const player::DibInfo& info, const uint8_t* bits, size_t size, 
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CVerifierDlg, CDialog)
+BEGIN_MESSAGE_MAP(CVerifierDlg, framework::CDialog)
 ON_WM_PAINT()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_QUERYDRAGICON, OnQueryDragIcon)
@@ -31,7 +33,7 @@ ON_BN_CLICKED(IDC_BTN_ABOUTBOX, OnAbout)
 ON_BN_CLICKED(IDOK, OnQuit)
 END_MESSAGE_MAP()
 
-CVerifierDlg::CVerifierDlg() : CDialog(IDD_GLEMTO_DIALOG) {
+CVerifierDlg::CVerifierDlg() : framework::CDialog(IDD_GLEMTO_DIALOG) {
   HINSTANCE instance = ::GetModuleHandleA(nullptr);
   icon_ = static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON, 32, 32, 0));
   smallIcon_ = static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON, 16, 16, 0));
@@ -69,7 +71,7 @@ int CVerifierDlg::ShowMessage(const std::string& text, const char* caption, UINT
 }
 
 void CVerifierDlg::OnLoad() {
-  CFileDialog dialog(TRUE, "bmp", nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, kBitmapFilter, this);
+  framework::CFileDialog dialog(TRUE, "bmp", nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, kBitmapFilter, this);
   if (dialog.DoModal() != IDOK) return;
 
   // Pictures the watermark cannot be checked on (below 24 bits) are refused
@@ -108,7 +110,7 @@ void CVerifierDlg::OnSave() {
     ShowMessage(VerifierApp().GetMessageText(0, IDS_NoImageSaved), "Error", MB_ICONERROR);
     return;
   }
-  CFileDialog dialog(FALSE, "bmp", nullptr, OFN_HIDEREADONLY, kBitmapFilter, this);
+  framework::CFileDialog dialog(FALSE, "bmp", nullptr, OFN_HIDEREADONLY, kBitmapFilter, this);
   if (dialog.DoModal() != IDOK) return;
   if (!processed_.SaveBmp(dialog.GetPathName())) {
     ShowMessage("The file " + dialog.GetPathName() + " could not be written.", "Error", MB_ICONERROR);
@@ -163,3 +165,5 @@ void CVerifierDlg::OnPaint() {
   }
   ::EndPaint(hwnd_, &paint);
 }
+
+}  // namespace verifier

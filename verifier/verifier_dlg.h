@@ -5,7 +5,9 @@
 #include "player/shared/dib_image.h"
 #include "player/shared/watermark.h"
 
-class CVerifierDlg : public CDialog {
+namespace verifier {
+
+class CVerifierDlg : public framework::CDialog {
  public:
   CVerifierDlg();
   ~CVerifierDlg() override;
@@ -34,3 +36,5 @@ class CVerifierDlg : public CDialog {
   player::CDibImage processed_;  // its own copy: never shares the source's buffers
   player::CWatermark watermark_;
 };
+
+}  // namespace verifier

@@ -6,6 +6,8 @@
 
 #include "verifier/language_files.h"
 
+namespace verifier {
+
 namespace {
 
 const char kLanguageKey[] = "SOFTWARE\\HSK\\DVR\\System";
@@ -59,3 +61,5 @@ std::string CVerifierStrings::DialogText(const std::string& section, const std::
   if (languageFile_.empty()) return {};
   return ReadProfileString(languageFile_, section.c_str(), key.c_str(), kDialogTextLength);
 }
+
+}  // namespace verifier

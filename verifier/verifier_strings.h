@@ -4,6 +4,8 @@
 // demand.
 #include <string>
 
+namespace verifier {
+
 class CVerifierStrings {
  public:
   static constexpr int kMessageCount = 3;
@@ -29,3 +31,5 @@ class CVerifierStrings {
   std::string languageFile_;
   unsigned long languageId_ = 0;
 };
+
+}  // namespace verifier

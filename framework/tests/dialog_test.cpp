@@ -16,9 +16,9 @@ namespace {
 
 const char kCaption[] = "Framework Test Dialog";
 
-class CTestDialog : public CDialog {
+class CTestDialog : public framework::CDialog {
  public:
-  CTestDialog() : CDialog(IDD_TEST_DIALOG) {}
+  CTestDialog() : framework::CDialog(IDD_TEST_DIALOG) {}
   std::string nameAtInit;
   std::string nameAtAction;
   int actions = 0;
@@ -32,12 +32,12 @@ class CTestDialog : public CDialog {
   void OnAction() {
     ++actions;
     nameAtAction = GetDlgItemText(IDC_NAME);
-    if (AfxMessageBox("Close the dialog?", MB_YESNO) == IDYES) EndDialog(42);
+    if (framework::AfxMessageBox("Close the dialog?", MB_YESNO) == IDYES) EndDialog(42);
   }
   DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(CTestDialog, CDialog)
+BEGIN_MESSAGE_MAP(CTestDialog, framework::CDialog)
 ON_BN_CLICKED(IDC_ACTION, OnAction)
 END_MESSAGE_MAP()
 
@@ -109,7 +109,7 @@ TEST_F(DialogTest, ClosingTheWindowCancels) {
 }
 
 TEST_F(DialogTest, MissingTemplateFailsWithMinusOne) {
-  CDialog dialog(9999);
+  framework::CDialog dialog(9999);
   EXPECT_EQ(dialog.DoModal(), -1);
 }
 

@@ -23,7 +23,7 @@ TEST(PrivateProfileIni, ReadsWhatTheDocumentWrites) {
   doc.WriteString("Main", "Count", "12");
   ASSERT_TRUE(doc.SaveFile(path));
 
-  CPrivateProfileIni ini(path);
+  PrivateProfileIni ini(path);
   EXPECT_EQ(ini.GetString("main", "name"), "Front door");
   EXPECT_EQ(ini.GetInt("Main", "Count", -1), 12);
   EXPECT_EQ(ini.GetString("Main", "Missing", "x"), "x");
@@ -32,7 +32,7 @@ TEST(PrivateProfileIni, ReadsWhatTheDocumentWrites) {
 
 TEST(PrivateProfileIni, LongValuesAreReadWhole) {
   const std::string path = ScratchFile("profile_long.ini");
-  CPrivateProfileIni ini(path);
+  PrivateProfileIni ini(path);
   const std::string value(5000, 'q');
   ASSERT_TRUE(ini.WriteString("S", "blob", value));
   EXPECT_EQ(ini.GetString("S", "blob"), value);

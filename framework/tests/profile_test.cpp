@@ -7,7 +7,7 @@
 namespace {
 
 TEST(Profile, RegistryValuesRoundTrip) {
-  CWinApp app("FrameworkProfileTest");
+  framework::CWinApp app("FrameworkProfileTest");
   app.SetRegistryKey("SuiteTests");
   EXPECT_EQ(app.GetProfileInt("Settings", "Missing", 5), 5u);
   ASSERT_TRUE(app.WriteProfileInt("Settings", "Layout", 16));
@@ -15,7 +15,7 @@ TEST(Profile, RegistryValuesRoundTrip) {
   EXPECT_EQ(app.GetProfileInt("Settings", "Layout", 0), 16u);
   EXPECT_EQ(app.GetProfileString("Settings", "Folder"), "D:\\Backup");
   EXPECT_EQ(app.GetProfileString("Settings", "Nope", "dflt"), "dflt");
-  EXPECT_EQ(AfxGetApp(), &app);
+  EXPECT_EQ(framework::AfxGetApp(), &app);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 const char kClassName[] = "FrameworkTestWindow";
 const UINT WM_APP_PING = WM_APP + 1;
 
-class CBaseWindow : public CWnd {
+class CBaseWindow : public framework::CWnd {
  public:
   int created = 0;
   int pings = 0;
@@ -28,7 +28,7 @@ class CBaseWindow : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(CBaseWindow, CWnd)
+BEGIN_MESSAGE_MAP(CBaseWindow, framework::CWnd)
 ON_WM_CREATE()
 ON_MESSAGE(WM_APP_PING, OnPing)
 END_MESSAGE_MAP()
@@ -56,11 +56,11 @@ ON_NOTIFY(NM_CLICK, 9, OnItemNotify)
 END_MESSAGE_MAP()
 
 TEST(MessageMap, RoutesByMessageCodeAndIdThroughBaseClasses) {
-  ASSERT_TRUE(CWnd::RegisterWindowClass(kClassName));
+  ASSERT_TRUE(framework::CWnd::RegisterWindowClass(kClassName));
   CDerivedWindow window;
   ASSERT_TRUE(window.CreateEx(0, kClassName, "test", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}, nullptr, 0));
   EXPECT_EQ(window.created, 1);
-  EXPECT_EQ(CWnd::FromHandlePermanent(window.hwnd_), &window);
+  EXPECT_EQ(framework::CWnd::FromHandlePermanent(window.hwnd_), &window);
 
   EXPECT_EQ(window.SendMessage(WM_APP_PING, 21), 42);  // handled by the base class's map
   window.SendMessage(WM_COMMAND, MAKEWPARAM(7, 0));
@@ -78,7 +78,7 @@ TEST(MessageMap, RoutesByMessageCodeAndIdThroughBaseClasses) {
   HWND hwnd = window.hwnd_;
   EXPECT_TRUE(window.DestroyWindow());
   EXPECT_EQ(window.hwnd_, nullptr);
-  EXPECT_EQ(CWnd::FromHandlePermanent(hwnd), nullptr);
+  EXPECT_EQ(framework::CWnd::FromHandlePermanent(hwnd), nullptr);
 }
 
 TEST(MessageMap, SubclassedControlSeesItsMessagesAndFallsBackToTheOriginalProcedure) {

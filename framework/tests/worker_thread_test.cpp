@@ -10,9 +10,9 @@ namespace framework {
 namespace {
 
 TEST(WorkerThread, StopsByFlagWithinItsBound) {
-  CEvent started;
+  framework::CEvent started;
   std::atomic<int> loops{0};
-  CWorkerThread worker;
+  WorkerThread worker;
   ASSERT_TRUE(worker.Start([&](const std::atomic<bool>& stop) {
     while (!stop) {
       if (++loops == 1) started.SetEvent();
@@ -30,8 +30,8 @@ TEST(WorkerThread, StopsByFlagWithinItsBound) {
 }
 
 TEST(WorkerThread, BoundedJoinReportsAThreadThatIgnoresTheFlag) {
-  CEvent release(false, true);
-  CWorkerThread worker;
+  framework::CEvent release(false, true);
+  WorkerThread worker;
   ASSERT_TRUE(worker.Start([&](const std::atomic<bool>&) { release.Wait(INFINITE); }));
   EXPECT_FALSE(worker.StopAndJoin(50));
   EXPECT_TRUE(worker.IsRunning());
@@ -40,7 +40,7 @@ TEST(WorkerThread, BoundedJoinReportsAThreadThatIgnoresTheFlag) {
 }
 
 TEST(WorkerThread, CanBeStartedAgainAfterItEnded) {
-  CWorkerThread worker;
+  WorkerThread worker;
   std::atomic<int> runs{0};
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(worker.Start([&](const std::atomic<bool>&) { ++runs; }));
@@ -50,12 +50,12 @@ TEST(WorkerThread, CanBeStartedAgainAfterItEnded) {
 }
 
 TEST(SyncObjects, CriticalSectionWorksWithStandardLocks) {
-  CCriticalSection section;
+  framework::CCriticalSection section;
   int counter = 0;
-  CWorkerThread a, b;
+  WorkerThread a, b;
   auto body = [&](const std::atomic<bool>&) {
     for (int i = 0; i < 10000; ++i) {
-      std::lock_guard<CCriticalSection> guard(section);
+      std::lock_guard<framework::CCriticalSection> guard(section);
       ++counter;
     }
   };

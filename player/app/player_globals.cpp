@@ -15,7 +15,7 @@ namespace {
 class PlayerPlaybackImpl : public PlayerPlayback {
  public:
   PlayerPlaybackImpl()
-      : context_(std::make_unique<CWaveOutDevice>()),
+      : context_(std::make_unique<WaveOutDevice>()),
         diskSource_(database_),
         hddOutput_(renderer_, nullptr),
         dvrOutput_(renderer_, nullptr) {
@@ -61,7 +61,7 @@ class PlayerPlaybackImpl : public PlayerPlayback {
   storage::CDiskDatabase& Database() override { return database_; }
   CHddPlayer& Hdd() override { return *hdd_; }
   CDvrPlayer& Dvr() override { return *dvr_; }
-  CForwardingPanel& Panel() override { return panel_; }
+  ForwardingPanel& Panel() override { return panel_; }
   void SetVideoWindow(HWND window) override {
     hddOutput_.SetWindow(window);
     dvrOutput_.SetWindow(window);
@@ -86,17 +86,17 @@ class PlayerPlaybackImpl : public PlayerPlayback {
   // Members in construction order; destroyed in reverse after StopAll.
   CPlaybackContext context_;
   storage::CDiskDatabase database_;
-  CDiskDatabaseSource diskSource_;
-  CRecordFolderFiles folderFiles_;
-  CChannelVideoDecoders hddDecoders_;
-  CChannelVideoDecoders dvrDecoders_;
-  CImaAdpcmSetDecoder audio_;
+  DiskDatabaseSource diskSource_;
+  RecordFolderFiles folderFiles_;
+  ChannelVideoDecoders hddDecoders_;
+  ChannelVideoDecoders dvrDecoders_;
+  ImaAdpcmSetDecoder audio_;
   SharedRenderer renderer_;
-  CDDrawTileOutput hddOutput_;
-  CDDrawTileOutput dvrOutput_;
-  CForwardingPanel panel_;
-  CMmPlaybackTimer hddTimer_;
-  CMmPlaybackTimer dvrTimer_;
+  DDrawTileOutput hddOutput_;
+  DDrawTileOutput dvrOutput_;
+  ForwardingPanel panel_;
+  MmPlaybackTimer hddTimer_;
+  MmPlaybackTimer dvrTimer_;
   std::unique_ptr<CHddPlayer> hdd_;
   std::unique_ptr<CDvrPlayer> dvr_;
   int displayWidth_ = 0;

@@ -13,7 +13,7 @@
 namespace player {
 
 // Panel calls of the engines go here until the main window binds its own.
-class CForwardingPanel : public IPlayerPanel {
+class ForwardingPanel : public IPlayerPanel {
  public:
   void Bind(IPlayerPanel* target) { target_ = target; }
   void DrawTimeAndSpeed(const CivilTime& t, float s) override {
@@ -54,7 +54,7 @@ struct PlayerPlayback {
   virtual storage::CDiskDatabase& Database() = 0;
   virtual CHddPlayer& Hdd() = 0;
   virtual CDvrPlayer& Dvr() = 0;
-  virtual CForwardingPanel& Panel() = 0;
+  virtual ForwardingPanel& Panel() = 0;
   // The window both engines draw into.
   virtual void SetVideoWindow(HWND window) = 0;
   // The engine of the active source, or null.

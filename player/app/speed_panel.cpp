@@ -2,7 +2,7 @@
 
 namespace player {
 
-CSpeedPanelPainter::~CSpeedPanelPainter() {
+SpeedPanelPainter::~SpeedPanelPainter() {
   if (memory_) {
     SelectObject(memory_, previous_);
     DeleteDC(memory_);
@@ -10,12 +10,12 @@ CSpeedPanelPainter::~CSpeedPanelPainter() {
   if (bitmap_) DeleteObject(bitmap_);
 }
 
-bool CSpeedPanelPainter::Load(const std::string& programFolder) {
+bool SpeedPanelPainter::Load(const std::string& programFolder) {
   if (!loaded_) loaded_ = panel_.LoadFile(programFolder, "bmp\\back_panel.bmp");
   return loaded_;
 }
 
-void CSpeedPanelPainter::Draw(HWND mainWindow, const CivilTime& time, float speed) {
+void SpeedPanelPainter::Draw(HWND mainWindow, const CivilTime& time, float speed) {
   if (!loaded_ || !panel_.HasPixels() || !mainWindow) return;
   HDC windowDc = GetDC(mainWindow);
   if (!memory_) {

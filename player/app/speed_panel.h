@@ -12,12 +12,12 @@
 
 namespace player {
 
-class CSpeedPanelPainter {
+class SpeedPanelPainter {
  public:
-  CSpeedPanelPainter() = default;
-  ~CSpeedPanelPainter();
-  CSpeedPanelPainter(const CSpeedPanelPainter&) = delete;
-  CSpeedPanelPainter& operator=(const CSpeedPanelPainter&) = delete;
+  SpeedPanelPainter() = default;
+  ~SpeedPanelPainter();
+  SpeedPanelPainter(const SpeedPanelPainter&) = delete;
+  SpeedPanelPainter& operator=(const SpeedPanelPainter&) = delete;
 
   // Loads the panel bitmap once from the program folder.
   bool Load(const std::string& programFolder);

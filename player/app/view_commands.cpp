@@ -6,11 +6,11 @@
 
 namespace player {
 
-CGdiPrintDevice::~CGdiPrintDevice() {
+GdiPrintDevice::~GdiPrintDevice() {
   if (dc_) DeleteDC(dc_);
 }
 
-bool CGdiPrintDevice::ChoosePrinter() {
+bool GdiPrintDevice::ChoosePrinter() {
   PRINTDLGA pd{};
   pd.lStructSize = sizeof pd;
   pd.hwndOwner = owner_;
@@ -22,21 +22,21 @@ bool CGdiPrintDevice::ChoosePrinter() {
   return true;
 }
 
-bool CGdiPrintDevice::StartDocument(const std::string& name) {
+bool GdiPrintDevice::StartDocument(const std::string& name) {
   DOCINFOA doc{};
   doc.cbSize = sizeof doc;
   doc.lpszDocName = name.c_str();
   return dc_ && StartDocA(dc_, &doc) > 0;
 }
 
-bool CGdiPrintDevice::StartPage() { return dc_ && ::StartPage(dc_) > 0; }
-int CGdiPrintDevice::HorizontalResolution() { return dc_ ? GetDeviceCaps(dc_, HORZRES) : 0; }
+bool GdiPrintDevice::StartPage() { return dc_ && ::StartPage(dc_) > 0; }
+int GdiPrintDevice::HorizontalResolution() { return dc_ ? GetDeviceCaps(dc_, HORZRES) : 0; }
 
-void CGdiPrintDevice::Text(int x, int y, const std::string& text) {
+void GdiPrintDevice::Text(int x, int y, const std::string& text) {
   TextOutA(dc_, x, y, text.c_str(), static_cast<int>(text.size()));
 }
 
-void CGdiPrintDevice::Image(int x, int y, int width, int height, const uint8_t* bits, int imageWidth, int imageHeight) {
+void GdiPrintDevice::Image(int x, int y, int width, int height, const uint8_t* bits, int imageWidth, int imageHeight) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = imageWidth;
@@ -47,9 +47,9 @@ void CGdiPrintDevice::Image(int x, int y, int width, int height, const uint8_t* 
   StretchDIBits(dc_, x, y, width, height, 0, 0, imageWidth, imageHeight, bits, &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
-int CGdiPrintDevice::EndPage() { return ::EndPage(dc_); }
-void CGdiPrintDevice::EndDocument() { EndDoc(dc_); }
-void CGdiPrintDevice::AbortDocument() { AbortDoc(dc_); }
+int GdiPrintDevice::EndPage() { return ::EndPage(dc_); }
+void GdiPrintDevice::EndDocument() { EndDoc(dc_); }
+void GdiPrintDevice::AbortDocument() { AbortDoc(dc_); }
 
 void StampText(std::vector<uint8_t>& bgr, int width, int height, int x, int y, const std::string& text) {
   if (width <= 0 || height <= 0 || bgr.size() < static_cast<size_t>(width) * height * 3) return;

@@ -14,10 +14,10 @@
 namespace player {
 
 // The standard print dialog and the printer's device context.
-class CGdiPrintDevice : public IPrintDevice {
+class GdiPrintDevice : public IPrintDevice {
  public:
-  explicit CGdiPrintDevice(HWND owner) : owner_(owner) {}
-  ~CGdiPrintDevice() override;
+  explicit GdiPrintDevice(HWND owner) : owner_(owner) {}
+  ~GdiPrintDevice() override;
   bool ChoosePrinter() override;
   bool StartDocument(const std::string& name) override;
   bool StartPage() override;

@@ -4,23 +4,23 @@
 
 namespace player {
 
-bool CDiskDatabaseSource::SelectEvent(int index) {
+bool DiskDatabaseSource::SelectEvent(int index) {
   if (!db_.SelectEvent(index)) return false;
   selected_ = index;
   return true;
 }
 
-float CDiskDatabaseSource::EventFrameRate() const { return db_.GetEventFrameRate(selected_); }
+float DiskDatabaseSource::EventFrameRate() const { return db_.GetEventFrameRate(selected_); }
 
-bool CDiskDatabaseSource::IsHalfRateEvent() const { return db_.IsHalfRateEvent(selected_); }
+bool DiskDatabaseSource::IsHalfRateEvent() const { return db_.IsHalfRateEvent(selected_); }
 
-int CDiskDatabaseSource::StreamCount() const {
+int DiskDatabaseSource::StreamCount() const {
   if (db_.Kind() != 3) return 1;
   const storage::StreamTable& table = db_.SelectedStreamTable();
   return table.valid ? static_cast<int>(std::min<size_t>(table.streams.size(), 4)) : 0;
 }
 
-int CDiskDatabaseSource::FrameWidth(int channel) const {
+int DiskDatabaseSource::FrameWidth(int channel) const {
   if (channel < 0 || channel >= 16) return 0;
   if (db_.Kind() == 3) {
     const int k = channel / 4;
@@ -29,7 +29,7 @@ int CDiskDatabaseSource::FrameWidth(int channel) const {
   return db_.GetEventWidth(selected_);
 }
 
-int CDiskDatabaseSource::FrameHeight(int channel) const {
+int DiskDatabaseSource::FrameHeight(int channel) const {
   if (channel < 0 || channel >= 16) return 0;
   if (db_.Kind() == 3) {
     const int k = channel / 4;
@@ -38,16 +38,16 @@ int CDiskDatabaseSource::FrameHeight(int channel) const {
   return db_.GetEventHeight(selected_);
 }
 
-bool CDiskDatabaseSource::SeekToSecond(int second) {
+bool DiskDatabaseSource::SeekToSecond(int second) {
   return second >= 0 && db_.SeekToSecond(static_cast<uint32_t>(second));
 }
 
-void CDiskDatabaseSource::ClearPendingFrames() {
+void DiskDatabaseSource::ClearPendingFrames() {
   for (int k = 0; k < StreamCount(); ++k) db_.Reader(k).ResetCarry();
 }
 
-int CDiskDatabaseSource::ReadFrame(int channel, uint8_t* buffer, size_t capacity, bool keyOnly, int audioChannel,
-                                   uint8_t* audioOut, size_t audioCapacity, DiskFrameRead& out) {
+int DiskDatabaseSource::ReadFrame(int channel, uint8_t* buffer, size_t capacity, bool keyOnly, int audioChannel,
+                                  uint8_t* audioOut, size_t audioCapacity, DiskFrameRead& out) {
   storage::FrameRequest request;
   request.buffer = buffer;
   request.capacity = capacity;
@@ -63,12 +63,12 @@ int CDiskDatabaseSource::ReadFrame(int channel, uint8_t* buffer, size_t capacity
   return r;
 }
 
-int CDiskDatabaseSource::CurrentSecond(int stream) const {
+int DiskDatabaseSource::CurrentSecond(int stream) const {
   const int k = stream < StreamCount() ? stream : 0;
   return static_cast<int>(db_.Reader(k).CurrentSecond());
 }
 
-CivilTime CDiskDatabaseSource::EventStartTime() const {
+CivilTime DiskDatabaseSource::EventStartTime() const {
   storage::SystemTime st;
   if (!db_.GetEventStartTime(st)) return CivilTime();
   CivilTime c = CivilFromSystemTime(st);
@@ -76,11 +76,11 @@ CivilTime CDiskDatabaseSource::EventStartTime() const {
   return c;
 }
 
-const int32_t* CDiskDatabaseSource::SegmentGaps() const {
+const int32_t* DiskDatabaseSource::SegmentGaps() const {
   return selected_ < 0 ? nullptr : db_.GetGapTable(selected_).data();
 }
 
-CRecordFolderFiles::CRecordFolderFiles() {
+RecordFolderFiles::RecordFolderFiles() {
   for (auto& f : files_) f = std::make_unique<storage::CDvrRecordFile>(storage::DvrFileLimits::Player());
 }
 
@@ -95,7 +95,7 @@ static void ToPlayerFrame(const storage::FrameInfo& info, PlayerFrame& frame) {
 }
 
 template <typename Read>
-bool CRecordFolderFiles::Through(int channel, PlayerFrame& frame, Read read) {
+bool RecordFolderFiles::Through(int channel, PlayerFrame& frame, Read read) {
   if (channel < 0 || channel >= 16) return false;
   storage::FrameInfo info;
   info.data = frame.data;
@@ -105,47 +105,47 @@ bool CRecordFolderFiles::Through(int channel, PlayerFrame& frame, Read read) {
   return ok;
 }
 
-bool CRecordFolderFiles::Open(int channel, const std::string& path) {
+bool RecordFolderFiles::Open(int channel, const std::string& path) {
   if (channel < 0 || channel >= 16) return false;
   return files_[static_cast<size_t>(channel)]->Open(path);
 }
 
-void CRecordFolderFiles::Close(int channel) {
+void RecordFolderFiles::Close(int channel) {
   if (channel >= 0 && channel < 16) files_[static_cast<size_t>(channel)]->Close();
 }
 
-bool CRecordFolderFiles::ReadNextRecord(int channel, PlayerFrame& frame, bool withPayload) {
+bool RecordFolderFiles::ReadNextRecord(int channel, PlayerFrame& frame, bool withPayload) {
   return Through(channel, frame,
                  [&](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadNextRecord(i, withPayload); });
 }
-bool CRecordFolderFiles::ReadPrevKeyFrame(int channel, PlayerFrame& frame) {
+bool RecordFolderFiles::ReadPrevKeyFrame(int channel, PlayerFrame& frame) {
   return Through(channel, frame,
                  [](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadPrevKeyFrame(i, true); });
 }
-bool CRecordFolderFiles::ReadNextKeyFrame(int channel, PlayerFrame& frame) {
+bool RecordFolderFiles::ReadNextKeyFrame(int channel, PlayerFrame& frame) {
   return Through(channel, frame,
                  [](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadNextKeyFrame(i, true); });
 }
-bool CRecordFolderFiles::ReadFirstRecord(int channel, PlayerFrame& frame) {
+bool RecordFolderFiles::ReadFirstRecord(int channel, PlayerFrame& frame) {
   return Through(channel, frame,
                  [](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadFirstRecord(i); });
 }
-bool CRecordFolderFiles::ReadLastRecord(int channel, PlayerFrame& frame) {
+bool RecordFolderFiles::ReadLastRecord(int channel, PlayerFrame& frame) {
   return Through(channel, frame, [](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadLastRecord(i); });
 }
-bool CRecordFolderFiles::SeekToTime(int channel, FileTime64 t, PlayerFrame& frame) {
+bool RecordFolderFiles::SeekToTime(int channel, FileTime64 t, PlayerFrame& frame) {
   return Through(channel, frame, [t](storage::CDvrRecordFile& f, storage::FrameInfo* i) {
     return f.SeekToTime(storage::FileTime::FromTicks(t), i);
   });
 }
-FileTime64 CRecordFolderFiles::FirstTime(int channel) const {
+FileTime64 RecordFolderFiles::FirstTime(int channel) const {
   return channel >= 0 && channel < 16 ? files_[static_cast<size_t>(channel)]->FirstTime().Ticks() : 0;
 }
-FileTime64 CRecordFolderFiles::LastTime(int channel) const {
+FileTime64 RecordFolderFiles::LastTime(int channel) const {
   return channel >= 0 && channel < 16 ? files_[static_cast<size_t>(channel)]->LastTime().Ticks() : 0;
 }
 
-size_t CImaAdpcmSetDecoder::DecodeSet(const uint8_t* in, size_t inLength, uint8_t* out, size_t outCapacity) {
+size_t ImaAdpcmSetDecoder::DecodeSet(const uint8_t* in, size_t inLength, uint8_t* out, size_t outCapacity) {
   size_t produced = 0;
   if (!decoder_.DecodeBlocks(in, inLength, reinterpret_cast<int16_t*>(out), outCapacity, produced, 1)) return 0;
   return produced;

@@ -15,9 +15,9 @@
 
 namespace player {
 
-class CDiskDatabaseSource : public IDiskEventSource {
+class DiskDatabaseSource : public IDiskEventSource {
  public:
-  explicit CDiskDatabaseSource(storage::CDiskDatabase& database) : db_(database) {}
+  explicit DiskDatabaseSource(storage::CDiskDatabase& database) : db_(database) {}
   bool SelectEvent(int index) override;
   int DiskKind() const override { return db_.Kind(); }
   float EventFrameRate() const override;
@@ -41,9 +41,9 @@ class CDiskDatabaseSource : public IDiskEventSource {
   int selected_ = -1;
 };
 
-class CRecordFolderFiles : public IRecordFolderSource {
+class RecordFolderFiles : public IRecordFolderSource {
  public:
-  CRecordFolderFiles();
+  RecordFolderFiles();
   bool Open(int channel, const std::string& path) override;
   void Close(int channel) override;
   bool ReadNextRecord(int channel, PlayerFrame& frame, bool withPayload) override;
@@ -61,7 +61,7 @@ class CRecordFolderFiles : public IRecordFolderSource {
   std::array<std::unique_ptr<storage::CDvrRecordFile>, 16> files_;
 };
 
-class CImaAdpcmSetDecoder : public IAudioBlockDecoder {
+class ImaAdpcmSetDecoder : public IAudioBlockDecoder {
  public:
   size_t DecodeSet(const uint8_t* in, size_t inLength, uint8_t* out, size_t outCapacity) override;
 

@@ -12,7 +12,7 @@ ChannelFlags PresenceOf(const IVideoEngine& engine) {
 
 }  // namespace
 
-bool CVideoWindowLogic::LeftButtonDown(IVideoEngine* engine, int x, int y) {
+bool VideoWindowLogic::LeftButtonDown(IVideoEngine* engine, int x, int y) {
   if (!engine || engine->IsExporting() || engine->Layout() == LayoutKind::One) return false;
   const int t = HitTestTile(engine->Tiles(), engine->Cells(), engine->PageStart(), PresenceOf(*engine), x, y);
   if (t < 0) return false;
@@ -22,7 +22,7 @@ bool CVideoWindowLogic::LeftButtonDown(IVideoEngine* engine, int x, int y) {
   return true;
 }
 
-bool CVideoWindowLogic::LeftDoubleClick(IVideoEngine* engine, int x, int y) {
+bool VideoWindowLogic::LeftDoubleClick(IVideoEngine* engine, int x, int y) {
   if (!engine || !engine->IsOpened() || engine->IsExporting()) return false;
   if (engine->Layout() != LayoutKind::One) {
     const int t = HitTestTile(engine->Tiles(), engine->Cells(), engine->PageStart(), PresenceOf(*engine), x, y);

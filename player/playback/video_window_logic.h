@@ -6,7 +6,7 @@
 
 namespace player {
 
-class CVideoWindowLogic {
+class VideoWindowLogic {
  public:
   // Written by the main window whenever a layout button is pressed.
   void SetRememberedLayout(LayoutKind kind) { rememberedLayout_ = static_cast<int>(kind); }

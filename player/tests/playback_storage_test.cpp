@@ -69,9 +69,9 @@ fixtures::BuiltDvrFolder MakeFolder(const std::string& root, const std::vector<i
 }
 
 struct FolderFixture : ::testing::Test {
-  CRecordFolderFiles files;
+  RecordFolderFiles files;
   CapturingDecoders decoders;
-  CImaAdpcmSetDecoder audio;
+  ImaAdpcmSetDecoder audio;
   FakeOutput output;
   FakePanel panel;
   FakeTimer timer;
@@ -212,9 +212,9 @@ TEST_P(DiskFixture, PlaysEveryChannelsFramesInOrder) {
   storage::SetDriveImagePath(7, path);
   storage::CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(7));
-  CDiskDatabaseSource source(db);
+  DiskDatabaseSource source(db);
   CapturingDecoders decoders;
-  CImaAdpcmSetDecoder audio;
+  ImaAdpcmSetDecoder audio;
   FakeOutput output;
   FakePanel panel;
   FakeTimer timer;

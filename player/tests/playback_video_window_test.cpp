@@ -16,7 +16,7 @@ struct VideoWindowFixture : ::testing::Test {
   FakeTimer timer;
   FrameBuffers buffers;
   std::unique_ptr<CDvrPlayer> player;
-  CVideoWindowLogic window;
+  VideoWindowLogic window;
 
   VideoWindowFixture() {
     for (int ch = 0; ch < 8; ++ch) {

@@ -106,7 +106,7 @@ class CountingOutput : public ITileOutput {
 struct WineFixture : ::testing::Test {
   HWND window = MakeWindow();
   SharedRenderer shared;
-  CDDrawTileOutput ddraw{shared, window};
+  DDrawTileOutput ddraw{shared, window};
   ~WineFixture() override { DestroyWindow(window); }
 };
 
@@ -161,13 +161,13 @@ TEST_F(WineFixture, OversizedPictureIsClampedToTheSourceSurface) {
 }
 
 struct FolderPlayback : WineFixture {
-  CRecordFolderFiles files;
-  CChannelVideoDecoders decoders;
-  CImaAdpcmSetDecoder audio;
+  RecordFolderFiles files;
+  ChannelVideoDecoders decoders;
+  ImaAdpcmSetDecoder audio;
   CountingOutput counting{ddraw};
   FakePanel panel;
-  CMmPlaybackTimer timer;
-  CPlaybackContext context{std::make_unique<CWaveOutDevice>()};
+  MmPlaybackTimer timer;
+  CPlaybackContext context{std::make_unique<WaveOutDevice>()};
   std::unique_ptr<CDvrPlayer> player;
 
   FolderPlayback() {
@@ -305,7 +305,7 @@ TEST(VideoWndWine, DoubleClickZoomsAndNotifiesTheParent) {
   std::atomic<bool> fullScreen{true};
   int leaves = 0;
   CVideoWnd video([&]() -> IVideoEngine* { return &player; }, fullScreen, [&] { ++leaves; });
-  struct Attach : CWnd {
+  struct Attach : framework::CWnd {
     explicit Attach(HWND h) { hwnd_ = h; }
     ~Attach() override { hwnd_ = nullptr; }
   } parentAsWnd(parent);
@@ -349,13 +349,13 @@ TEST(SpeedPanelWine, DrawsTimeAndSpeedOnThePanelBitmap) {
                               wc.hInstance, nullptr);
   SetWindowPos(main, HWND_TOPMOST, 0, 0, 1024, 768, SWP_SHOWWINDOW);
   Pump(100);
-  CSpeedPanelPainter painter;
+  SpeedPanelPainter painter;
   ASSERT_TRUE(painter.Load(folder));
   painter.Draw(main, CivilTime{2026, 3, 4, 10, 20, 30}, 0.25f);
   Pump(50);
   int grey80 = 0, blue = 0;
-  for (int y = CSpeedPanelPainter::kTop; y < CSpeedPanelPainter::kTop + 20; ++y)
-    for (int x = CSpeedPanelPainter::kLeft; x < CSpeedPanelPainter::kLeft + 340; x += 2) {
+  for (int y = SpeedPanelPainter::kTop; y < SpeedPanelPainter::kTop + 20; ++y)
+    for (int x = SpeedPanelPainter::kLeft; x < SpeedPanelPainter::kLeft + 340; x += 2) {
       const COLORREF c = ScreenPixel(x, y);
       grey80 += Near(c, 0x80, 0x80, 0x80, 2);
       blue += Near(c, 0, 0, 255, 40);
@@ -375,7 +375,7 @@ TEST(GdiTilesWine, PicturesAndEmptyTiles) {
   HWND window = MakeWindow();
   Pump(100);
   for (bool drawDib : {true, false}) {
-    CGdiTileOutput gdi(window);
+    GdiTileOutput gdi(window);
     if (!drawDib) gdi.DisableDrawDib();
     const TileRects rects = ComputeTileRects(LayoutKind::Four, kWidth, kHeight);
     std::vector<uint8_t> green = SolidYuy2(350, 288, 145, 54, 34);  // a width whose rows need padding

@@ -14,6 +14,8 @@
 #include "player/shared/tbitmap.h"
 #include "verifier/resource.h"
 
+namespace verifier {
+
 namespace {
 
 constexpr DWORD kWaitMs = 15000;
@@ -364,3 +366,5 @@ TEST_F(GlemtoProgram, LanguageFileChosenByTheRegistryReplacesTexts) {
 }
 
 }  // namespace
+
+}  // namespace verifier

@@ -2,6 +2,8 @@
 
 #include "verifier/language_files.h"
 
+namespace verifier {
+
 TEST(GlemtoLanguageFiles, EachIdSelectsItsFileAndAnyOtherEnglish) {
   struct Case {
     unsigned long id;
@@ -46,3 +48,5 @@ TEST(GlemtoLanguageFiles, EachIdSelectsItsFileAndAnyOtherEnglish) {
 TEST(GlemtoLanguageFiles, PathLiesInTheGlemtoSubfolder) {
   EXPECT_EQ(verifier::LanguageFilePath("C:\\Lumeno\\Glemto", 1036), "C:\\Lumeno\\Glemto\\Glemto\\GQString_fra.bin");
 }
+
+}  // namespace verifier

@@ -11,10 +11,10 @@ constexpr std::size_t kTextCapacity = 128;
 
 }  // namespace
 
-CDecryptDlg::CDecryptDlg(CWnd* parent, int languageId, GenCrypKeyFn genCrypKey)
-    : CDialog(IDD_DECRYPTION_DLG, parent), texts_(languageId), genCrypKey_(genCrypKey) {}
+DecryptDlg::DecryptDlg(framework::CWnd* parent, int languageId, GenCrypKeyFn genCrypKey)
+    : framework::CDialog(IDD_DECRYPTION_DLG, parent), texts_(languageId), genCrypKey_(genCrypKey) {}
 
-BOOL CDecryptDlg::OnInitDialog() {
+BOOL DecryptDlg::OnInitDialog() {
   LimitPasswordField(hwnd_, IDC_EDIT_PASSWORD);
   SetWindowText(texts_.Lookup("IDD_DECRYPTION_DLG", "IDD_DECRYPTION_DLG", GetWindowText(), kTextCapacity));
   const struct {
@@ -29,7 +29,7 @@ BOOL CDecryptDlg::OnInitDialog() {
   return FALSE;  // focus placed
 }
 
-void CDecryptDlg::OnOK() {
+void DecryptDlg::OnOK() {
   PasswordText password;
   ReadPasswordField(hwnd_, IDC_EDIT_PASSWORD, password);
   word1_ = 0;

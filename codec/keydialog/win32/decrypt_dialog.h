@@ -7,9 +7,9 @@
 
 namespace keydialog {
 
-class CDecryptDlg : public CDialog {
+class DecryptDlg : public framework::CDialog {
  public:
-  CDecryptDlg(CWnd* parent, int languageId, GenCrypKeyFn genCrypKey);
+  DecryptDlg(framework::CWnd* parent, int languageId, GenCrypKeyFn genCrypKey);
 
   // Valid after the dialog ended with IDOK.
   int word1_ = 0;

@@ -18,14 +18,14 @@ void SetMask(HWND dialog, int controlId, char mask) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CEncryptDlg, CDialog)
+BEGIN_MESSAGE_MAP(EncryptDlg, framework::CDialog)
 ON_BN_CLICKED(IDC_CHECK_SHOWPASSWORD, OnShowPassword)
 END_MESSAGE_MAP()
 
-CEncryptDlg::CEncryptDlg(CWnd* parent, int languageId, GenCrypKeyFn genCrypKey)
-    : CDialog(IDD_CRYPTION_DIALOG, parent), texts_(languageId), genCrypKey_(genCrypKey) {}
+EncryptDlg::EncryptDlg(framework::CWnd* parent, int languageId, GenCrypKeyFn genCrypKey)
+    : framework::CDialog(IDD_CRYPTION_DIALOG, parent), texts_(languageId), genCrypKey_(genCrypKey) {}
 
-BOOL CEncryptDlg::OnInitDialog() {
+BOOL EncryptDlg::OnInitDialog() {
   ::CheckDlgButton(hwnd_, IDC_CHECK_SHOWPASSWORD, BST_UNCHECKED);
   for (int field : {IDC_EDIT_PASSWORD, IDC_EDIT_CONFIRM}) {
     LimitPasswordField(hwnd_, field);
@@ -48,11 +48,11 @@ BOOL CEncryptDlg::OnInitDialog() {
   return FALSE;  // focus placed
 }
 
-void CEncryptDlg::OnOK() {
+void EncryptDlg::OnOK() {
   if (PasswordMatches() == 1) EndDialog(IDOK);
 }
 
-void CEncryptDlg::OnShowPassword() {
+void EncryptDlg::OnShowPassword() {
   const bool show = ::IsDlgButtonChecked(hwnd_, IDC_CHECK_SHOWPASSWORD) == BST_CHECKED;
   ::ShowWindow(GetDlgItem(IDC_EDIT_CONFIRM), show ? SW_HIDE : SW_SHOW);
   ::ShowWindow(GetDlgItem(IDC_CONFIRM_PASSWORD), show ? SW_HIDE : SW_SHOW);
@@ -60,7 +60,7 @@ void CEncryptDlg::OnShowPassword() {
   ::InvalidateRect(GetDlgItem(IDC_EDIT_PASSWORD), nullptr, TRUE);
 }
 
-int CEncryptDlg::PasswordMatches() {
+int EncryptDlg::PasswordMatches() {
   PasswordText password;
   PasswordText confirmation;
   ReadPasswordField(hwnd_, IDC_EDIT_PASSWORD, password);
@@ -83,7 +83,7 @@ int CEncryptDlg::PasswordMatches() {
   return 1;
 }
 
-void CEncryptDlg::Warn(const char* key, const char* defaultText) {
+void EncryptDlg::Warn(const char* key, const char* defaultText) {
   const std::string text = texts_.Lookup("IDD_MESSAGE", key, defaultText, kTextCapacity);
   framework::ShowMessageBox(hwnd_, text, "DVR", MB_OK | MB_ICONWARNING);
 }

@@ -7,9 +7,9 @@
 
 namespace keydialog {
 
-class CEncryptDlg : public CDialog {
+class EncryptDlg : public framework::CDialog {
  public:
-  CEncryptDlg(CWnd* parent, int languageId, GenCrypKeyFn genCrypKey);
+  EncryptDlg(framework::CWnd* parent, int languageId, GenCrypKeyFn genCrypKey);
 
   // Valid after the dialog ended with IDOK.
   int word1_ = 0;

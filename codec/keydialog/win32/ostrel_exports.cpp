@@ -13,7 +13,7 @@ namespace keydialog {
 namespace {
 
 // The caller's window as the dialog's owner; it is not ours to destroy.
-class ForeignWindow : public CWnd {
+class ForeignWindow : public framework::CWnd {
  public:
   explicit ForeignWindow(HWND hwnd) { hwnd_ = hwnd; }
   ~ForeignWindow() override { hwnd_ = nullptr; }
@@ -59,22 +59,22 @@ LocalDateTime LocalNow() {
 extern "C" {
 
 int OSTREL_API AskPasswordDlg(HWND parent, int* word1, int* word2, int languageId) {
-  return keydialog::RunPasswordDialog<keydialog::CDecryptDlg>(parent, word1, word2, languageId);
+  return keydialog::RunPasswordDialog<keydialog::DecryptDlg>(parent, word1, word2, languageId);
 }
 
 int OSTREL_API OpenUserPasswordDlg(HWND parent, int* word1, int* word2, int languageId) {
-  return keydialog::RunPasswordDialog<keydialog::CEncryptDlg>(parent, word1, word2, languageId);
+  return keydialog::RunPasswordDialog<keydialog::EncryptDlg>(parent, word1, word2, languageId);
 }
 
 int OSTREL_API GetKeys(int id, int* word1) {
-  framework::CPrivateProfileIni ini(keydialog::KeyStorePath());
+  framework::PrivateProfileIni ini(keydialog::KeyStorePath());
   keydialog::UserDataProtector protector;
   keydialog::KeyStore store(ini, protector, keydialog::LocalNow);
   return store.GetKeys(id, word1);
 }
 
 int OSTREL_API SaveKeys(int id, int word1, int word2) {
-  framework::CPrivateProfileIni ini(keydialog::KeyStorePath());
+  framework::PrivateProfileIni ini(keydialog::KeyStorePath());
   keydialog::UserDataProtector protector;
   keydialog::KeyStore store(ini, protector, keydialog::LocalNow);
   return store.SaveKeys(id, word1, word2);

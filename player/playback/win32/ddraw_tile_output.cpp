@@ -4,7 +4,7 @@
 
 namespace player {
 
-bool CDDrawTileOutput::GetWindowSize(int& width, int& height) {
+bool DDrawTileOutput::GetWindowSize(int& width, int& height) {
   RECT r;
   if (!window_ || !GetWindowRect(window_, &r)) return false;
   width = r.right - r.left;
@@ -12,7 +12,7 @@ bool CDDrawTileOutput::GetWindowSize(int& width, int& height) {
   return true;
 }
 
-bool CDDrawTileOutput::DrawTile(const TileDraw& tile) {
+bool DDrawTileOutput::DrawTile(const TileDraw& tile) {
   std::lock_guard<std::mutex> guard(shared_.lock);
   if (!shared_.renderer || rendererWindow_ != window_) {
     shared_.renderer = std::make_unique<CDDrawRenderer>();

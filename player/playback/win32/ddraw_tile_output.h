@@ -18,9 +18,9 @@ struct SharedRenderer {
   std::unique_ptr<CDDrawRenderer> renderer;
 };
 
-class CDDrawTileOutput : public ITileOutput {
+class DDrawTileOutput : public ITileOutput {
  public:
-  CDDrawTileOutput(SharedRenderer& shared, HWND window) : shared_(shared), window_(window) {}
+  DDrawTileOutput(SharedRenderer& shared, HWND window) : shared_(shared), window_(window) {}
   void SetWindow(HWND window) { window_ = window; }
   bool GetWindowSize(int& width, int& height) override;
   bool DrawTile(const TileDraw& tile) override;

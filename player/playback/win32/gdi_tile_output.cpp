@@ -7,11 +7,11 @@
 
 namespace player {
 
-CGdiTileOutput::~CGdiTileOutput() {
+GdiTileOutput::~GdiTileOutput() {
   if (drawDib_) DrawDibClose(drawDib_);
 }
 
-bool CGdiTileOutput::GetWindowSize(int& width, int& height) {
+bool GdiTileOutput::GetWindowSize(int& width, int& height) {
   RECT r;
   if (!window_ || !GetWindowRect(window_, &r)) return false;
   width = r.right - r.left;
@@ -19,7 +19,7 @@ bool CGdiTileOutput::GetWindowSize(int& width, int& height) {
   return true;
 }
 
-bool CGdiTileOutput::DrawTile(const TileDraw& tile) {
+bool GdiTileOutput::DrawTile(const TileDraw& tile) {
   if (!drawDibTried_) {
     drawDib_ = DrawDibOpen();
     drawDibTried_ = true;

@@ -13,10 +13,10 @@
 
 namespace player {
 
-class CGdiTileOutput : public ITileOutput {
+class GdiTileOutput : public ITileOutput {
  public:
-  explicit CGdiTileOutput(HWND window) : window_(window) {}
-  ~CGdiTileOutput() override;
+  explicit GdiTileOutput(HWND window) : window_(window) {}
+  ~GdiTileOutput() override;
   bool GetWindowSize(int& width, int& height) override;
   bool DrawTile(const TileDraw& tile) override;
   bool UsesDrawDib() const { return drawDib_ != nullptr; }

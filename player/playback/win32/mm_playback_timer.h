@@ -12,9 +12,9 @@
 
 namespace player {
 
-class CMmPlaybackTimer : public IPlaybackTimer {
+class MmPlaybackTimer : public IPlaybackTimer {
  public:
-  ~CMmPlaybackTimer() override { Stop(); }
+  ~MmPlaybackTimer() override { Stop(); }
   bool Start(unsigned periodMs, unsigned resolutionMs, std::function<void()> tick) override;
   void Stop() override;
   bool IsRunning() const override { return id_ != 0; }

@@ -7,23 +7,23 @@ const DWORD kRiff = mmioFOURCC('R', 'I', 'F', 'F');
 const DWORD kYuy2 = mmioFOURCC('Y', 'U', 'Y', '2');
 }  // namespace
 
-CChannelVideoDecoders::CChannelVideoDecoders() {
+ChannelVideoDecoders::ChannelVideoDecoders() {
   for (auto& d : decoders_) d = std::make_unique<storage::CVideoDecoder>();
 }
 
-bool CChannelVideoDecoders::Open(int channel, int width, int height) {
+bool ChannelVideoDecoders::Open(int channel, int width, int height) {
   if (channel < 0 || channel >= 16 || !IsPlayableFrameSize(width, height)) return false;
   storage::CVideoDecoder& d = *decoders_[static_cast<size_t>(channel)];
   d.Close();
   return d.Open(kRiff, storage::CVideoDecoder::XvidInputHeader(width, height), kYuy2) != FALSE;
 }
 
-void CChannelVideoDecoders::Close(int channel) {
+void ChannelVideoDecoders::Close(int channel) {
   if (channel >= 0 && channel < 16) decoders_[static_cast<size_t>(channel)]->Close();
 }
 
-bool CChannelVideoDecoders::Decode(int channel, const uint8_t* data, size_t length, uint8_t* out, size_t outCapacity,
-                                   int width, int height) {
+bool ChannelVideoDecoders::Decode(int channel, const uint8_t* data, size_t length, uint8_t* out, size_t outCapacity,
+                                  int width, int height) {
   if (channel < 0 || channel >= 16 || !IsPlayableFrameSize(width, height) ||
       static_cast<size_t>(width) * height * 2 > outCapacity)
     return false;

@@ -10,9 +10,9 @@
 
 namespace player {
 
-class CChannelVideoDecoders : public IChannelDecoders {
+class ChannelVideoDecoders : public IChannelDecoders {
  public:
-  CChannelVideoDecoders();
+  ChannelVideoDecoders();
   bool Open(int channel, int width, int height) override;
   void Close(int channel) override;
   bool Decode(int channel, const uint8_t* data, size_t length, uint8_t* out, size_t outCapacity, int width,

@@ -2,7 +2,7 @@
 
 namespace player {
 
-BEGIN_MESSAGE_MAP(CVideoWnd, CWnd)
+BEGIN_MESSAGE_MAP(CVideoWnd, framework::CWnd)
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONDBLCLK()
@@ -13,7 +13,7 @@ CVideoWnd::CVideoWnd(std::function<IVideoEngine*()> activeEngine, std::atomic<bo
                      std::function<void()> leaveFullScreen)
     : activeEngine_(std::move(activeEngine)), fullScreen_(fullScreen), leaveFullScreen_(std::move(leaveFullScreen)) {}
 
-BOOL CVideoWnd::Create(CWnd* parent, const RECT& rect, UINT id) {
+BOOL CVideoWnd::Create(framework::CWnd* parent, const RECT& rect, UINT id) {
   RegisterWindowClass(kClassName, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, GetSysColorBrush(COLOR_WINDOW), nullptr,
                       LoadCursor(nullptr, IDC_ARROW));
   return CreateEx(WS_EX_CLIENTEDGE, kClassName, "", WS_CHILD | WS_VISIBLE, rect, parent, id);

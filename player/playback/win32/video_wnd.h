@@ -15,7 +15,7 @@ namespace player {
 // Posted to the parent after a double click changed the layout.
 constexpr UINT WM_UPDATE_CHANNELS = WM_USER + 2;
 
-class CVideoWnd : public CWnd {
+class CVideoWnd : public framework::CWnd {
  public:
   static constexpr const char* kClassName = "LumenoVideoWnd";
 
@@ -25,8 +25,8 @@ class CVideoWnd : public CWnd {
   CVideoWnd(std::function<IVideoEngine*()> activeEngine, std::atomic<bool>& fullScreen,
             std::function<void()> leaveFullScreen);
 
-  BOOL Create(CWnd* parent, const RECT& rect, UINT id);
-  CVideoWindowLogic& Logic() { return logic_; }
+  BOOL Create(framework::CWnd* parent, const RECT& rect, UINT id);
+  VideoWindowLogic& Logic() { return logic_; }
 
   void OnPaint();
   void OnLButtonDown(UINT flags, POINT point);
@@ -39,7 +39,7 @@ class CVideoWnd : public CWnd {
   std::function<IVideoEngine*()> activeEngine_;
   std::atomic<bool>& fullScreen_;
   std::function<void()> leaveFullScreen_;
-  CVideoWindowLogic logic_;
+  VideoWindowLogic logic_;
 };
 
 }  // namespace player

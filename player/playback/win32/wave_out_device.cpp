@@ -4,7 +4,7 @@ namespace player {
 
 static bool ValidSlot(int slot) { return slot >= 0 && slot < CWaveOutPlayer::kMaxBuffers; }
 
-bool CWaveOutDevice::Open(const WaveFormat& f) {
+bool WaveOutDevice::Open(const WaveFormat& f) {
   if (handle_) return true;
   WAVEFORMATEX format{};
   format.wFormatTag = f.formatTag;
@@ -19,14 +19,14 @@ bool CWaveOutDevice::Open(const WaveFormat& f) {
   return true;
 }
 
-void CWaveOutDevice::Close() {
+void WaveOutDevice::Close() {
   if (!handle_) return;
   waveOutReset(handle_);
   waveOutClose(handle_);
   handle_ = nullptr;
 }
 
-bool CWaveOutDevice::Prepare(int slot, uint8_t* data, uint32_t length) {
+bool WaveOutDevice::Prepare(int slot, uint8_t* data, uint32_t length) {
   if (!handle_ || !ValidSlot(slot)) return false;
   WAVEHDR& h = headers_[static_cast<size_t>(slot)];
   h = WAVEHDR{};
@@ -36,28 +36,28 @@ bool CWaveOutDevice::Prepare(int slot, uint8_t* data, uint32_t length) {
   return waveOutPrepareHeader(handle_, &h, sizeof h) == MMSYSERR_NOERROR;
 }
 
-void CWaveOutDevice::Unprepare(int slot) {
+void WaveOutDevice::Unprepare(int slot) {
   if (handle_ && ValidSlot(slot))
     waveOutUnprepareHeader(handle_, &headers_[static_cast<size_t>(slot)], sizeof(WAVEHDR));
 }
 
-bool CWaveOutDevice::Submit(int slot) {
+bool WaveOutDevice::Submit(int slot) {
   if (!handle_ || !ValidSlot(slot)) return false;
   return waveOutWrite(handle_, &headers_[static_cast<size_t>(slot)], sizeof(WAVEHDR)) == MMSYSERR_NOERROR;
 }
 
-bool CWaveOutDevice::IsDone(int slot) {
+bool WaveOutDevice::IsDone(int slot) {
   return !ValidSlot(slot) || (headers_[static_cast<size_t>(slot)].dwFlags & WHDR_DONE) != 0 ||
          (headers_[static_cast<size_t>(slot)].dwFlags & WHDR_INQUEUE) == 0;
 }
 
-void CWaveOutDevice::Reset() {
+void WaveOutDevice::Reset() {
   if (handle_) waveOutReset(handle_);
 }
 
-bool CWaveOutDevice::SetVolume(uint32_t v) { return handle_ && waveOutSetVolume(handle_, v) == MMSYSERR_NOERROR; }
+bool WaveOutDevice::SetVolume(uint32_t v) { return handle_ && waveOutSetVolume(handle_, v) == MMSYSERR_NOERROR; }
 
-bool CWaveOutDevice::GetVolume(uint32_t& v) {
+bool WaveOutDevice::GetVolume(uint32_t& v) {
   DWORD value = 0;
   if (!handle_ || waveOutGetVolume(handle_, &value) != MMSYSERR_NOERROR) return false;
   v = value;

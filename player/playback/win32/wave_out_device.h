@@ -10,9 +10,9 @@
 
 namespace player {
 
-class CWaveOutDevice : public IWaveOutDevice {
+class WaveOutDevice : public IWaveOutDevice {
  public:
-  ~CWaveOutDevice() override { Close(); }
+  ~WaveOutDevice() override { Close(); }
   bool Open(const WaveFormat& format) override;
   void Close() override;
   bool Prepare(int slot, uint8_t* data, uint32_t length) override;
