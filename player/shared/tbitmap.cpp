@@ -1,4 +1,5 @@
 #include "player/shared/tbitmap.h"
+#include "player/shared/tbitmap_jpeg.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,13 +8,14 @@
 #include <string>
 
 #include "player/shared/bmp_format.h"
-#include "player/shared/tbitmap_jpeg.h"
 
 #ifdef _WIN32
 struct HDC__;
 #endif
 
 namespace player {
+
+struct JpegWorkRecord;  // the JPEG library's work record (tbitmap_jpeg.h)
 
 enum class BmpSaveResult {
   kSaved,                  // written, with the watermark when one was asked for
