@@ -2,9 +2,9 @@
 # Checks the layout rules of the source tree:
 #  - every quoted include is spelled from the repository root and names a file that exists;
 #  - a lower floor never includes a higher one:
-#      framework < storage < codec/*, player/shared < player/playback < programs
+#      base < framework < storage < codec/*, player/shared < player/playback < programs
 #    (player/app, backup, enhancer, imgproc, stabilizer, sdk, verifier);
-#  - outside/ (the stand-ins of outside libraries) includes only outside/.
+#  - outside/ (the stand-ins of outside libraries) includes only outside/ and base/.
 # Tests, fuzz targets, test rigs, fixtures and benchmarks may include anything.
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")/.."
@@ -16,7 +16,7 @@ import os, re, sys
 generated = {"codec/jpegdec/tests/sample_jpeg.h"}
 
 floors = [
-    ("outside/include/", 0), ("framework/", 1), ("storage/", 2),
+    ("base/", 0), ("outside/include/", 0), ("framework/", 1), ("storage/", 2),
     ("codec/", 3), ("player/shared/", 3), ("player/playback/", 4),
     ("player/app/", 5), ("backup/", 5), ("enhancer/", 5), ("imgproc/", 5),
     ("stabilizer/", 5), ("sdk/", 5), ("verifier/", 5),
@@ -42,7 +42,7 @@ for path in sys.stdin.read().split():
         if exempt.search(path):
             continue
         if path.startswith("outside/"):
-            if not target.startswith("outside/"):
+            if not target.startswith(("outside/", "base/")):
                 problems.append(f"{path}: a stand-in includes project code \"{target}\"")
             continue
         mine, theirs = floor(path), floor(target)

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "storage/byte_io.h"
+#include "base/endian.h"
 #include "storage/frame_info.h"
 #include "storage/recorder_time.h"
 
 namespace storage {
 
-using namespace byteio;
+using namespace base;
 
 namespace {
 
@@ -303,7 +303,7 @@ bool CDiskDatabase::ReadIndexValues(uint64_t firstElement, uint64_t count, std::
   }
   out.resize(size_t(count));
   const size_t base = size_t(firstElement % kIndexPerSector) * 4;
-  for (uint64_t i = 0; i < count; ++i) out[size_t(i)] = GetBE32(buf.data() + base + size_t(i) * 4);
+  for (uint64_t i = 0; i < count; ++i) out[size_t(i)] = LoadBe32(buf.data() + base + size_t(i) * 4);
   return true;
 }
 
@@ -656,7 +656,7 @@ uint32_t CDiskDatabase::GetStreamSize(int stream) {
   if (sectors == 0 || !ReadSectorsExact(firstSector, uint32_t(sectors), buf.data())) return 0;
   uint64_t total = 0;
   for (uint32_t s = 0; s < selectedLength_; ++s)
-    total += uint64_t(GetBE16(buf.data() + size_t(s) * header3_.recordBytes + size_t(stream) * 8)) + 1;
+    total += uint64_t(LoadBe16(buf.data() + size_t(s) * header3_.recordBytes + size_t(stream) * 8)) + 1;
   return total > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(total);
 }
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "storage/byte_io.h"
+#include "base/endian.h"
 #include "storage/recorder_time.h"
 
 namespace storage {
 
-using namespace byteio;
+using namespace base;
 
 int DiskKindFromSector(const uint8_t sector[kSectorBytes]) {
   if (std::memcmp(sector + 2, "Dax Morvel", 10) == 0) return kDiskKind1;
@@ -18,44 +18,44 @@ int DiskKindFromSector(const uint8_t sector[kSectorBytes]) {
 
 DiskHeader12 ParseDiskHeader12(int kind, const uint8_t s[kSectorBytes]) {
   DiskHeader12 h;
-  h.directorySector = GetBE32(s + 12);
-  h.indexSector = GetBE32(s + 16);
-  h.reserved[0] = GetBE32(s + 20);
-  h.reserved[1] = GetBE32(s + 26);
-  h.reserved[2] = GetBE32(s + 30);
-  h.reserved[3] = GetBE32(s + 34);
+  h.directorySector = LoadBe32(s + 12);
+  h.indexSector = LoadBe32(s + 16);
+  h.reserved[0] = LoadBe32(s + 20);
+  h.reserved[1] = LoadBe32(s + 26);
+  h.reserved[2] = LoadBe32(s + 30);
+  h.reserved[3] = LoadBe32(s + 34);
   if (kind == kDiskKind1) {
-    h.count = GetBE16(s + 24);
-    h.first = GetBE16(s + 38);
+    h.count = LoadBe16(s + 24);
+    h.first = LoadBe16(s + 38);
   } else {
-    h.count = GetBE32(s + 40);
-    h.first = GetBE32(s + 44);
+    h.count = LoadBe32(s + 40);
+    h.first = LoadBe32(s + 44);
   }
   return h;
 }
 
 void StoreFirstAndCount(int kind, uint8_t s[kSectorBytes], uint32_t first, uint32_t count) {
   if (kind == kDiskKind1) {
-    PutBE16(s + 38, uint16_t(first));
-    PutBE16(s + 24, uint16_t(count));
+    StoreBe16(s + 38, uint16_t(first));
+    StoreBe16(s + 24, uint16_t(count));
   } else {
-    PutBE32(s + 44, first);
-    PutBE32(s + 40, count);
+    StoreBe32(s + 44, first);
+    StoreBe32(s + 40, count);
   }
 }
 
 DiskHeader3 ParseDiskHeader3(const uint8_t s[kSectorBytes]) {
   DiskHeader3 h;
-  h.reservedSector[0] = GetBE48(s + 12);
-  h.reservedSector[1] = GetBE48(s + 18);
-  h.directorySector = GetBE48(s + 24);
-  h.reservedSector[2] = GetBE48(s + 30);
-  h.streams = GetBE16(s + 36);
-  h.tableBytes = GetBE16(s + 38);
-  h.recordBytes = GetBE16(s + 40);
-  h.first = GetBE32(s + 42);
-  h.count = GetBE32(s + 46);
-  h.reserved32 = GetBE32(s + 50);
+  h.reservedSector[0] = LoadBe48(s + 12);
+  h.reservedSector[1] = LoadBe48(s + 18);
+  h.directorySector = LoadBe48(s + 24);
+  h.reservedSector[2] = LoadBe48(s + 30);
+  h.streams = LoadBe16(s + 36);
+  h.tableBytes = LoadBe16(s + 38);
+  h.recordBytes = LoadBe16(s + 40);
+  h.first = LoadBe32(s + 42);
+  h.count = LoadBe32(s + 46);
+  h.reserved32 = LoadBe32(s + 50);
   std::memcpy(h.reserved8, s + 54, 8);
   return h;
 }
@@ -95,35 +95,35 @@ void ParseEntry(const uint8_t e[kEntryBytes], EventInfo& out) {
   out = EventInfo();
   out.startSeconds = RecorderDateToSeconds(e);
   out.start = SecondsToSystemTime(out.startSeconds);
-  out.length = GetBE32(e + 6);
-  out.firstIndex = GetBE32(e + 10);
+  out.length = LoadBe32(e + 6);
+  out.firstIndex = LoadBe32(e + 10);
   const uint8_t b14 = e[14];
   out.recordType = (b14 & 0x04) ? 1 : (b14 & 0x08) ? 2 : (b14 & 0x10) ? 3 : 0;
   PictureFormat(b14, e[15], out.width, out.height, out.frameRate);
   out.hasAudio = (e[15] & 0x80) != 0;
-  const uint16_t videoMask = GetLE16(e + 16), audioMask = GetLE16(e + 18);
+  const uint16_t videoMask = LoadLe16(e + 16), audioMask = LoadLe16(e + 18);
   for (int ch = 0; ch < 16; ++ch) {
     out.video[ch] = uint8_t((videoMask >> (15 - ch)) & 1);
     out.audio[ch] = uint8_t((audioMask >> (15 - ch)) & 1);
   }
   out.continues = (e[20] & 0x08) != 0;
-  out.endSeconds = GetBE32(e + 21);
-  out.firstDataSector = GetBE32(e + 25);
+  out.endSeconds = LoadBe32(e + 21);
+  out.firstDataSector = LoadBe32(e + 25);
 }
 
 void ParseEntryFs(const uint8_t e[kEntryBytes], EventInfoFs& out) {
   out = EventInfoFs();
-  out.startSeconds = GetBE32(e + 0);
-  out.endSeconds = GetBE32(e + 4);
-  out.length = GetBE16(e + 8);
-  out.tableSector = GetBE48(e + 10);
-  out.reserved32 = GetBE32(e + 16);
+  out.startSeconds = LoadBe32(e + 0);
+  out.endSeconds = LoadBe32(e + 4);
+  out.length = LoadBe16(e + 8);
+  out.tableSector = LoadBe48(e + 10);
+  out.reserved32 = LoadBe32(e + 16);
   for (int i = 0; i < 8; ++i) {
     const uint8_t b = e[20 + i] & 3;
     out.slotFlags[i] = b == 3 ? 3 : b == 1 ? 1 : b == 2 ? 2 : 4;
   }
   out.mode = e[28];
-  out.reserved16 = GetBE16(e + 29);
+  out.reserved16 = LoadBe16(e + 29);
   out.continuation = e[31];
 }
 
@@ -131,7 +131,7 @@ bool ParseStreamTable(const uint8_t* data, size_t size, uint32_t streamCount, St
   out = StreamTable();
   if (size < kStreamTableHeaderBytes || std::memcmp(data, "KrozTBL1", 8) != 0) return false;
   if (size < kStreamTableHeaderBytes + size_t(kStreamRecordBytes) * streamCount) return false;
-  out.length = GetBE16(data + 32);
+  out.length = LoadBe16(data + 32);
   out.standard = data[46];
   out.streams.resize(streamCount);
   for (uint32_t k = 0; k < streamCount; ++k) {

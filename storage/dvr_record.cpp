@@ -2,52 +2,52 @@
 
 #include <cstring>
 
-#include "storage/byte_io.h"
+#include "base/endian.h"
 
 namespace storage {
 
-using namespace byteio;
+using namespace base;
 
 bool DvrRecordHeader::HasMagic() const { return std::memcmp(magic, kDvrMagic, 4) == 0; }
 bool DvrIndexEntry::HasMagic() const { return std::memcmp(magic, kDvrMagic, 4) == 0; }
 
 void SerializeDvrRecordHeader(const DvrRecordHeader& header, uint8_t out[kDvrRecordHeaderSize]) {
   std::memcpy(out, header.magic, 4);
-  PutLE32(out + 4, header.recordSize);
-  PutLE32(out + 8, header.codecTag);
-  PutLE32(out + 12, header.backLink);
-  PutLE32(out + 16, header.forwardLink);
+  StoreLe32(out + 4, header.recordSize);
+  StoreLe32(out + 8, header.codecTag);
+  StoreLe32(out + 12, header.backLink);
+  StoreLe32(out + 16, header.forwardLink);
   SerializeFrameInfo(header.frame, out + 20);
-  PutLE32(out + 136, header.headerSize);
+  StoreLe32(out + 136, header.headerSize);
 }
 
 void ParseDvrRecordHeader(const uint8_t in[kDvrRecordHeaderSize], DvrRecordHeader& header) {
   std::memcpy(header.magic, in, 4);
-  header.recordSize = GetLE32(in + 4);
-  header.codecTag = GetLE32(in + 8);
-  header.backLink = GetLE32(in + 12);
-  header.forwardLink = GetLE32(in + 16);
+  header.recordSize = LoadLe32(in + 4);
+  header.codecTag = LoadLe32(in + 8);
+  header.backLink = LoadLe32(in + 12);
+  header.forwardLink = LoadLe32(in + 16);
   ParseFrameInfo(in + 20, header.frame);
-  header.headerSize = GetLE32(in + 136);
+  header.headerSize = LoadLe32(in + 136);
 }
 
 void SerializeDvrIndexEntry(const DvrIndexEntry& entry, uint8_t out[kDvrIndexEntrySize]) {
   std::memcpy(out, entry.magic, 4);
-  PutLE32(out + 4, entry.position);
-  PutLE32(out + 8, entry.time.dwLowDateTime);
-  PutLE32(out + 12, entry.time.dwHighDateTime);
-  PutLE32(out + 16, entry.extra32);
-  PutLE16(out + 20, entry.extra16);
-  PutLE16(out + 22, 0);
+  StoreLe32(out + 4, entry.position);
+  StoreLe32(out + 8, entry.time.dwLowDateTime);
+  StoreLe32(out + 12, entry.time.dwHighDateTime);
+  StoreLe32(out + 16, entry.extra32);
+  StoreLe16(out + 20, entry.extra16);
+  StoreLe16(out + 22, 0);
 }
 
 void ParseDvrIndexEntry(const uint8_t in[kDvrIndexEntrySize], DvrIndexEntry& entry) {
   std::memcpy(entry.magic, in, 4);
-  entry.position = GetLE32(in + 4);
-  entry.time.dwLowDateTime = GetLE32(in + 8);
-  entry.time.dwHighDateTime = GetLE32(in + 12);
-  entry.extra32 = GetLE32(in + 16);
-  entry.extra16 = GetLE16(in + 20);
+  entry.position = LoadLe32(in + 4);
+  entry.time.dwLowDateTime = LoadLe32(in + 8);
+  entry.time.dwHighDateTime = LoadLe32(in + 12);
+  entry.extra32 = LoadLe32(in + 16);
+  entry.extra16 = LoadLe16(in + 20);
 }
 
 }  // namespace storage

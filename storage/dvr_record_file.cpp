@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "storage/byte_io.h"
+#include "base/endian.h"
 #include "storage/dvr_file_io.h"
 
 namespace storage {
@@ -98,14 +98,14 @@ bool CDvrRecordFile::ValidateDvrRecord(FILE* file, DvrRecordHeader* header) {
   if (DvrFileSeek(file, int64_t(h.frame.length), 1) != 0) return false;
   uint8_t trailer[4];
   if (DvrFileRead(trailer, 4, file) != 4) return false;
-  return byteio::GetLE32(trailer) == h.recordSize;
+  return base::LoadLe32(trailer) == h.recordSize;
 }
 
 bool CDvrRecordFile::FindLastRecord() {
   LoadIndex();
   uint8_t tail[4];
   if (DvrFileSeek(dvr_, -4, 2) == 0 && DvrFileRead(tail, 4, dvr_) == 4) {
-    const uint32_t a = byteio::GetLE32(tail);
+    const uint32_t a = base::LoadLe32(tail);
     DvrRecordHeader h;
     if (a > 0 && a < limits_.tailBound && DvrFileSeek(dvr_, -int64_t(a), 2) == 0 && ReadHeader(dvr_, h) &&
         h.HasMagic() && DvrFileSeek(dvr_, -int64_t(a), 2) == 0)
@@ -154,7 +154,7 @@ bool CDvrRecordFile::ReadNextRecord(FrameInfo* info, bool withPayload) {
     if (std::feof(dvr_)) eof_ = true;
     return false;
   }
-  return byteio::GetLE32(trailer) == current_.recordSize;
+  return base::LoadLe32(trailer) == current_.recordSize;
 }
 
 bool CDvrRecordFile::ReadFirstRecord(FrameInfo* info) {

@@ -2,47 +2,47 @@
 
 #include <cstring>
 
-#include "storage/byte_io.h"
+#include "base/endian.h"
 
 namespace storage {
 
-using namespace byteio;
+using namespace base;
 
 void SerializeFrameInfo(const FrameInfo& info, uint8_t out[kFrameInfoSize]) {
   std::memset(out, 0, kFrameInfoSize);
-  PutLE32(out + 0, info.channel);
-  PutLE32(out + 4, info.sequence);
-  PutLE32(out + 8, info.length);
-  PutLE32(out + 12, info.frameType);
-  PutLE16(out + 16, info.width);
-  PutLE16(out + 18, info.height);
+  StoreLe32(out + 0, info.channel);
+  StoreLe32(out + 4, info.sequence);
+  StoreLe32(out + 8, info.length);
+  StoreLe32(out + 12, info.frameType);
+  StoreLe16(out + 16, info.width);
+  StoreLe16(out + 18, info.height);
   out[20] = info.frameRate;
   out[21] = info.groupPosition;
-  PutLE32(out + 24, info.time.dwLowDateTime);
-  PutLE32(out + 28, info.time.dwHighDateTime);
-  PutLE32(out + 32, info.codecTag);
-  PutLE32(out + 36, info.extra32);
-  PutLE16(out + 40, info.extra16);
+  StoreLe32(out + 24, info.time.dwLowDateTime);
+  StoreLe32(out + 28, info.time.dwHighDateTime);
+  StoreLe32(out + 32, info.codecTag);
+  StoreLe32(out + 36, info.extra32);
+  StoreLe16(out + 40, info.extra16);
   std::memcpy(out + 42, info.text, kFrameInfoTextSize);
   out[42 + kFrameInfoTextSize - 1] = 0;
-  PutLE32(out + 108, info.capacity);
-  PutLE32(out + 112, 0);
+  StoreLe32(out + 108, info.capacity);
+  StoreLe32(out + 112, 0);
 }
 
 void ParseFrameInfo(const uint8_t in[kFrameInfoSize], FrameInfo& info) {
-  info.channel = GetLE32(in + 0);
-  info.sequence = GetLE32(in + 4);
-  info.length = GetLE32(in + 8);
-  info.frameType = GetLE32(in + 12);
-  info.width = GetLE16(in + 16);
-  info.height = GetLE16(in + 18);
+  info.channel = LoadLe32(in + 0);
+  info.sequence = LoadLe32(in + 4);
+  info.length = LoadLe32(in + 8);
+  info.frameType = LoadLe32(in + 12);
+  info.width = LoadLe16(in + 16);
+  info.height = LoadLe16(in + 18);
   info.frameRate = in[20];
   info.groupPosition = in[21];
-  info.time.dwLowDateTime = GetLE32(in + 24);
-  info.time.dwHighDateTime = GetLE32(in + 28);
-  info.codecTag = GetLE32(in + 32);
-  info.extra32 = GetLE32(in + 36);
-  info.extra16 = GetLE16(in + 40);
+  info.time.dwLowDateTime = LoadLe32(in + 24);
+  info.time.dwHighDateTime = LoadLe32(in + 28);
+  info.codecTag = LoadLe32(in + 32);
+  info.extra32 = LoadLe32(in + 36);
+  info.extra16 = LoadLe16(in + 40);
   std::memcpy(info.text, in + 42, kFrameInfoTextSize);
   info.text[kFrameInfoTextSize - 1] = 0;
 }

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "storage/byte_io.h"
+#include "base/endian.h"
 #include "storage/recorder_time.h"
 
 namespace storage {
 
-using namespace byteio;
+using namespace base;
 
 std::string FormatDriveSize(const DiskGeometry& geometry) {
   char text[32];
@@ -53,7 +53,7 @@ bool CPhysicalDisk::RepairEventEntry(uint32_t newLength, uint32_t entryPosition,
   if (kind != kDiskKind1 && kind != kDiskKind2) return false;
   const DiskHeader12 h = ParseDiskHeader12(kind, header);
   const uint32_t ring = kind == kDiskKind1 ? kKind1Slots : kKind2Slots;
-  PutBE32(header + 112, kRepairMarkerValue);
+  StoreBe32(header + 112, kRepairMarkerValue);
 
   if (c != h.first && h.count > 1) {
     // Walk from entry c (not from slot 0 of its sector), summing lengths until
@@ -72,7 +72,7 @@ bool CPhysicalDisk::RepairEventEntry(uint32_t newLength, uint32_t entryPosition,
         if (!ReadSectorsExact(s, 1, sector)) return false;
         loadedSector = s;
       }
-      sum += GetBE32(sector + (slot % kEntriesPerSector) * kEntryBytes + 6);
+      sum += LoadBe32(sector + (slot % kEntriesPerSector) * kEntryBytes + 6);
       ++m;
       entry = entry % ring + 1;
     } while (newLength > sum && m < limit);
@@ -86,8 +86,8 @@ bool CPhysicalDisk::RepairEventEntry(uint32_t newLength, uint32_t entryPosition,
   uint8_t sector[kSectorSize];
   if (!ReadSectorsExact(entrySector, 1, sector)) return false;
   uint8_t* e = sector + (entryPosition % kEntriesPerSector) * kEntryBytes;
-  PutBE32(e + 6, newLength);
-  PutBE32(e + 21, uint32_t(uint64_t(DateToSeconds(e)) + uint64_t(newLength) * 1001 / 1000));
+  StoreBe32(e + 6, newLength);
+  StoreBe32(e + 21, uint32_t(uint64_t(DateToSeconds(e)) + uint64_t(newLength) * 1001 / 1000));
   ok = WriteAll(entrySector, 1, sector) && ok;
   return ok;
 }

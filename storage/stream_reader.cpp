@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "storage/byte_io.h"
+#include "base/endian.h"
 #include "storage/physical_disk.h"
 
 namespace storage {
 
-using namespace byteio;
+using namespace base;
 
 namespace {
 constexpr size_t kLeadBytes = 512;
@@ -48,8 +48,8 @@ bool CStreamReader::LocateSecond(uint32_t s) {
     const uint32_t inSector = uint32_t(offset % kSectorBytes);
     const uint32_t count = inSector + 8 > kSectorBytes ? 2 : 1;
     if (!binding_.disk->ReadSectorsExact(binding_.recordsSector + offset / kSectorBytes, count, buf)) return false;
-    first = GetBE48(buf + inSector + 2);
-    sectors = uint64_t(GetBE16(buf + inSector)) + 1;
+    first = LoadBe48(buf + inSector + 2);
+    sectors = uint64_t(LoadBe16(buf + inSector)) + 1;
   } else {
     if (size_t(s) + 1 >= binding_.secondIndex.size()) return false;
     const uint32_t a = binding_.secondIndex[s], b = binding_.secondIndex[size_t(s) + 1];

@@ -6,7 +6,7 @@
 
 namespace storage {
 
-using namespace byteio;
+using namespace base;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -18,16 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (kind == 3) {
     std::memcpy(s, "TorvanixFS", 10);
     if (pinned) {
-      PutBE48(s + 24, 2);
-      PutBE16(s + 36, uint16_t(1 + data[0] / 32 % 6));
-      PutBE16(s + 38, 512);
-      PutBE16(s + 40, uint16_t(8 * (1 + data[0] / 32 % 6)));
+      StoreBe48(s + 24, 2);
+      StoreBe16(s + 36, uint16_t(1 + data[0] / 32 % 6));
+      StoreBe16(s + 38, 512);
+      StoreBe16(s + 40, uint16_t(8 * (1 + data[0] / 32 % 6)));
     }
   } else {
     std::memcpy(s + 2, kind == 1 ? "Dax Morvel" : "Torvanix00", 10);
     if (pinned) {
-      PutBE32(s + 12, 2);
-      PutBE32(s + 16, 3);
+      StoreBe32(s + 12, 2);
+      StoreBe32(s + 16, 3);
     }
   }
   std::memcpy(s + 512, s, 512);

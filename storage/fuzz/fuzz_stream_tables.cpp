@@ -5,7 +5,7 @@
 
 namespace storage {
 
-using namespace byteio;
+using namespace base;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
@@ -21,29 +21,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* entry = s + 2 * 512;
   if (kind == 3) {
     std::memcpy(s, "TorvanixFS", 10);
-    PutBE48(s + 24, 2);
-    PutBE16(s + 36, streams);
-    PutBE16(s + 38, 512);
-    PutBE16(s + 40, uint16_t(8 * streams));
-    PutBE32(s + 42, 1);
-    PutBE32(s + 46, 1);
-    PutBE16(entry + 8, uint16_t(data[1]));
-    PutBE48(entry + 10, 3);  // table at 3, per-second records from 4
+    StoreBe48(s + 24, 2);
+    StoreBe16(s + 36, streams);
+    StoreBe16(s + 38, 512);
+    StoreBe16(s + 40, uint16_t(8 * streams));
+    StoreBe32(s + 42, 1);
+    StoreBe32(s + 46, 1);
+    StoreBe16(entry + 8, uint16_t(data[1]));
+    StoreBe48(entry + 10, 3);  // table at 3, per-second records from 4
   } else {
     std::memcpy(s + 2, kind == 1 ? "Dax Morvel" : "Torvanix00", 10);
-    PutBE32(s + 12, 2);
-    PutBE32(s + 16, 3);  // index area: the input
+    StoreBe32(s + 12, 2);
+    StoreBe32(s + 16, 3);  // index area: the input
     if (kind == 1) {
-      PutBE16(s + 24, 1);
-      PutBE16(s + 38, 1);
+      StoreBe16(s + 24, 1);
+      StoreBe16(s + 38, 1);
     } else {
-      PutBE32(s + 40, 1);
-      PutBE32(s + 44, 1);
+      StoreBe32(s + 40, 1);
+      StoreBe32(s + 44, 1);
     }
     entry[3] = 1;
     entry[4] = 1;
-    PutBE32(entry + 6, data[1] % 64);  // length; 0 makes the database recount it
-    PutBE32(entry + 10, data[2] % 32);
+    StoreBe32(entry + 6, data[1] % 64);  // length; 0 makes the database recount it
+    StoreBe32(entry + 10, data[2] % 32);
     entry[15] = uint8_t(data[3] & 0xD0);
   }
   std::memcpy(s + 512, s, 512);

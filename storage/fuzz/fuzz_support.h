@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/byte_io.h"
+#include "base/endian.h"
 #include "storage/disk_database.h"
 #include "storage/physical_disk.h"
 

@@ -8,7 +8,7 @@
 
 #include "storage/tests/disk_test_support.h"
 #include "fixtures/disk_image_builder.h"
-#include "storage/byte_io.h"
+#include "base/endian.h"
 #include "storage/disk_database.h"
 #include "storage/recorder_time.h"
 

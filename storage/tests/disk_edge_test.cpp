@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "storage/tests/disk_test_support.h"
-#include "storage/byte_io.h"
+#include "base/endian.h"
 #include "storage/disk_database.h"
 #include "storage/recorder_time.h"
 #include "storage/vol_header.h"
@@ -16,7 +16,7 @@
 namespace storage {
 
 using namespace fixtures;
-using namespace byteio;
+using namespace base;
 
 namespace {
 
@@ -38,14 +38,14 @@ struct HandImage {
   std::string Write(const std::string& name) {
     std::vector<uint8_t> header(512, 0);
     std::memcpy(header.data() + 2, kind == 1 ? "Dax Morvel" : "Torvanix00", 10);
-    PutBE32(header.data() + 12, 16);
-    PutBE32(header.data() + 16, 2048);
+    StoreBe32(header.data() + 12, 16);
+    StoreBe32(header.data() + 16, 2048);
     if (kind == 1) {
-      PutBE16(header.data() + 24, uint16_t(entries.size()));
-      PutBE16(header.data() + 38, uint16_t(first));
+      StoreBe16(header.data() + 24, uint16_t(entries.size()));
+      StoreBe16(header.data() + 38, uint16_t(first));
     } else {
-      PutBE32(header.data() + 40, uint32_t(entries.size()));
-      PutBE32(header.data() + 44, first);
+      StoreBe32(header.data() + 40, uint32_t(entries.size()));
+      StoreBe32(header.data() + 44, first);
     }
     Put(0, header);
     Put(1, header);
@@ -54,7 +54,7 @@ struct HandImage {
     for (auto& e : entries) dir.insert(dir.end(), e.begin(), e.end());
     Put(16, dir);
     std::vector<uint8_t> idx(index.size() * 4);
-    for (size_t i = 0; i < index.size(); ++i) PutBE32(idx.data() + i * 4, index[i]);
+    for (size_t i = 0; i < index.size(); ++i) StoreBe32(idx.data() + i * 4, index[i]);
     if (!idx.empty()) Put(2048, idx);
     const std::string path = ScratchPath(name);
     ImageFile img(path);
@@ -69,13 +69,13 @@ std::vector<uint8_t> Entry(uint32_t startSeconds, uint32_t length, uint32_t firs
   std::vector<uint8_t> e(32, 0);
   const auto date = EncodeStartTime(startSeconds);
   std::memcpy(e.data(), date.data(), 6);
-  PutBE32(e.data() + 6, length);
-  PutBE32(e.data() + 10, firstIndex);
+  StoreBe32(e.data() + 6, length);
+  StoreBe32(e.data() + 10, firstIndex);
   e[14] = 0x04 | (1 << 5);
   e[15] = uint8_t(format | (audio ? 0x80 : 0));
-  PutLE16(e.data() + 16, 0xF000);
+  StoreLe16(e.data() + 16, 0xF000);
   e[20] = continues ? 0x08 : 0;
-  PutBE32(e.data() + 21, endSeconds);
+  StoreBe32(e.data() + 21, endSeconds);
   return e;
 }
 
@@ -280,9 +280,9 @@ TEST(DiskDatabase, DamagedHeadersAreRefusedOrBounded) {
   for (const auto& p : patches) {
     std::vector<uint8_t> s = good;
     if (p.width == 2)
-      PutBE16(s.data() + p.offset, uint16_t(p.value));
+      StoreBe16(s.data() + p.offset, uint16_t(p.value));
     else
-      PutBE32(s.data() + p.offset, p.value);
+      StoreBe32(s.data() + p.offset, p.value);
     FILE* f = std::fopen(path.c_str(), "r+b");
     std::fwrite(s.data(), 1, 512, f);
     std::fclose(f);
@@ -298,7 +298,7 @@ TEST(DiskDatabase, DamagedHeadersAreRefusedOrBounded) {
   {
     FILE* f = std::fopen(k1path.c_str(), "r+b");
     uint8_t count[2];
-    PutBE16(count, 9000);
+    StoreBe16(count, 9000);
     std::fseek(f, 24, SEEK_SET);
     std::fwrite(count, 1, 2, f);
     std::fclose(f);

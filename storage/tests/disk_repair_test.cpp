@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "storage/tests/disk_test_support.h"
-#include "storage/byte_io.h"
+#include "base/endian.h"
 #include "storage/disk_database.h"
 #include "storage/recorder_time.h"
 
 namespace storage {
 
 using namespace fixtures;
-using namespace byteio;
+using namespace base;
 
 namespace {
 
@@ -65,14 +65,14 @@ TEST_P(UnclosedEvent, PlayerWritesExactlyTheDocumentedSectors) {
   EXPECT_EQ(ChangedSectors(before, after), (std::vector<uint64_t>{0, 1, entrySector}));
 
   std::vector<uint8_t> header = SectorOf(before, 0);
-  PutBE32(header.data() + 112, kRepairMarkerValue);
+  StoreBe32(header.data() + 112, kRepairMarkerValue);
   EXPECT_EQ(SectorOf(after, 0), header);
   EXPECT_EQ(SectorOf(after, 1), header);
 
   std::vector<uint8_t> dir = SectorOf(before, entrySector);
   uint8_t* e = dir.data() + (slot % 16) * 32;
-  PutBE32(e + 6, 3);
-  PutBE32(e + 21, built.events[1].startSeconds + 3 * 1001 / 1000);
+  StoreBe32(e + 6, 3);
+  StoreBe32(e + 21, built.events[1].startSeconds + 3 * 1001 / 1000);
   EXPECT_EQ(SectorOf(after, entrySector), dir);
 
   // The repaired disk opens the same way without writing again.
@@ -130,9 +130,9 @@ TEST(RepairEventEntry, WalksFromEntryCAcrossTheRingEnd) {
   CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(12));
   const auto image = ReadFileBytes(ScratchPath(name), 1 << 20);
-  EXPECT_EQ(GetBE16(image.data() + 38), 8192);  // first: 8190 + 2
-  EXPECT_EQ(GetBE16(image.data() + 24), 2);     // count: 4 - 2
-  EXPECT_EQ(GetBE32(image.data() + 512 * 16 + 6), 3u);
+  EXPECT_EQ(LoadBe16(image.data() + 38), 8192);  // first: 8190 + 2
+  EXPECT_EQ(LoadBe16(image.data() + 24), 2);     // count: 4 - 2
+  EXPECT_EQ(LoadBe32(image.data() + 512 * 16 + 6), 3u);
   CDiskDatabase again;
   ASSERT_TRUE(again.OpenDisk(12));
   EXPECT_EQ(again.GetEventCount(), 2);
@@ -168,8 +168,8 @@ TEST(RepairHeader, ReadsTheDirectoryWhereTheHeaderSaysAndKeepsEntryNumbersAbove4
   ASSERT_TRUE(db.OpenDisk(13));
   EXPECT_EQ(db.GetEventCount(), 3);
   const auto image = ReadFileBytes(ScratchPath(name), 1024);
-  EXPECT_EQ(GetBE16(image.data() + 38), 4099);
-  EXPECT_EQ(GetBE16(image.data() + 24), 3);
+  EXPECT_EQ(LoadBe16(image.data() + 38), 4099);
+  EXPECT_EQ(LoadBe16(image.data() + 24), 3);
   EXPECT_EQ(0, std::memcmp(image.data(), image.data() + 512, 512));
 }
 

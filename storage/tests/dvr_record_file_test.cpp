@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "fixtures/dvr_folder_builder.h"
-#include "storage/byte_io.h"
+#include "base/endian.h"
 #include "storage/dvr_file_io.h"
 #include "storage/dvr_record_file.h"
 #ifdef _WIN32
@@ -214,7 +214,7 @@ TEST(DvrRecordFile, LinksThatDoNotMoveForwardCannotLoop) {
       const uint32_t size = DvrRecordSize(rec.info.length);
       const uint32_t link = i % 2 ? 1u : uint32_t(int64_t(f.records[keys[0]].position) - int64_t(rec.position) + size);
       uint8_t b[4];
-      byteio::PutLE32(b, link);
+      base::StoreLe32(b, link);
       io.seekp(long(rec.position + 16));
       io.write(reinterpret_cast<const char*>(b), 4);
     }

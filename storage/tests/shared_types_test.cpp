@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "storage/byte_io.h"
+#include "base/endian.h"
 #include "storage/dvr_paths.h"
 #include "storage/dvr_record.h"
 #include "storage/frame_info.h"
 
 namespace storage {
 
-using namespace byteio;
+using namespace base;
 
 namespace {
 
@@ -40,22 +40,22 @@ FrameInfo SampleFrame() {
 TEST(FrameInfoLayout, FieldsAtTheirOffsets) {
   uint8_t b[kFrameInfoSize];
   SerializeFrameInfo(SampleFrame(), b);
-  EXPECT_EQ(GetLE32(b + 0), 0x00020003u);
-  EXPECT_EQ(GetLE32(b + 4), 77u);
-  EXPECT_EQ(GetLE32(b + 8), 1000u);
-  EXPECT_EQ(GetLE32(b + 12), 16u);
-  EXPECT_EQ(GetLE16(b + 16), 352);
-  EXPECT_EQ(GetLE16(b + 18), 288);
+  EXPECT_EQ(LoadLe32(b + 0), 0x00020003u);
+  EXPECT_EQ(LoadLe32(b + 4), 77u);
+  EXPECT_EQ(LoadLe32(b + 8), 1000u);
+  EXPECT_EQ(LoadLe32(b + 12), 16u);
+  EXPECT_EQ(LoadLe16(b + 16), 352);
+  EXPECT_EQ(LoadLe16(b + 18), 288);
   EXPECT_EQ(b[20], 25);
   EXPECT_EQ(b[21], 1);
-  EXPECT_EQ(GetLE16(b + 22), 0);
-  EXPECT_EQ(GetLE64(b + 24), 0x01C99D1234567890ULL);
+  EXPECT_EQ(LoadLe16(b + 22), 0);
+  EXPECT_EQ(LoadLe64(b + 24), 0x01C99D1234567890ULL);
   EXPECT_EQ(std::memcmp(b + 32, "INT$", 4), 0);
-  EXPECT_EQ(GetLE32(b + 36), 0xA1B2C3D4u);
-  EXPECT_EQ(GetLE16(b + 40), 0x1234);
+  EXPECT_EQ(LoadLe32(b + 36), 0xA1B2C3D4u);
+  EXPECT_EQ(LoadLe16(b + 40), 0x1234);
   EXPECT_STREQ(reinterpret_cast<const char*>(b + 42), "motion");
-  EXPECT_EQ(GetLE32(b + 108), 128000u);
-  EXPECT_EQ(GetLE32(b + 112), 0u);
+  EXPECT_EQ(LoadLe32(b + 108), 128000u);
+  EXPECT_EQ(LoadLe32(b + 112), 0u);
 }
 
 TEST(FrameInfoLayout, ParseKeepsCallersBufferAndTerminatesText) {
@@ -103,11 +103,11 @@ TEST(DvrRecordLayout, HeaderRoundTripAndSizes) {
   uint8_t b[kDvrRecordHeaderSize];
   SerializeDvrRecordHeader(h, b);
   EXPECT_EQ(std::memcmp(b, "QV60", 4), 0);
-  EXPECT_EQ(GetLE32(b + 4), 1144u);
-  EXPECT_EQ(GetLE32(b + 12), 5000u);
-  EXPECT_EQ(GetLE32(b + 16), 9000u);
-  EXPECT_EQ(GetLE32(b + 20 + 4), 77u);
-  EXPECT_EQ(GetLE32(b + 136), 140u);
+  EXPECT_EQ(LoadLe32(b + 4), 1144u);
+  EXPECT_EQ(LoadLe32(b + 12), 5000u);
+  EXPECT_EQ(LoadLe32(b + 16), 9000u);
+  EXPECT_EQ(LoadLe32(b + 20 + 4), 77u);
+  EXPECT_EQ(LoadLe32(b + 136), 140u);
   DvrRecordHeader back;
   ParseDvrRecordHeader(b, back);
   EXPECT_TRUE(back.HasMagic());
@@ -123,8 +123,8 @@ TEST(DvrRecordLayout, IndexEntryRoundTrip) {
   uint8_t b[kDvrIndexEntrySize];
   SerializeDvrIndexEntry(e, b);
   EXPECT_EQ(std::memcmp(b, "QV60", 4), 0);
-  EXPECT_EQ(GetLE32(b + 4), 0x12345678u);
-  EXPECT_EQ(GetLE64(b + 8), 0x0102030405060708ULL);
+  EXPECT_EQ(LoadLe32(b + 4), 0x12345678u);
+  EXPECT_EQ(LoadLe64(b + 8), 0x0102030405060708ULL);
   for (int i = 16; i < 24; ++i) EXPECT_EQ(b[i], 0);
   DvrIndexEntry back;
   ParseDvrIndexEntry(b, back);
