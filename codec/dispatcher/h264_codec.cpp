@@ -125,7 +125,10 @@ int CH264Codec::EncodeFrame(CodecInstance instance, const void* src, void* dst, 
   uint32_t fourcc = FourccOfFormatCode(state.formatCode);
   PlaneLayout layout = LayoutOf(fourcc, state.width, state.height);
   if (layout.planes == 0) return ORV_ERR_UNSUPPORTED;
-  int capacity = *len > 0 ? *len : state.width * state.height * 4;
+  // *len only receives the coded length. A coded frame is bounded by the
+  // uncompressed picture of the set-up, which every caller's buffer holds.
+  const int capacity = static_cast<int>(PictureBytes(fourcc, state.width, state.height));
+  if (capacity <= 0) return ORV_ERR_UNSUPPORTED;
   if (state.encoder == nullptr) {
     int created = OpenEncoder(state);
     if (created != ORV_OK) return created;

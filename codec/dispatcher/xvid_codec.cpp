@@ -148,9 +148,11 @@ int CXvidCodec::EncodeFrame(CodecInstance instance, const void* src, void* dst, 
   if (state.decoder) return ORV_ERR_HANDLE;
   if (src == nullptr || dst == nullptr || len == nullptr || keyFlag == nullptr) return ORV_ERR_PARAM;
   if (!PictureFits(state.width, state.height)) return ORV_ERR_PARAM;
-  // The output is bounded by the caller's buffer: *len gives its capacity,
-  // or, when not positive, the documented minimum of width x height x 4.
-  int capacity = *len > 0 ? *len : state.width * state.height * 4;
+  // *len only receives the coded length. A coded frame is bounded by the
+  // uncompressed picture of the set-up, which every caller's buffer holds.
+  const int capacity =
+      static_cast<int>(PictureBytes(FourccOfColourSpace(state.colourSpace), state.width, state.height));
+  if (capacity <= 0) return ORV_ERR_UNSUPPORTED;
   if (state.handle == nullptr) {
     int created = OpenEncoder(state);
     if (created != ORV_OK) return created;
@@ -173,7 +175,7 @@ int CXvidCodec::EncodeFrame(CodecInstance instance, const void* src, void* dst, 
   *len = 0;
   int result = bindings_.encore(state.handle, XVID_ENC_ENCODE, frame.Data(), stats.Data());
   if (result <= 0) return MapStatus(result);
-  if (result > capacity) return ORV_ERR_FAILED;  // a library that claims more than it was given
+  if (result > capacity) return ORV_ERR_FAILED;  // would not fit the caller's buffer
   *len = result;
   *keyFlag = (frame.GetU32(enc_frame::kOutFlags) & XVID_KEYFRAME) ? 1 : 0;
   return ORV_OK;

@@ -6,17 +6,7 @@
 
 using namespace jpegdec;
 
-namespace {
-int ClampLimit(int requested, int fallback) {
-  if (requested <= 0) return fallback;
-  return requested < CJpegDecoder::kLimit ? requested : CJpegDecoder::kLimit;
-}
-}  // namespace
-
-CJpegDecoder::CJpegDecoder(int maxWidth, int maxHeight)
-    : maxWidth_(ClampLimit(maxWidth, kDefaultMaxWidth)), maxHeight_(ClampLimit(maxHeight, kDefaultMaxHeight)) {
-  ResetPicture(nullptr, 0);
-}
+CJpegDecoder::CJpegDecoder() { ResetPicture(nullptr, 0); }
 
 CJpegDecoder::~CJpegDecoder() {
   blocks_.FreeAll();

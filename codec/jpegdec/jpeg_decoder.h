@@ -38,11 +38,13 @@ struct ScanComponent {
 class CJpegDecoder {
  public:
   static constexpr int kLimit = 8192;  // largest width or height of any picture
-  static constexpr int kDefaultMaxWidth = 1920;
-  static constexpr int kDefaultMaxHeight = 1200;
+  // Scans of one progressive picture. Work grows with scans x blocks, so a
+  // file of thousands of tiny refinement scans stops here, keeping what the
+  // scans before gave. Encoders write about ten; a grey picture coded one
+  // coefficient and one bit at a time (704 scans) still decodes whole.
+  static constexpr int kMaxProgressiveScans = 1000;
 
-  // Pictures wider than maxWidth or taller than maxHeight are refused (0: default).
-  CJpegDecoder(int maxWidth = 0, int maxHeight = 0);
+  CJpegDecoder();
   ~CJpegDecoder();
   CJpegDecoder(const CJpegDecoder&) = delete;
   CJpegDecoder& operator=(const CJpegDecoder&) = delete;
@@ -54,8 +56,6 @@ class CJpegDecoder {
   // its entropy-coded data was damaged: undecoded rows are then black).
   const uint8_t* Decode(const uint8_t* data, size_t size, int& width, int& height, int& error);
 
-  int MaxWidth() const { return maxWidth_; }
-  int MaxHeight() const { return maxHeight_; }
   jpegdec::JpegMemoryBlocks& MemoryBlocksForTest() { return blocks_; }
 
  private:
@@ -125,7 +125,6 @@ class CJpegDecoder {
   void TransformMcuRowFromArrays(int mcuRow);
   void WriteRows(int mcuRow, int& rowsDone);
 
-  int maxWidth_, maxHeight_;
   jpegdec::JpegMemoryBlocks blocks_;
   uint8_t* output_ = nullptr;
 

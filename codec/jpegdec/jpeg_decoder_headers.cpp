@@ -201,9 +201,9 @@ void CJpegDecoder::ReadFrameHeader() {
   const int length = Read16();
   if (ReadByte() != 8) Fail(kErrPrecision);
   height_ = Read16();
-  if (height_ == 0 || height_ > kLimit || height_ > maxHeight_) Fail(kErrHeight);
+  if (height_ == 0 || height_ > kLimit) Fail(kErrHeight);
   width_ = Read16();
-  if (width_ == 0 || width_ > kLimit || width_ > maxWidth_) Fail(kErrWidth);
+  if (width_ == 0 || width_ > kLimit) Fail(kErrWidth);
   componentCount_ = ReadByte();
   if (componentCount_ >= 5) Fail(kErrComponentCount);
   if (length != 8 + 3 * componentCount_) Fail(kErrFrameLength);
@@ -373,10 +373,15 @@ void CJpegDecoder::BeginDecoding(const uint8_t* data, size_t size) {
 }
 
 void CJpegDecoder::DecodeProgressiveScans() {
-  for (;;) {
+  for (int scans = 0;; ++scans) {
     const int code = NextMarker();
     if (code == 0xD9) break;
     if (code != 0xDA) Fail(kErrMarkerSequence);
+    if (scans == kMaxProgressiveScans) {
+      // Keep what the scans so far gave, as for damaged scan data.
+      pendingError_ = kErrScanLimit;
+      break;
+    }
     ReadScanHeader();
     SetUpScan();
     CheckProgressiveScan();

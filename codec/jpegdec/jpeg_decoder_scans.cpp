@@ -58,6 +58,8 @@ void CJpegDecoder::Refill() {
 }
 
 // Needs at least 16 bits in the buffer.
+// A pattern that is no code of the table reads as symbol 0 (see
+// HuffmanDecodeTable::symbol0Length).
 inline int CJpegDecoder::DecodeSymbol(const HuffmanDecodeTable& table) {
   const unsigned entry = table.lookahead[bits_ >> 56];
   if (entry != 0 && !(entry & HuffmanDecodeTable::kNodeFlag)) {
@@ -66,19 +68,25 @@ inline int CJpegDecoder::DecodeSymbol(const HuffmanDecodeTable& table) {
     bitCount_ -= length;
     return entry & 0xFF;
   }
-  if (entry == 0) Fail(kErrEntropyData);  // no code of the table starts so
-  bits_ <<= 8;
-  bitCount_ -= 8;
-  int node = entry & ~HuffmanDecodeTable::kNodeFlag;
-  for (;;) {
-    const int bit = static_cast<int>(bits_ >> 63);
-    bits_ <<= 1;
-    --bitCount_;
-    const int child = table.tree[node][bit];
-    if (child < 0) return -child - 1;
-    if (child == 0) Fail(kErrEntropyData);
-    node = child;
+  const uint64_t start = bits_;
+  const int startCount = bitCount_;
+  if (entry != 0) {
+    bits_ <<= 8;
+    bitCount_ -= 8;
+    int node = entry & ~HuffmanDecodeTable::kNodeFlag;
+    for (;;) {
+      const int bit = static_cast<int>(bits_ >> 63);
+      bits_ <<= 1;
+      --bitCount_;
+      const int child = table.tree[node][bit];
+      if (child < 0) return -child - 1;
+      if (child == 0) break;
+      node = child;
+    }
   }
+  bits_ = start << table.symbol0Length;
+  bitCount_ = startCount - table.symbol0Length;
+  return 0;
 }
 
 // 1 <= bits <= 16, with that many bits in the buffer.
@@ -99,8 +107,12 @@ inline int CJpegDecoder::GetBits(int bits) {
 }
 
 void CJpegDecoder::CheckDataNotExhausted() const {
-  // Bits taken from past a marker or the end: the data ended early.
-  if (fillBytes_ > 0 && bitCount_ < 8 * fillBytes_) Fail(kErrEntropyData);
+  // Bits taken from past a marker or the end: the data ended early. Damaged
+  // data that runs into a restart marker is not an end: the rest of its
+  // interval decodes from 1-bits and the restart brings the picture back.
+  if (fillBytes_ == 0 || bitCount_ >= 8 * fillBytes_) return;
+  const bool restartMarker = restartInterval_ != 0 && pos_ + 1 < end_ && pos_[1] >= 0xD0 && pos_[1] <= 0xD7;
+  if (!restartMarker) Fail(kErrEntropyData);
 }
 
 void CJpegDecoder::ProcessRestart() {
@@ -157,16 +169,21 @@ inline int CJpegDecoder::DecodeBlockSequential(int16_t* block, FrameComponent& c
       consume(entry >> 8);
       return static_cast<int>(entry & 0xFF);
     }
-    if (entry == 0) Fail(kErrEntropyData);
-    consume(8);
-    int node = entry & ~HuffmanDecodeTable::kNodeFlag;
-    for (;;) {
-      const int child = table.tree[node][bits >> 63];
-      consume(1);
-      if (child < 0) return -child - 1;
-      if (child == 0) Fail(kErrEntropyData);
-      node = child;
+    if (entry != 0) {
+      uint64_t walk = bits << 8;
+      int node = entry & ~HuffmanDecodeTable::kNodeFlag;
+      for (int used = 9; used <= 16; ++used, walk <<= 1) {
+        const int child = table.tree[node][walk >> 63];
+        if (child < 0) {
+          consume(used);
+          return -child - 1;
+        }
+        if (child == 0) break;
+        node = child;
+      }
     }
+    consume(table.symbol0Length);  // no code of the table: symbol 0
+    return 0;
   };
 
   ensure();

@@ -37,6 +37,7 @@ enum JpegErrorCode : int {
   kErrSpectral = -230,          // bad spectral selection of a progressive scan
   kErrApproximation = -231,     // bad successive approximation of a progressive scan
   kErrOutOfMemory = -233,       // an allocation failed
+  kErrScanLimit = -234,         // more progressive scans than kMaxProgressiveScans
 };
 
 struct JpegFailure {

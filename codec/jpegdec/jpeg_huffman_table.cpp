@@ -16,6 +16,7 @@ bool HuffmanCountsFit(const uint8_t counts[17]) {
 
 void HuffmanDecodeTable::Build(const HuffmanTable& table) {
   std::memset(lookahead, 0, sizeof lookahead);
+  symbol0Length = 0;
   int nodeCount = 1;
   // Inner nodes are cleared as they are taken, not the whole tree.
   auto newNode = [&] {
@@ -27,6 +28,7 @@ void HuffmanDecodeTable::Build(const HuffmanTable& table) {
   for (int length = 1; length <= 16; ++length) {
     for (int i = 0; i < table.counts[length]; ++i, ++code) {
       const uint8_t symbol = table.symbols[k++];
+      if (symbol == 0 && symbol0Length == 0) symbol0Length = length;
       if (length <= 8) {
         const uint32_t first = code << (8 - length);
         const uint32_t span = 1u << (8 - length);

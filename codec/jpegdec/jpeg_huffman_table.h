@@ -37,6 +37,10 @@ class HuffmanDecodeTable {
   int16_t fastAc[1 << kFastAcBits];
   // Children of each inner node: 0 no code, > 0 inner node, < 0 symbol -(s + 1).
   int16_t tree[kMaxNodes][2];
+  // Code length of symbol 0, 0 when the table gives it no code. A bit
+  // pattern that is no code of the table reads as symbol 0 with this length,
+  // so decoding goes on and the next restart marker brings the picture back.
+  int symbol0Length = 0;
 };
 
 }  // namespace jpegdec

@@ -2,22 +2,10 @@
 
 #include <new>
 
+#include "base/endian.h"
 #include "codec/jpegdec/jpeg_decoder.h"
 
 namespace {
-
-int32_t ReadLe32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-void WriteLe32(uint8_t* p, int32_t value) {
-  const uint32_t v = static_cast<uint32_t>(value);
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 // Byte offsets of the JpegDecodeInfo fields the decoder writes.
 constexpr int kInfoWidth = 0;
@@ -34,15 +22,7 @@ constexpr int kInfoError = 20;
 #define TESVIK_ENTRY
 #endif
 
-extern "C" TESVIK_ENTRY CJpegDecoder* InitDecoder(const void* settings) {
-  int maxWidth = 0, maxHeight = 0;
-  if (settings) {
-    const uint8_t* bytes = static_cast<const uint8_t*>(settings);
-    maxWidth = ReadLe32(bytes);
-    maxHeight = ReadLe32(bytes + 4);
-  }
-  return new (std::nothrow) CJpegDecoder(maxWidth, maxHeight);
-}
+extern "C" TESVIK_ENTRY CJpegDecoder* InitDecoder(const void*) { return new (std::nothrow) CJpegDecoder(); }
 
 extern "C" TESVIK_ENTRY const uint8_t* DecodeFrame(CJpegDecoder* decoder, const uint8_t* jpeg, const int* size,
                                                    JpegDecodeInfo* info) {
@@ -53,10 +33,10 @@ extern "C" TESVIK_ENTRY const uint8_t* DecodeFrame(CJpegDecoder* decoder, const 
   if (info) {
     uint8_t* bytes = reinterpret_cast<uint8_t*>(info);
     if (width > 0) {  // the headers were read (also when the output could not be allocated)
-      WriteLe32(bytes + kInfoWidth, width);
-      WriteLe32(bytes + kInfoHeight, height);
+      base::StoreLe32(bytes + kInfoWidth, width);
+      base::StoreLe32(bytes + kInfoHeight, height);
     }
-    WriteLe32(bytes + kInfoError, error);
+    base::StoreLe32(bytes + kInfoError, error);
   }
   return picture;
 }

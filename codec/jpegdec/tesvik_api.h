@@ -19,13 +19,12 @@ struct JpegDecodeInfo {
 };
 static_assert(sizeof(JpegDecodeInfo) == 40, "JpegDecodeInfo crosses the library boundary as 40 bytes");
 
-// The 36-byte block InitDecoder takes (a zeroed block, or NULL, gives the
-// defaults): the largest picture the caller can take; pictures wider or
-// taller are refused with -207 / -206. 0 means 1920 x 1200.
+// The 36-byte block InitDecoder takes: reserved. Callers pass a zeroed block
+// (or NULL); the library does not read it. Pictures of 1 to 8192 pixels each
+// way are decoded; callers that copy a picture into a buffer of their own
+// check its size first.
 struct JpegDecoderSettings {
-  int32_t maxWidth;
-  int32_t maxHeight;
-  int32_t reserved[7];
+  int32_t reserved[9];
 };
 static_assert(sizeof(JpegDecoderSettings) == 36, "JpegDecoderSettings crosses the library boundary as 36 bytes");
 

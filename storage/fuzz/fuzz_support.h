@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,27 @@
 
 namespace storage {
 
-inline std::string FuzzPath(const char* name) { return "/tmp/storage-fuzz-" + std::to_string(getpid()) + "-" + name; }
+// The process's scratch folder, removed with everything in it when the
+// fuzzer exits.
+class FuzzScratch {
+ public:
+  FuzzScratch() : folder_(std::filesystem::temp_directory_path() / ("storage-fuzz-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(folder_);
+  }
+  ~FuzzScratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  const std::filesystem::path& Folder() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+inline std::string FuzzPath(const char* name) {
+  static FuzzScratch scratch;
+  return (scratch.Folder() / name).string();
+}
 
 inline void WriteFileBytes(const std::string& path, const uint8_t* data, size_t size) {
   FILE* f = std::fopen(path.c_str(), "wb");

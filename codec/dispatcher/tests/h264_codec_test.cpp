@@ -341,15 +341,28 @@ TEST_F(H264CodecTest, KeyRequestAndOutputUnits) {
   }
 }
 
-TEST_F(H264CodecTest, EncoderIsBoundedByTheOutputBuffer) {
+TEST_F(H264CodecTest, CodedFrameIsBoundedByTheUncompressedPicture) {
+  // *len only receives the length: whatever it holds on the way in, the room
+  // is the set-up's YUY2 picture, 64 x 64 x 2 = 8192 bytes.
   CodecHandle* handle = Configured(1, kFourccYUY2, 64, 64);
-  int len = 45, key = 0;  // room for the first unit only
-  EXPECT_EQ(Encode(handle, 64, 64, len, key), ORV_ERR_FAILED);
-  EXPECT_EQ(len, 0);
-  EXPECT_EQ(out[20], 0);
-  len = 50;
-  EXPECT_EQ(Encode(handle, 64, 64, len, key), ORV_OK);
-  EXPECT_EQ(len, 50);
+  struct Case {
+    std::vector<int> units;
+    int lenIn;
+    int expected, lenOut;
+  } cases[] = {
+      {{20, 30}, 45, ORV_OK, 50},                // a small *len is not a capacity
+      {{20, 30}, 0, ORV_OK, 50},                 //
+      {{8000, 192}, 10, ORV_OK, 8192},           // exactly the picture
+      {{8000, 193}, 100000, ORV_ERR_FAILED, 0},  // one byte more never fits, however large *len is
+  };
+  for (const Case& c : cases) {
+    state.nalSizes = c.units;
+    int len = c.lenIn, key = 0;
+    EXPECT_EQ(Encode(handle, 64, 64, len, key), c.expected) << c.lenIn;
+    EXPECT_EQ(len, c.lenOut) << c.lenIn;
+  }
+  EXPECT_EQ(out[8192], 0);  // nothing past the picture's size
+  int len = 0, key = 0;
   state.encodeResult = -1;
   EXPECT_EQ(Encode(handle, 64, 64, len, key), ORV_ERR_FAILED);
   state.encodeResult = 0;

@@ -84,10 +84,14 @@ class RoundTrip : public ::testing::TestWithParam<Codec> {
   std::vector<std::vector<uint8_t>> Encode(int32_t word1, int32_t word2) {
     CodecHandle* encoder = Open(ORV_MODE_ENCODE, word1, word2);
     std::vector<std::vector<uint8_t>> frames;
-    std::vector<uint8_t> out(kWidth * kHeight * 4);
+    std::vector<uint8_t> out;
     for (int i = 0; i < kFrames; ++i) {
       std::vector<uint8_t> source = SourcePicture(i);
-      int len = static_cast<int>(out.size());
+      // The output buffer holds the uncompressed picture, and *len comes in
+      // as whatever the caller had (the source record's length, say): it is
+      // not a capacity, so a frame larger than 16 bytes still encodes.
+      out.assign(source.size(), 0);
+      int len = 16;
       int key = i == 0 ? 1 : 0;
       EXPECT_EQ(ORV_EncodeFrame(encoder, source.data(), out.data(), &len, &key), ORV_OK) << "frame " << i;
       EXPECT_GT(len, 0);

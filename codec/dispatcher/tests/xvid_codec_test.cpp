@@ -272,7 +272,7 @@ TEST_F(XvidCodecTest, RejectedSetParamKeepsTheLastGoodSetUp) {
     EXPECT_EQ(Params(encoder).quality, 70);
   }
   // The encoder still works on its good set-up.
-  std::vector<uint8_t> picture(640 * 240 * 2), out(1000);
+  std::vector<uint8_t> picture(640 * 240 * 2), out(picture.size());
   int len = 1000, key = 0;
   EXPECT_EQ(dispatcher.EncodeFrame(encoder, picture.data(), out.data(), &len, &key), ORV_OK);
 }
@@ -289,7 +289,7 @@ TEST_F(XvidCodecTest, EncoderCreationRecord) {
   std::vector<uint8_t> map(40 * 30, 7);
   p.macroblockMap = map.data();
   ASSERT_EQ(dispatcher.SetParam(handle, &p), ORV_OK);
-  std::vector<uint8_t> picture(640 * 480 * 2), out(4096);
+  std::vector<uint8_t> picture(640 * 480 * 2), out(picture.size());
   int len = 4096, key = 0;
   ASSERT_EQ(dispatcher.EncodeFrame(handle, picture.data(), out.data(), &len, &key), ORV_OK);
   ASSERT_EQ(state.encCreates.size(), 1u);
@@ -352,8 +352,8 @@ TEST_F(XvidCodecTest, EncodeFrameRecordPerFormatAndKeyRequest) {
     p.preset = c.preset;
     p.quality = 95;
     ASSERT_EQ(dispatcher.SetParam(handle, &p), ORV_OK);
-    std::vector<uint8_t> picture(352 * 288 * 3), out(5000);
-    int len = 0, key = c.keyIn;  // len 0: capacity is width x height x 4
+    std::vector<uint8_t> picture(352 * 288 * 3), out(picture.size());
+    int len = 0, key = c.keyIn;
     state.outFlags = c.keyIn == 1 ? XVID_KEYFRAME : 0;
     ASSERT_EQ(dispatcher.EncodeFrame(handle, picture.data(), out.data(), &len, &key), ORV_OK);
     EXPECT_EQ(len, state.encodeResult);
@@ -375,20 +375,29 @@ TEST_F(XvidCodecTest, EncodeFrameRecordPerFormatAndKeyRequest) {
     EXPECT_EQ(f.GetI32(enc_frame::kType), c.expectedType);
     EXPECT_EQ(f.GetI32(enc_frame::kQuant), 2);
     EXPECT_EQ(f.GetPointer(enc_frame::kBitstream), out.data());
-    EXPECT_EQ(f.GetI32(enc_frame::kLength), 352 * 288 * 4);
+    EXPECT_EQ(f.GetI32(enc_frame::kLength), 352 * 288 * FourccBitsPerPixel(c.format) / 8);
     dispatcher.Release(handle);
   }
 }
 
-TEST_F(XvidCodecTest, EncoderIsBoundedByTheOutputBuffer) {
+TEST_F(XvidCodecTest, CodedFrameIsBoundedByTheUncompressedPicture) {
+  // *len only receives the length: the room given to the library is the
+  // set-up's YUY2 picture, 176 x 144 x 2 bytes, whatever *len holds.
   Init();
   CodecHandle* handle = Configured(1, kFourccYUY2, 176, 144);
-  std::vector<uint8_t> picture(176 * 144 * 2), out(300);
-  int len = 300, key = 0;
-  ASSERT_EQ(dispatcher.EncodeFrame(handle, picture.data(), out.data(), &len, &key), ORV_OK);
-  EXPECT_EQ(state.encFrames.back().GetI32(enc_frame::kLength), 300);
-  state.encodeResult = 301;  // a library that claims more than it was given
-  len = 300;
+  const int picture_bytes = 176 * 144 * 2;
+  std::vector<uint8_t> picture(picture_bytes), out(picture_bytes);
+  for (int lenIn : {0, 300, 1 << 30}) {
+    int len = lenIn, key = 0;
+    ASSERT_EQ(dispatcher.EncodeFrame(handle, picture.data(), out.data(), &len, &key), ORV_OK);
+    EXPECT_EQ(state.encFrames.back().GetI32(enc_frame::kLength), picture_bytes);
+    EXPECT_EQ(len, state.encodeResult);
+  }
+  state.encodeResult = picture_bytes;  // exactly fits
+  int len = 1, key = 0;
+  EXPECT_EQ(dispatcher.EncodeFrame(handle, picture.data(), out.data(), &len, &key), ORV_OK);
+  EXPECT_EQ(len, picture_bytes);
+  state.encodeResult = picture_bytes + 1;  // would not fit the caller's buffer
   EXPECT_EQ(dispatcher.EncodeFrame(handle, picture.data(), out.data(), &len, &key), ORV_ERR_FAILED);
   EXPECT_EQ(len, 0);
   state.encodeResult = 0;  // nothing written for this frame

@@ -86,22 +86,18 @@ TEST_F(TesvikApi, NullArgumentsAreHarmless) {
   api.freeDecoder(decoder);
 }
 
-// The 36-byte block of InitDecoder: zeroed it gives the defaults; its first
-// two words cap the picture size the caller can take.
-TEST_F(TesvikApi, MaximumPictureSizeFromTheSettingsBlock) {
-  struct Case {
-    int32_t maxWidth, maxHeight;
-    int error;
-  } cases[] = {{0, 0, 0}, {70, 45, 0}, {69, 0, -207}, {0, 44, -206}, {100000, 100000, 0}};
-  for (const Case& c : cases) {
-    JpegDecoderSettings settings = {};
-    settings.maxWidth = c.maxWidth;
-    settings.maxHeight = c.maxHeight;
+// The 36-byte block of InitDecoder is reserved: whatever it holds, the
+// decoder takes every picture of 1 to 8192 pixels each way.
+TEST_F(TesvikApi, SettingsBlockIsNotRead) {
+  const int32_t fills[] = {0, 1, 69, -1, 100000};
+  for (int32_t fill : fills) {
+    JpegDecoderSettings settings;
+    for (int32_t& word : settings.reserved) word = fill;
     CJpegDecoder* decoder = api.initDecoder(&settings);
     JpegDecodeInfo info;
     const uint8_t* picture = Decode(decoder, Sample(), info);
-    EXPECT_EQ(c.error, info.error) << c.maxWidth << " x " << c.maxHeight;
-    EXPECT_EQ(c.error == 0, picture != nullptr);
+    EXPECT_EQ(0, info.error) << fill;
+    EXPECT_NE(nullptr, picture) << fill;
     api.freeDecoder(decoder);
   }
 }

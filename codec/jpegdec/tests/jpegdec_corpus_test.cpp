@@ -3,6 +3,7 @@
 // same pixel rule). Stated tolerance: no byte differs by more than 2 and the
 // mean difference stays below 0.1 (the two fast transforms round
 // differently; measured: at most 1, mean about 0.03).
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -40,9 +41,9 @@ struct Decoded {
   bool returned = false;
 };
 
-Decoded DecodeOurs(const std::vector<uint8_t>& jpeg, const JpegDecoderSettings* settings = nullptr) {
+Decoded DecodeOurs(const std::vector<uint8_t>& jpeg) {
   Decoded d;
-  CJpegDecoder* decoder = InitDecoder(settings);
+  CJpegDecoder* decoder = InitDecoder(nullptr);
   d.info.format = 0x32595559;
   const int size = static_cast<int>(jpeg.size());
   const uint8_t* picture = DecodeFrame(decoder, jpeg.data(), &size, &d.info);
@@ -170,17 +171,113 @@ TEST(Truncated, ProgressiveReportsAnErrorWithThePictureSoFar) {
   EXPECT_EQ(176, part.info.width);
 }
 
-TEST(OutputBuffer, CifPictureSizeAndFullHdUnderTheDefaultLimit) {
+// Pictures of 1 to 8192 pixels each way are decoded; a frame header beyond
+// that is refused with the height's or the width's code (height comes first).
+TEST(OutputBuffer, PicturesUpTo8192EachWay) {
   const Decoded cif = DecodeOurs(MakeJpeg("cif", 352, 288, "-quality 75 -sample 2x2"));
   EXPECT_EQ(202752u, cif.yuy2.size());
-  const auto hd = MakeJpeg("fullhd", 1920, 1080, "-quality 50 -sample 2x2");
-  EXPECT_EQ(0, DecodeOurs(hd).info.error);
-  JpegDecoderSettings d1 = {};
-  d1.maxWidth = 704;
-  d1.maxHeight = 576;
-  const Decoded refused = DecodeOurs(hd, &d1);
-  EXPECT_FALSE(refused.returned);
-  EXPECT_EQ(-206, refused.info.error);  // the height comes first in the frame header
+  const Decoded large = DecodeOurs(MakeJpeg("large", 4000, 3000, "-quality 50 -sample 2x2"));
+  ASSERT_TRUE(large.returned);
+  EXPECT_EQ(0, large.info.error);
+  EXPECT_EQ(4000u * 3000u * 2u, large.yuy2.size());
+
+  const std::vector<uint8_t> small = MakeJpeg("small", 16, 16, "-quality 75 -sample 2x2");
+  size_t sof = 0;
+  for (size_t i = 0; i + 1 < small.size(); ++i)
+    if (small[i] == 0xFF && small[i + 1] == 0xC0) {
+      sof = i;
+      break;
+    }
+  ASSERT_NE(0u, sof);
+  struct Case {
+    int height, width, error;
+  } cases[] = {{8192, 16, 0}, {16, 8192, 0}, {8193, 16, -206}, {16, 8193, -207}, {0, 16, -206}, {16, 0, -207}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> jpeg = small;
+    jpeg[sof + 5] = static_cast<uint8_t>(c.height >> 8);
+    jpeg[sof + 6] = static_cast<uint8_t>(c.height);
+    jpeg[sof + 7] = static_cast<uint8_t>(c.width >> 8);
+    jpeg[sof + 8] = static_cast<uint8_t>(c.width);
+    const Decoded d = DecodeOurs(jpeg);
+    if (c.error == 0) {
+      // The data covers only the top-left 16 x 16: the header is accepted and
+      // the rest of the picture is damaged data, not a size refusal.
+      EXPECT_NE(-206, d.info.error) << c.height << " x " << c.width;
+      EXPECT_NE(-207, d.info.error) << c.height << " x " << c.width;
+      EXPECT_EQ(c.width, d.info.width);
+    } else {
+      EXPECT_EQ(c.error, d.info.error) << c.height << " x " << c.width;
+      EXPECT_FALSE(d.returned);
+    }
+  }
+}
+
+// Damaged entropy data in one restart interval: the bad codes read as symbol
+// 0, decoding goes on, and the restart marker after the interval brings the
+// picture back. Every row after the damaged interval matches libjpeg-turbo.
+TEST(DamagedData, RestartMarkerBringsThePictureBack) {
+  const int kWidth = 256, kHeight = 256, kMcuRows = kHeight / 16;
+  const auto clean = MakeJpeg("restart_rows", kWidth, kHeight, "-quality 75 -sample 2x2 -optimize -restart 1");
+  std::vector<size_t> markers;  // offsets of the RSTn markers, one per MCU row after the first
+  for (size_t i = 0; i + 1 < clean.size(); ++i)
+    if (clean[i] == 0xFF && clean[i + 1] >= 0xD0 && clean[i + 1] <= 0xD7) markers.push_back(i);
+  ASSERT_EQ(static_cast<size_t>(kMcuRows - 1), markers.size());
+
+  // Six bytes in the middle of the interval of MCU row 4 (between RST3 and
+  // RST4): 1-bits that are no code of the tables, zeros, and other bytes.
+  const std::vector<uint8_t> damages[] = {
+      {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}};
+  for (const std::vector<uint8_t>& garbage : damages) {
+    std::vector<uint8_t> damaged = clean;
+    std::copy(garbage.begin(), garbage.end(), damaged.begin() + (markers[3] + markers[4]) / 2);
+    const Decoded ours = DecodeOurs(damaged);
+    const jpegtest::TurboPicture reference = jpegtest::DecodeWithTurbo(damaged);
+    ASSERT_TRUE(ours.returned) << ours.info.error;
+    EXPECT_EQ(0, ours.info.error) << int(garbage[0]);
+    ASSERT_EQ(reference.yuy2.size(), ours.yuy2.size());
+    const size_t rowBytes = kWidth * 2, after = 5 * 16 * rowBytes;  // from MCU row 5 on
+    const auto diff =
+        jpegtest::Compare(ours.yuy2.data() + after, reference.yuy2.data() + after, reference.yuy2.size() - after);
+    EXPECT_LE(diff.maxAbs, kMaxDifference) << int(garbage[0]);
+    EXPECT_LT(diff.meanAbs, kMaxMeanDifference) << int(garbage[0]);
+    const auto before = jpegtest::Compare(ours.yuy2.data(), reference.yuy2.data(), 4 * 16 * rowBytes);
+    EXPECT_LE(before.maxAbs, kMaxDifference);  // nothing before the damage changed
+  }
+}
+
+// A progressive picture whose last scan (a DC refinement) is repeated: 1000
+// scans in all decode like libjpeg-turbo; one more passes the scan limit,
+// which keeps the picture of the first 1000 and reports -234.
+TEST(Progressive, ScanLimit) {
+  const auto base =
+      MakeJpeg("scan_limit", 64, 48,
+               "-quality 90 -scans " + WriteScans("dc_refined", "0: 0 0 0 1;\n0: 1 63 0 0;\n0: 0 0 1 0;\n"), true);
+  ASSERT_FALSE(base.empty());
+  size_t lastScan = 0;
+  for (size_t i = 0; i + 1 < base.size(); ++i)
+    if (base[i] == 0xFF && base[i + 1] == 0xDA) lastScan = i;
+  ASSERT_GT(lastScan, 0u);
+  ASSERT_EQ(0xD9, base.back());
+  const std::vector<uint8_t> refinement(base.begin() + lastScan, base.end() - 2);
+  auto withScans = [&](int scans) {
+    std::vector<uint8_t> jpeg(base.begin(), base.begin() + lastScan);
+    for (int i = 2; i < scans; ++i) jpeg.insert(jpeg.end(), refinement.begin(), refinement.end());
+    jpeg.push_back(0xFF);
+    jpeg.push_back(0xD9);
+    return jpeg;
+  };
+
+  const auto atLimit = withScans(1000);
+  const Decoded ours = DecodeOurs(atLimit);
+  EXPECT_EQ(0, ours.info.error);
+  const jpegtest::TurboPicture reference = jpegtest::DecodeWithTurbo(atLimit);
+  ASSERT_EQ(reference.yuy2.size(), ours.yuy2.size());
+  EXPECT_LE(jpegtest::Compare(ours.yuy2.data(), reference.yuy2.data(), ours.yuy2.size()).maxAbs, kMaxDifference);
+
+  const Decoded beyond = DecodeOurs(withScans(1001));
+  EXPECT_EQ(-234, beyond.info.error);
+  ASSERT_TRUE(beyond.returned);
+  EXPECT_EQ(ours.yuy2, beyond.yuy2);
 }
 
 // The samples of the library test (native and under Wine) against libjpeg-turbo.

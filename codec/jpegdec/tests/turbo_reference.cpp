@@ -29,8 +29,10 @@ TurboPicture DecodeWithTurbo(const std::vector<uint8_t>& jpeg) {
     pointers[i] = plane[i].data();
     strides[i] = planeWidth[i];
   }
+  // Damaged data gives a warning and still a whole picture: keep it.
   if (tjDecompressToYUVPlanes(handle, data, size, pointers, width, strides, height,
-                              TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE) != 0) {
+                              TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE) != 0 &&
+      tjGetErrorCode(handle) != TJERR_WARNING) {
     tjDestroy(handle);
     return result;
   }

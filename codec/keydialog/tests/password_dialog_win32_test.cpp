@@ -105,20 +105,22 @@ class PasswordDialogTest : public ::testing::Test {
   int word2_ = 88;
 };
 
-TEST_F(PasswordDialogTest, DecryptionGivesTheDispatcherWords) {
-  const std::string passwords[] = {
-      "Secret pw 1",
-      // Every character the field accepts counts (100, not 99).
-      std::string(99, 'a') + "b",
+TEST_F(PasswordDialogTest, DecryptionGivesTheDispatcherWordsOfTheFirst99Characters) {
+  // The field takes 100 characters; the words come from the first 99, as
+  // streams keyed before were keyed.
+  struct Case {
+    std::string typed, hashed;
+  } cases[] = {
+      {"Secret pw 1", "Secret pw 1"},
+      {std::string(98, 'a') + "b", std::string(98, 'a') + "b"},
+      {std::string(99, 'a') + "b", std::string(99, 'a')},
   };
-  for (const std::string& password : passwords) {
-    EXPECT_EQ(Decrypt(password), 1);
-    const auto expected = DirectKeyWords(FAKE_DISPATCHER_DLL, password);
-    EXPECT_EQ(word1_, expected.first) << password;
-    EXPECT_EQ(word2_, expected.second) << password;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decrypt(c.typed), 1);
+    const auto expected = DirectKeyWords(FAKE_DISPATCHER_DLL, c.hashed);
+    EXPECT_EQ(word1_, expected.first) << c.typed.size();
+    EXPECT_EQ(word2_, expected.second) << c.typed.size();
   }
-  EXPECT_NE(DirectKeyWords(FAKE_DISPATCHER_DLL, std::string(99, 'a')),
-            DirectKeyWords(FAKE_DISPATCHER_DLL, passwords[1]));
 }
 
 TEST_F(PasswordDialogTest, DecryptionOfAnEmptyPasswordGivesNoKey) {
