@@ -87,11 +87,12 @@ class RoundTrip : public ::testing::TestWithParam<Codec> {
     std::vector<uint8_t> out;
     for (int i = 0; i < kFrames; ++i) {
       std::vector<uint8_t> source = SourcePicture(i);
-      // The output buffer holds the uncompressed picture, and *len comes in
-      // as whatever the caller had (the source record's length, say): it is
-      // not a capacity, so a frame larger than 16 bytes still encodes.
+      // The output buffer holds the uncompressed picture. For XviD and H.264
+      // *len comes in as whatever the caller had (the source record's length,
+      // say): it is not a capacity, so a frame larger than 16 bytes still
+      // encodes. The JPEG codec takes the capacity in *len.
       out.assign(source.size(), 0);
-      int len = 16;
+      int len = GetParam().fourcc == ORV_FOURCC('M', 'J', 'P', 'G') ? static_cast<int>(out.size()) : 16;
       int key = i == 0 ? 1 : 0;
       EXPECT_EQ(ORV_EncodeFrame(encoder, source.data(), out.data(), &len, &key), ORV_OK) << "frame " << i;
       EXPECT_GT(len, 0);
