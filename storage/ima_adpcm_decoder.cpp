@@ -1,5 +1,7 @@
 #include "storage/ima_adpcm_decoder.h"
 
+#include "base/endian.h"
+
 namespace storage {
 
 const int16_t kImaStepTable[89] = {
@@ -55,7 +57,7 @@ bool CImaAdpcmDecoder::DecodeBlocks(const uint8_t* src, size_t srcBytes, int16_t
     const size_t start = b * kImaBlockBytes;
     if (start + 3 > srcBytes) break;
     const uint8_t* block = src + start;
-    const int16_t first = int16_t(uint16_t(block[0] | (block[1] << 8)));
+    const int16_t first = int16_t(base::LoadLe16(block));
     dst[out++] = first;
     Reset(first, block[2]);
     const size_t codeBytes = srcBytes - start - 3 < 252 ? srcBytes - start - 3 : 252;

@@ -3,21 +3,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/endian.h"
 #include "codec/dispatcher/md5.h"
 
 namespace orv {
 namespace {
 
-// Digest positions that make each key word, most significant byte first.
-// One fixed table: every stream ever keyed depends on it.
-constexpr int kWord1Positions[4] = {0, 1, 2, 3};
-constexpr int kWord2Positions[4] = {4, 5, 6, 7};
-
-int32_t AssembleWord(const uint8_t digest[16], const int (&positions)[4]) {
-  uint32_t word = 0;
-  for (int position : positions) word = (word << 8) | digest[position];
-  return static_cast<int32_t>(word);
-}
+// Key word 1 is digest bytes 0..3 and key word 2 bytes 4..7, each most
+// significant byte first. Fixed: every stream ever keyed depends on it.
+int32_t KeyWord(const uint8_t digest[16], int word) { return static_cast<int32_t>(base::LoadBe32(digest + 4 * word)); }
 
 }  // namespace
 
@@ -27,8 +21,8 @@ int DeriveKeyWords(const char* password, int* word1) {
   if (length == 0) return 0;
   uint8_t digest[16];
   Md5::Digest(password, length, digest);
-  if (word1 != nullptr) *word1 = AssembleWord(digest, kWord1Positions);
-  return AssembleWord(digest, kWord2Positions);
+  if (word1 != nullptr) *word1 = KeyWord(digest, 0);
+  return KeyWord(digest, 1);
 }
 
 }  // namespace orv

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/endian.h"
+
 namespace orv {
 namespace {
 
@@ -45,13 +47,12 @@ void Md5::Update(const void* data, std::size_t size) {
 
 void Md5::Final(uint8_t digest[16]) {
   uint8_t length[8];
-  for (int i = 0; i < 8; ++i) length[i] = static_cast<uint8_t>(bitCount_ >> (8 * i));
+  base::StoreLe64(length, bitCount_);
   static const uint8_t kPadding[64] = {0x80};
   std::size_t used = static_cast<std::size_t>((bitCount_ >> 3) & 63);
   Update(kPadding, used < 56 ? 56 - used : 120 - used);
   Update(length, 8);
-  for (int i = 0; i < 4; ++i)
-    for (int b = 0; b < 4; ++b) digest[4 * i + b] = static_cast<uint8_t>(state_[i] >> (8 * b));
+  for (int i = 0; i < 4; ++i) base::StoreLe32(digest + 4 * i, state_[i]);
 }
 
 void Md5::Digest(const void* data, std::size_t size, uint8_t digest[16]) {
@@ -62,9 +63,7 @@ void Md5::Digest(const void* data, std::size_t size, uint8_t digest[16]) {
 
 void Md5::Transform(const uint8_t block[64]) {
   uint32_t x[16];
-  for (int i = 0; i < 16; ++i)
-    x[i] = uint32_t(block[4 * i]) | uint32_t(block[4 * i + 1]) << 8 | uint32_t(block[4 * i + 2]) << 16 |
-           uint32_t(block[4 * i + 3]) << 24;
+  for (int i = 0; i < 16; ++i) x[i] = base::LoadLe32(block + 4 * i);
   uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
   for (int i = 0; i < 64; ++i) {
     uint32_t f;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/endian.h"
+
 namespace orv {
 
 template <std::size_t N>
@@ -38,7 +40,7 @@ class Record32 {
 
   void PutU32(std::size_t offset, uint32_t value) {
     if (offset + 4 > N) return;
-    for (int i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    base::StoreLe32(bytes_ + offset, value);
   }
   void PutI32(std::size_t offset, int32_t value) { PutU32(offset, static_cast<uint32_t>(value)); }
   void PutU8(std::size_t offset, uint8_t value) {
@@ -46,9 +48,7 @@ class Record32 {
   }
   uint32_t GetU32(std::size_t offset) const {
     if (offset + 4 > N) return 0;
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | bytes_[offset + i];
-    return value;
+    return base::LoadLe32(bytes_ + offset);
   }
   int32_t GetI32(std::size_t offset) const { return static_cast<int32_t>(GetU32(offset)); }
 

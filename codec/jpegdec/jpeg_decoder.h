@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/endian.h"
 #include "codec/jpegdec/jpeg_huffman_table.h"
 #include "codec/jpegdec/jpeg_memory_blocks.h"
 
@@ -91,14 +92,7 @@ class CJpegDecoder {
   bool RefillFast() {
     const int freeBytes = (64 - bitCount_) >> 3;
     if (atMarker_ || end_ - pos_ < 8 || freeBytes <= 0) return false;
-    uint64_t word;
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(&word, pos_, 8);
-    word = __builtin_bswap64(word);
-#else
-    word = 0;
-    for (int i = 0; i < 8; ++i) word = (word << 8) | pos_[i];
-#endif
+    const uint64_t word = base::LoadBe64(pos_);
     const uint64_t inverted = ~word;  // 0xFF bytes become zero bytes
     const uint64_t zeroBytes = (inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull;
     const uint64_t take = freeBytes >= 8 ? ~0ull : ~(~0ull >> (8 * freeBytes));

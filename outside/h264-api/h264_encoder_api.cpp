@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "base/endian.h"
 #include "outside/client/host_client.h"
 #include "outside/xvid-api/xvid_common.h"
 
@@ -249,11 +250,7 @@ extern "C" int OUTSIDE_CALL x264_nal_encode(void* p_data, int* pi_data, int b_an
     out[2] = 0;
     out[3] = 1;
   } else {
-    const uint32_t size = uint32_t(nal->i_payload);
-    out[0] = uint8_t(size >> 24);
-    out[1] = uint8_t(size >> 16);
-    out[2] = uint8_t(size >> 8);
-    out[3] = uint8_t(size);
+    base::StoreBe32(out, uint32_t(nal->i_payload));
   }
   std::memcpy(out + 4, nal->p_payload, size_t(nal->i_payload));
   *pi_data = need;

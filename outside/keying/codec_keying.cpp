@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/endian.h"
+
 namespace outside {
 
 namespace {
@@ -15,17 +17,6 @@ uint32_t Mix(uint32_t x) {
   x *= 0x846ca68bU;
   x ^= x >> 16;
   return x;
-}
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void WriteLe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
 }
 
 void ApplyKeyStream(const StreamKey& key, uint8_t* data, size_t size) {
@@ -56,8 +47,8 @@ bool IsSealedFrame(const uint8_t* data, size_t size) {
 std::vector<uint8_t> SealFrame(const StreamKey& key, const uint8_t* data, size_t size) {
   std::vector<uint8_t> out(kSealedHeadingSize + size);
   std::memcpy(out.data(), kMagic, 4);
-  WriteLe32(out.data() + 4, KeyCheck(key));
-  WriteLe32(out.data() + 8, uint32_t(size));
+  base::StoreLe32(out.data() + 4, KeyCheck(key));
+  base::StoreLe32(out.data() + 8, uint32_t(size));
   if (size != 0) {
     std::memcpy(out.data() + kSealedHeadingSize, data, size);
   }
@@ -70,14 +61,14 @@ KeyedOpen OpenFrame(const StreamKey& key, const uint8_t* data, size_t size, std:
     payload.assign(data, data + (data != nullptr ? size : 0));
     return KeyedOpen::Plain;
   }
-  const uint32_t length = ReadLe32(data + 8);
+  const uint32_t length = base::LoadLe32(data + 8);
   if (length > size - kSealedHeadingSize) {
     return KeyedOpen::Malformed;
   }
   if (!key.Enabled()) {
     return KeyedOpen::NoKey;
   }
-  if (ReadLe32(data + 4) != KeyCheck(key)) {
+  if (base::LoadLe32(data + 4) != KeyCheck(key)) {
     return KeyedOpen::WrongKey;
   }
   payload.assign(data + kSealedHeadingSize, data + kSealedHeadingSize + length);

@@ -1,6 +1,8 @@
 #include "outside/protocol/host_protocol.h"
 
 #include <cstring>
+
+#include "base/endian.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,14 +12,8 @@ namespace outside {
 namespace {
 
 void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-  out.push_back(uint8_t(v >> 16));
-  out.push_back(uint8_t(v >> 24));
-}
-
-uint32_t GetLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  out.resize(out.size() + 4);
+  base::StoreLe32(out.data() + out.size() - 4, v);
 }
 
 class Reader {
@@ -27,7 +23,7 @@ class Reader {
     if (size_ - pos_ < 4) {
       return false;
     }
-    v = int32_t(GetLe32(data_ + pos_));
+    v = int32_t(base::LoadLe32(data_ + pos_));
     pos_ += 4;
     return true;
   }
@@ -44,17 +40,17 @@ bool ValidFormat(int32_t f) { return f >= int32_t(PixelFormat::Yuy2) && f <= int
 }  // namespace
 
 bool ParseHeading(const uint8_t* bytes, Heading& heading) {
-  if (GetLe32(bytes) != kProtocolMagic) {
+  if (base::LoadLe32(bytes) != kProtocolMagic) {
     return false;
   }
-  const uint32_t type = GetLe32(bytes + 4);
+  const uint32_t type = base::LoadLe32(bytes + 4);
   if (type != uint32_t(MessageType::Open) && type != uint32_t(MessageType::Frame) &&
       type != uint32_t(MessageType::Flush) && type != uint32_t(MessageType::Attach) &&
       type != uint32_t(MessageType::Wake) && type != uint32_t(MessageType::Reply)) {
     return false;
   }
   heading.type = MessageType(type);
-  heading.length = GetLe32(bytes + 8);
+  heading.length = base::LoadLe32(bytes + 8);
   return heading.length <= kMaxPayload;
 }
 

@@ -2,71 +2,66 @@
 
 #include <cstdlib>
 
+#include "base/endian.h"
+
 namespace player {
 
 namespace {
 
-void Put16(uint8_t* out, uint16_t v) {
-  out[0] = static_cast<uint8_t>(v);
-  out[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint16_t Get16(const uint8_t* in) { return static_cast<uint16_t>(in[0] | (in[1] << 8)); }
-uint32_t Get32(const uint8_t* in) {
-  return uint32_t{in[0]} | (uint32_t{in[1]} << 8) | (uint32_t{in[2]} << 16) | (uint32_t{in[3]} << 24);
-}
+using base::LoadLe16;
+using base::LoadLe32;
+using base::StoreLe16;
+using base::StoreLe32;
 
 bool IsWholeBytePixel(int bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
 }  // namespace
 
 void StoreFileHeader(const BmpFileHeader& h, uint8_t* out) {
-  Put16(out + 0, h.bfType);
-  Put32(out + 2, h.bfSize);
-  Put16(out + 6, h.bfReserved1);
-  Put16(out + 8, h.bfReserved2);
-  Put32(out + 10, h.bfOffBits);
+  StoreLe16(out + 0, h.bfType);
+  StoreLe32(out + 2, h.bfSize);
+  StoreLe16(out + 6, h.bfReserved1);
+  StoreLe16(out + 8, h.bfReserved2);
+  StoreLe32(out + 10, h.bfOffBits);
 }
 
 BmpFileHeader LoadFileHeader(const uint8_t* in) {
   BmpFileHeader h;
-  h.bfType = Get16(in + 0);
-  h.bfSize = Get32(in + 2);
-  h.bfReserved1 = Get16(in + 6);
-  h.bfReserved2 = Get16(in + 8);
-  h.bfOffBits = Get32(in + 10);
+  h.bfType = LoadLe16(in + 0);
+  h.bfSize = LoadLe32(in + 2);
+  h.bfReserved1 = LoadLe16(in + 6);
+  h.bfReserved2 = LoadLe16(in + 8);
+  h.bfOffBits = LoadLe32(in + 10);
   return h;
 }
 
 void StoreInfoHeader(const DibInfoHeader& h, uint8_t* out) {
-  Put32(out + 0, h.biSize);
-  Put32(out + 4, static_cast<uint32_t>(h.biWidth));
-  Put32(out + 8, static_cast<uint32_t>(h.biHeight));
-  Put16(out + 12, h.biPlanes);
-  Put16(out + 14, h.biBitCount);
-  Put32(out + 16, h.biCompression);
-  Put32(out + 20, h.biSizeImage);
-  Put32(out + 24, static_cast<uint32_t>(h.biXPelsPerMeter));
-  Put32(out + 28, static_cast<uint32_t>(h.biYPelsPerMeter));
-  Put32(out + 32, h.biClrUsed);
-  Put32(out + 36, h.biClrImportant);
+  StoreLe32(out + 0, h.biSize);
+  StoreLe32(out + 4, static_cast<uint32_t>(h.biWidth));
+  StoreLe32(out + 8, static_cast<uint32_t>(h.biHeight));
+  StoreLe16(out + 12, h.biPlanes);
+  StoreLe16(out + 14, h.biBitCount);
+  StoreLe32(out + 16, h.biCompression);
+  StoreLe32(out + 20, h.biSizeImage);
+  StoreLe32(out + 24, static_cast<uint32_t>(h.biXPelsPerMeter));
+  StoreLe32(out + 28, static_cast<uint32_t>(h.biYPelsPerMeter));
+  StoreLe32(out + 32, h.biClrUsed);
+  StoreLe32(out + 36, h.biClrImportant);
 }
 
 DibInfoHeader LoadInfoHeader(const uint8_t* in) {
   DibInfoHeader h;
-  h.biSize = Get32(in + 0);
-  h.biWidth = static_cast<int32_t>(Get32(in + 4));
-  h.biHeight = static_cast<int32_t>(Get32(in + 8));
-  h.biPlanes = Get16(in + 12);
-  h.biBitCount = Get16(in + 14);
-  h.biCompression = Get32(in + 16);
-  h.biSizeImage = Get32(in + 20);
-  h.biXPelsPerMeter = static_cast<int32_t>(Get32(in + 24));
-  h.biYPelsPerMeter = static_cast<int32_t>(Get32(in + 28));
-  h.biClrUsed = Get32(in + 32);
-  h.biClrImportant = Get32(in + 36);
+  h.biSize = LoadLe32(in + 0);
+  h.biWidth = static_cast<int32_t>(LoadLe32(in + 4));
+  h.biHeight = static_cast<int32_t>(LoadLe32(in + 8));
+  h.biPlanes = LoadLe16(in + 12);
+  h.biBitCount = LoadLe16(in + 14);
+  h.biCompression = LoadLe32(in + 16);
+  h.biSizeImage = LoadLe32(in + 20);
+  h.biXPelsPerMeter = static_cast<int32_t>(LoadLe32(in + 24));
+  h.biYPelsPerMeter = static_cast<int32_t>(LoadLe32(in + 28));
+  h.biClrUsed = LoadLe32(in + 32);
+  h.biClrImportant = LoadLe32(in + 36);
   return h;
 }
 

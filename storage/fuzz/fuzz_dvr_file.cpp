@@ -1,5 +1,6 @@
 // Record files: the input holds a .idx (length in its first two bytes) and
 // a .dvr; both are opened and walked every way the players do.
+#include "base/endian.h"
 #include "storage/fuzz/fuzz_support.h"
 #include "storage/dvr_record_file.h"
 
@@ -7,7 +8,7 @@ namespace storage {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  const size_t idxBytes = std::min<size_t>(size - 2, size_t(data[0] | (data[1] << 8)));
+  const size_t idxBytes = std::min<size_t>(size - 2, size_t(base::LoadLe16(data)));
   const std::string dvr = FuzzPath("file.dvr");
   const std::string idx = FuzzPath("file.idx");
   WriteFileBytes(idx, data + 2, idxBytes);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/endian.h"
 #include "fixtures/ima_adpcm_encoder.h"
 #include "storage/ima_adpcm_decoder.h"
 
@@ -14,8 +15,7 @@ namespace {
 
 std::vector<uint8_t> Block(int16_t first, uint8_t index, uint8_t codeByte) {
   std::vector<uint8_t> b(255, codeByte);
-  b[0] = uint8_t(first & 0xFF);
-  b[1] = uint8_t((first >> 8) & 0xFF);
+  base::StoreLe16(b.data(), uint16_t(first));
   b[2] = index;
   return b;
 }

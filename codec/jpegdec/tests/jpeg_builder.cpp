@@ -16,7 +16,9 @@ JpegBuilder& JpegBuilder::Raw(const std::vector<uint8_t>& more) {
 
 JpegBuilder& JpegBuilder::Segment(int code, const std::vector<uint8_t>& payload, int length) {
   if (length < 0) length = static_cast<int>(payload.size()) + 2;
-  Raw({0xFF, code, (length >> 8) & 0xFF, length & 0xFF});
+  std::vector<uint8_t> marker = {0xFF, static_cast<uint8_t>(code), 0, 0};
+  base::StoreBe16(marker.data() + 2, static_cast<uint16_t>(length));
+  Raw(marker);
   return Raw(payload);
 }
 
@@ -35,12 +37,9 @@ JpegBuilder& JpegBuilder::Dht(int classAndIndex, const std::vector<int>& counts,
 }
 
 JpegBuilder& JpegBuilder::Sof(int type, int width, int height, const std::vector<FrameComponentSpec>& components) {
-  std::vector<uint8_t> payload = {8,
-                                  static_cast<uint8_t>(height >> 8),
-                                  static_cast<uint8_t>(height),
-                                  static_cast<uint8_t>(width >> 8),
-                                  static_cast<uint8_t>(width),
-                                  static_cast<uint8_t>(components.size())};
+  std::vector<uint8_t> payload = {8, 0, 0, 0, 0, static_cast<uint8_t>(components.size())};
+  base::StoreBe16(payload.data() + 1, static_cast<uint16_t>(height));
+  base::StoreBe16(payload.data() + 3, static_cast<uint16_t>(width));
   for (const auto& c : components) {
     payload.push_back(static_cast<uint8_t>(c.id));
     payload.push_back(static_cast<uint8_t>(c.sampling));

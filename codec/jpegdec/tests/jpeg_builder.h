@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "base/endian.h"
+
 namespace jpegtest {
 
 struct FrameComponentSpec {
@@ -31,7 +33,9 @@ class JpegBuilder {
   JpegBuilder& Sof(int type, int width, int height, const std::vector<FrameComponentSpec>& components);
   JpegBuilder& Sos(const std::vector<ScanComponentSpec>& components, int ss = 0, int se = 63, int ahal = 0);
   JpegBuilder& Dri(int interval) {
-    return Segment(0xDD, {static_cast<uint8_t>(interval >> 8), static_cast<uint8_t>(interval)});
+    std::vector<uint8_t> payload(2);
+    base::StoreBe16(payload.data(), static_cast<uint16_t>(interval));
+    return Segment(0xDD, payload);
   }
 
   std::vector<uint8_t> bytes;
