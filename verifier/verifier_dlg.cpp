@@ -5,6 +5,7 @@
 #include "verifier/verifier_about_dlg.h"
 #include "verifier/verifier_app.h"
 #include "framework/file_dialog.h"
+#include "framework/gdi.h"
 #include "framework/message_box_seam.h"
 #include "verifier/resource.h"
 
@@ -151,8 +152,7 @@ void CVerifierDlg::DrawIntoFrame(HDC dc, const player::CDibImage& picture, int f
 }
 
 void CVerifierDlg::OnPaint() {
-  PAINTSTRUCT paint;
-  HDC dc = ::BeginPaint(hwnd_, &paint);
+  const framework::PaintDc dc(hwnd_);
   if (::IsIconic(hwnd_)) {
     RECT client;
     GetClientRect(&client);
@@ -163,7 +163,6 @@ void CVerifierDlg::OnPaint() {
     DrawIntoFrame(dc, source_, IDC_STC_SourceFrame);
     DrawIntoFrame(dc, processed_, IDC_STC_ProcessedFrame);
   }
-  ::EndPaint(hwnd_, &paint);
 }
 
 }  // namespace verifier

@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
+#include "framework/gdi.h"
 #include "player/shared/tbitmap.h"
 #include "player/playback/player_time.h"
 
@@ -15,7 +17,6 @@ namespace player {
 class SpeedPanelPainter {
  public:
   SpeedPanelPainter() = default;
-  ~SpeedPanelPainter();
   SpeedPanelPainter(const SpeedPanelPainter&) = delete;
   SpeedPanelPainter& operator=(const SpeedPanelPainter&) = delete;
 
@@ -30,9 +31,8 @@ class SpeedPanelPainter {
  private:
   TBitmap panel_;
   bool loaded_ = false;
-  HDC memory_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ previous_ = nullptr;
+  // The panel is composed here, created on first use with the panel's size.
+  std::unique_ptr<framework::MemoryDc> memory_;
 };
 
 }  // namespace player

@@ -6,10 +6,6 @@
 
 namespace player {
 
-GdiPrintDevice::~GdiPrintDevice() {
-  if (dc_) DeleteDC(dc_);
-}
-
 bool GdiPrintDevice::ChoosePrinter() {
   PRINTDLGA pd{};
   pd.lStructSize = sizeof pd;
@@ -18,7 +14,7 @@ bool GdiPrintDevice::ChoosePrinter() {
   if (!PrintDlgA(&pd) || !pd.hDC) return false;
   if (pd.hDevMode) GlobalFree(pd.hDevMode);
   if (pd.hDevNames) GlobalFree(pd.hDevNames);
-  dc_ = pd.hDC;
+  dc_.Reset(pd.hDC);
   return true;
 }
 
@@ -61,17 +57,14 @@ void StampText(std::vector<uint8_t>& bgr, int width, int height, int x, int y, c
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!dib || !bits) {
-    DeleteDC(dc);
-    return;
-  }
+  framework::MemoryDc dc(nullptr);
+  framework::Bitmap dib = framework::Bitmap::DibSection(dc, info, &bits);
+  if (!dib) return;
   const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
   auto* dst = static_cast<uint8_t*>(bits);
   for (int r = 0; r < height; ++r)
     std::memcpy(dst + stride * r, bgr.data() + static_cast<size_t>(width) * 3 * r, static_cast<size_t>(width) * 3);
-  HGDIOBJ old = SelectObject(dc, dib);
+  if (!dc.SelectBitmap(std::move(dib))) return;
   SetBkMode(dc, TRANSPARENT);
   const int n = static_cast<int>(text.size());
   SetTextColor(dc, RGB(0, 0, 0));
@@ -83,9 +76,6 @@ void StampText(std::vector<uint8_t>& bgr, int width, int height, int x, int y, c
   GdiFlush();
   for (int r = 0; r < height; ++r)
     std::memcpy(bgr.data() + static_cast<size_t>(width) * 3 * r, dst + stride * r, static_cast<size_t>(width) * 3);
-  SelectObject(dc, old);
-  DeleteObject(dib);
-  DeleteDC(dc);
 }
 
 ComposedView ComposeViewWithTime(PlayerPlayback& playback, ActiveSource source, uint32_t fillRgb) {

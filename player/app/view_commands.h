@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/gdi.h"
 #include "player/app/player_globals.h"
 #include "player/playback/print_view.h"
 
@@ -17,7 +18,6 @@ namespace player {
 class GdiPrintDevice : public IPrintDevice {
  public:
   explicit GdiPrintDevice(HWND owner) : owner_(owner) {}
-  ~GdiPrintDevice() override;
   bool ChoosePrinter() override;
   bool StartDocument(const std::string& name) override;
   bool StartPage() override;
@@ -30,7 +30,7 @@ class GdiPrintDevice : public IPrintDevice {
 
  private:
   HWND owner_;
-  HDC dc_ = nullptr;
+  framework::Dc dc_;
 };
 
 // Writes the visible tiles of `source` with the engine's time in tile 0 into

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/gdi.h"
 #include "player/shared/dib_image.h"
 #include "player/shared/tbitmap.h"
 
@@ -12,21 +13,16 @@ namespace {
 
 class Canvas {
  public:
-  Canvas(int width, int height) : width_(width), height_(height) {
+  Canvas(int width, int height) : width_(width), height_(height), dc_(nullptr) {
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
     info.bmiHeader.biHeight = -height;  // top-down, so (x, y) addresses are plain
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixels_), nullptr, 0);
-    old_ = SelectObject(dc_, bitmap_);
-  }
-  ~Canvas() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
+    void* bits = nullptr;
+    dc_.SelectBitmap(framework::Bitmap::DibSection(dc_, info, &bits));
+    pixels_ = static_cast<uint32_t*>(bits);
   }
   HDC dc() const { return dc_; }
   void Fill(COLORREF colour) {
@@ -43,9 +39,7 @@ class Canvas {
 
  private:
   int width_, height_;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
+  framework::MemoryDc dc_;
   uint32_t* pixels_ = nullptr;
 };
 

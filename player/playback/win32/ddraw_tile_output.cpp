@@ -1,5 +1,6 @@
 #include "player/playback/win32/ddraw_tile_output.h"
 
+#include "framework/gdi.h"
 #include "player/shared/win32/draw_channel_label.h"
 
 namespace player {
@@ -41,18 +42,15 @@ bool DDrawTileOutput::DrawTile(const TileDraw& tile) {
     if (!tile.frame) {
       const COLORREF colour =
           RGB((tile.emptyColour >> 16) & 0xFF, (tile.emptyColour >> 8) & 0xFF, tile.emptyColour & 0xFF);
-      HBRUSH brush = CreateSolidBrush(colour);
-      FillRect(dc, &back, brush);
-      DeleteObject(brush);
+      FillRect(dc, &back, framework::Brush::Solid(colour));
     }
     DrawChannelLabel(dc, 0, 0, tile.channel);
     if (tile.selected) {
-      HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+      const framework::Brush red = framework::Brush::Solid(RGB(255, 0, 0));
       RECT frame{1, 1, tw - 1, th - 1};
       FrameRect(dc, &frame, red);
       InflateRect(&frame, -1, -1);
       FrameRect(dc, &frame, red);
-      DeleteObject(red);
     }
     r.Back()->ReleaseDC(dc);
   }

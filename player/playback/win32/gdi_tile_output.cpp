@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/gdi.h"
 #include "player/shared/win32/draw_channel_label.h"
 
 namespace player {
@@ -29,7 +30,7 @@ bool GdiTileOutput::DrawTile(const TileDraw& tile) {
   RECT dest{tile.rect.left, tile.rect.top, std::min<LONG>(tile.rect.right, client.right),
             std::min<LONG>(tile.rect.bottom, client.bottom)};
   if (dest.right <= dest.left || dest.bottom <= dest.top) return true;
-  HDC dc = GetDC(window_);
+  const framework::ClientDc dc(window_);
   if (!dc) return false;
   const int w = tile.width & ~1, h = tile.height;
   if (tile.frame && w > 0 && h > 0) {
@@ -55,13 +56,11 @@ bool GdiTileOutput::DrawTile(const TileDraw& tile) {
       StretchDIBits(dc, dest.left, dest.top, dw, dh, 0, 0, w, h, rgb_.data(),
                     reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
   } else {
-    HBRUSH brush =
-        CreateSolidBrush(RGB((tile.emptyColour >> 16) & 0xFF, (tile.emptyColour >> 8) & 0xFF, tile.emptyColour & 0xFF));
+    const framework::Brush brush = framework::Brush::Solid(
+        RGB((tile.emptyColour >> 16) & 0xFF, (tile.emptyColour >> 8) & 0xFF, tile.emptyColour & 0xFF));
     FillRect(dc, &dest, brush);
-    DeleteObject(brush);
   }
   DrawChannelLabel(dc, dest.left, dest.top, tile.channel);
-  ReleaseDC(window_, dc);
   return true;
 }
 

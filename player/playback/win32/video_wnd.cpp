@@ -1,5 +1,7 @@
 #include "player/playback/win32/video_wnd.h"
 
+#include "framework/gdi.h"
+
 namespace player {
 
 BEGIN_MESSAGE_MAP(CVideoWnd, framework::CWnd)
@@ -20,18 +22,17 @@ BOOL CVideoWnd::Create(framework::CWnd* parent, const RECT& rect, UINT id) {
 }
 
 void CVideoWnd::OnPaint() {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd_, &ps);
   IVideoEngine* engine = activeEngine_ ? activeEngine_() : nullptr;
   const bool engineDraws = engine && engine->IsOpened() && !engine->IsExporting();
-  if (!engineDraws) {
-    RECT client;
-    ::GetClientRect(hwnd_, &client);
-    HBRUSH brush = CreateSolidBrush(RGB(30, 0, 0));
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
+  {
+    // The engine draws through its own output, after the paint has ended.
+    const framework::PaintDc dc(hwnd_);
+    if (!engineDraws) {
+      RECT client;
+      ::GetClientRect(hwnd_, &client);
+      FillRect(dc, &client, framework::Brush::Solid(RGB(30, 0, 0)));
+    }
   }
-  EndPaint(hwnd_, &ps);
   if (engineDraws) engine->Repaint();
 }
 
