@@ -26,7 +26,7 @@ extern "C" {
 
 #include "player/playback/dvr_player.h"
 #include "player/playback/hdd_player.h"
-#include "player/tests/player_fakes.h"
+#include "player/testing/engine_rig.h"
 #include "player/shared/yuy2_convert.h"
 
 namespace {
@@ -191,16 +191,13 @@ void Tick16xD1(benchmark::State& state) {
   D1Disk disk(packets);
   AvDecoders decoders;
   SoftwareSurface surface;
-  player::FakePanel panel;
-  player::FakeTimer timer;
-  player::FrameBuffers buffers;
-  player::HddPlayerDeps d;
-  d.source = &disk;
-  d.decoders = &decoders;
-  d.output = &surface;
-  d.panel = &panel;
-  d.timer = &timer;
-  d.buffers = &buffers;
+  player::EngineRig rig;
+  player::HddPlayerDeps d = rig.Hdd(disk);
+  d.services.decoders = &decoders;
+  d.services.output = &surface;
+  d.services.audioDecoder = nullptr;
+  d.services.waveOut = nullptr;
+  player::FakeTimer& timer = rig.timer;
   player::CHddPlayer player(d);
   player.OpenEvent(0);
   player.Play();
@@ -267,18 +264,12 @@ void ClockVsWall() {
   for (int i = 0; i < (seconds + 30) * 25; ++i)
     folder.Add(0, i % 25 ? player::kFrameVideo : player::kFrameKeyVideo,
                t0 + static_cast<player::FileTime64>(i) * 400000);
-  player::FakeDecoders decoders;
-  player::FakeOutput output;
-  player::FakePanel panel;
   PeriodicThread timer;
-  player::FrameBuffers buffers;
-  player::DvrPlayerDeps d;
-  d.source = &folder;
-  d.decoders = &decoders;
-  d.output = &output;
-  d.panel = &panel;
-  d.timer = &timer;
-  d.buffers = &buffers;
+  player::EngineRig rig;
+  player::DvrPlayerDeps d = rig.Dvr(folder);
+  d.services.timer = &timer;
+  d.services.audioDecoder = nullptr;
+  d.services.waveOut = nullptr;
   player::CDvrPlayer player(d);
   player.Open(root, 2026, 1, 2, 3);
   player.GoToBegin();

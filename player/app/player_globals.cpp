@@ -30,29 +30,21 @@ class PlayerPlaybackImpl : public PlayerPlayback {
     database_.SetDecoderFormatCallback([this](const storage::DecoderInputFormat& f) {
       for (int ch = 0; ch < 16; ++ch) hddDecoders_.Open(ch, f.width, f.height);
     });
-    HddPlayerDeps h;
-    h.source = &diskSource_;
-    h.decoders = &hddDecoders_;
-    h.audioDecoder = &audio_;
-    h.output = &hddOutput_;
-    h.panel = &panel_;
-    h.timer = &hddTimer_;
-    h.waveOut = &context_.WaveOut();
-    h.buffers = &context_.Buffers();
-    h.soundOff = &context_.SoundOff();
-    h.tickCounter = &context_.TickCounter();
+    EngineServices shared = context_.SharedServices();
+    shared.audioDecoder = &audio_;
+    shared.panel = &panel_;
+    HddPlayerDeps h{&diskSource_, shared, &context_.TickCounter()};
+    h.services.decoders = &hddDecoders_;
+    h.services.output = &hddOutput_;
+    h.services.timer = &hddTimer_;
     hdd_ = std::make_unique<CHddPlayer>(h);
-    DvrPlayerDeps d;
-    d.source = &folderFiles_;
-    d.decoders = &dvrDecoders_;
-    d.audioDecoder = &audio_;
-    d.output = &dvrOutput_;
-    d.panel = &panel_;
-    d.timer = &dvrTimer_;
-    d.waveOut = &context_.WaveOut();
-    d.buffers = &context_.Buffers();
-    d.soundOff = &context_.SoundOff();
+    DvrPlayerDeps d{&folderFiles_, shared};
+    d.services.decoders = &dvrDecoders_;
+    d.services.output = &dvrOutput_;
+    d.services.timer = &dvrTimer_;
     dvr_ = std::make_unique<CDvrPlayer>(d);
+    context_.SetEngine(ActiveSource::RecorderDisk, hdd_.get());
+    context_.SetEngine(ActiveSource::RecordFolder, dvr_.get());
   }
   ~PlayerPlaybackImpl() override { StopAll(); }
 
@@ -66,20 +58,11 @@ class PlayerPlaybackImpl : public PlayerPlayback {
     hddOutput_.SetWindow(window);
     dvrOutput_.SetWindow(window);
   }
-  IVideoEngine* ActiveEngine() override {
-    switch (context_.Source()) {
-      case ActiveSource::RecorderDisk:
-        return hdd_.get();
-      case ActiveSource::RecordFolder:
-        return dvr_.get();
-      default:
-        return nullptr;
-    }
-  }
+  IVideoEngine* ActiveEngine() override { return context_.ActiveEngine(); }
   int SavedDisplayWidth() const override { return displayWidth_; }
   int SavedDisplayHeight() const override { return displayHeight_; }
   void StopAll() override {
-    context_.StopAll(hdd_.get(), dvr_.get(), [this] { database_.CloseDisk(); });
+    context_.StopAll([this] { database_.CloseDisk(); });
   }
 
  private:

@@ -80,16 +80,12 @@ void StampText(std::vector<uint8_t>& bgr, int width, int height, int x, int y, c
 
 ComposedView ComposeViewWithTime(PlayerPlayback& playback, ActiveSource source, uint32_t fillRgb) {
   ComposedView view;
-  view.ok = playback.Context().ComposeView(source, &playback.Hdd(), &playback.Dvr(), view.image, view.width,
-                                           view.height, fillRgb);
+  view.ok = playback.Context().ComposeView(source, view.image, view.width, view.height, fillRgb);
   if (!view.ok) return view;
-  IVideoEngine* engine = source == ActiveSource::RecorderDisk ? static_cast<IVideoEngine*>(&playback.Hdd())
-                                                              : static_cast<IVideoEngine*>(&playback.Dvr());
-  const CivilTime time = source == ActiveSource::RecorderDisk ? playback.Hdd().GetPlaybackTime()
-                                                              : CivilFromFileTime(playback.Dvr().Clock());
+  const IVideoEngine* engine = playback.Context().Engine(source);
   const TileRect tile0 =
       engine->Layout() == LayoutKind::One ? TileRect{0, 0, view.width, view.height} : engine->Tiles()[0];
-  StampText(view.image, view.width, view.height, tile0.left, tile0.top, FormatPanelTime(time));
+  StampText(view.image, view.width, view.height, tile0.left, tile0.top, FormatPanelTime(engine->ShownTime()));
   return view;
 }
 

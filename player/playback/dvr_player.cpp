@@ -10,7 +10,11 @@ namespace {
 constexpr size_t kPcmSecondBytes = 16000;
 }
 
-CDvrPlayer::CDvrPlayer(const DvrPlayerDeps& deps) : deps_(deps) {}
+CDvrPlayer::CDvrPlayer(const DvrPlayerDeps& deps)
+    : source_(deps.source), services_(deps.services), view_(deps.services.output, kEmptyColour) {
+  // No channel is selected before a folder is opened.
+  view_.Place(LayoutKind::Four, 0, -1);
+}
 
 CDvrPlayer::~CDvrPlayer() { StopTimer(); }
 
@@ -22,21 +26,21 @@ unsigned CDvrPlayer::PeriodForRate(float rate) {
 
 template <typename F>
 void CDvrPlayer::ForVisiblePresent(F f) const {
-  for (int p = pageStart_; p < pageStart_ + cells_; ++p) {
-    const int ch = p % kChannelCount;
+  for (int p = 0; p < view_.Cells(); ++p) {
+    const int ch = view_.ChannelAt(p);
     if (presence_[ch]) f(ch);
   }
 }
 
 FileTime64 CDvrPlayer::EarliestFirstTime() const {
   FileTime64 t = std::numeric_limits<FileTime64>::max();
-  ForVisiblePresent([&](int ch) { t = std::min(t, deps_.source->FirstTime(ch)); });
+  ForVisiblePresent([&](int ch) { t = std::min(t, source_->FirstTime(ch)); });
   return t;
 }
 
 FileTime64 CDvrPlayer::LatestLastTime() const {
   FileTime64 t = 0;
-  ForVisiblePresent([&](int ch) { t = std::max(t, deps_.source->LastTime(ch)); });
+  ForVisiblePresent([&](int ch) { t = std::max(t, source_->LastTime(ch)); });
   return t;
 }
 
@@ -50,14 +54,14 @@ FileTime64 CDvrPlayer::LatestFrameTime() const { return NextFrameTime(true); }
 
 void CDvrPlayer::ResetFrame(int ch) {
   frames_[ch] = PlayerFrame{};
-  frames_[ch].data = deps_.buffers->Compressed(ch);
+  frames_[ch].data = services_.buffers->Compressed(ch);
   frames_[ch].capacity = static_cast<uint32_t>(kCompressedFrameBytes);
 }
 
 void CDvrPlayer::CloseAll() {
   std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
   for (int ch = 0; ch < kChannelCount; ++ch) {
-    if (deps_.source) deps_.source->Close(ch);
+    if (source_) source_->Close(ch);
     presence_[ch] = false;
     pending_[ch] = false;
   }
@@ -65,7 +69,7 @@ void CDvrPlayer::CloseAll() {
 }
 
 bool CDvrPlayer::OpenChannel(int ch, const std::string& path) {
-  IRecordFolderSource& src = *deps_.source;
+  IRecordFolderSource& src = *source_;
   src.Close(ch);
   if (path.empty() || !src.Open(ch, path)) return false;
   ResetFrame(ch);
@@ -76,9 +80,9 @@ bool CDvrPlayer::OpenChannel(int ch, const std::string& path) {
     src.Close(ch);
     return false;
   }
-  if (deps_.decoders) {
-    deps_.decoders->Close(ch);
-    if (!deps_.decoders->Open(ch, f.width, f.height)) {
+  if (services_.decoders) {
+    services_.decoders->Close(ch);
+    if (!services_.decoders->Open(ch, f.width, f.height)) {
       src.Close(ch);
       return false;
     }
@@ -87,33 +91,26 @@ bool CDvrPlayer::OpenChannel(int ch, const std::string& path) {
 }
 
 bool CDvrPlayer::Open(const std::string& root, int year, int month, int day, int hour) {
-  if (!deps_.source || !deps_.buffers || !deps_.buffers->Ready()) return false;
+  if (!source_ || !services_.buffers || !services_.buffers->Ready()) return false;
   Pause();
   std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-  hasA_ = hasB_ = false;
-  segmentSet_ = false;
-  markerAOffset_ = 0;
-  if (deps_.panel) deps_.panel->ClearMarkers();
+  segment_.Reset(services_.panel);
   speed_ = 1.0f;
-  if (deps_.waveOut) deps_.waveOut->OpenIfChanged(CWaveOutPlayer::kMuLaw, 8000, 8);
+  if (services_.waveOut) services_.waveOut->OpenIfChanged(CWaveOutPlayer::kMuLaw, 8000, 8);
   CloseAll();
   root_ = root;
-  selected_ = -1;
-  pageStart_ = 0;
+  // The first channel found is selected and starts the page, in Sixteen too.
+  int first = -1;
   int count = 0;
   for (int ch = 0; ch < kChannelCount; ++ch) {
     presence_[ch] = OpenChannel(ch, BuildChannelHourPath(root, year, month, day, hour, ch));
     if (!presence_[ch]) continue;
     ++count;
     opened_ = true;
-    if (selected_ < 0) {
-      selected_ = ch;
-      pageStart_ = ch;
-    }
+    if (first < 0) first = ch;
   }
-  deps_.buffers->ResetDecoded();
-  layout_ = LayoutKind::Sixteen;
-  cells_ = 16;
+  services_.buffers->ResetDecoded();
+  view_.Place(LayoutKind::Sixteen, std::max(first, 0), first);
   if (opened_) {
     firstTime_ = EarliestFirstTime();
     lastTime_ = LatestLastTime();
@@ -121,16 +118,11 @@ bool CDvrPlayer::Open(const std::string& root, int year, int month, int day, int
   }
   ComputeTileRects();
   SeekLocked(0, true);
-  if (count == 1)
-    layout_ = LayoutKind::One;
-  else if (count <= 4)
-    layout_ = LayoutKind::Four;
-  else
-    layout_ = LayoutKind::Sixteen;
-  cells_ = CellCount(layout_);
+  const LayoutKind kind = count == 1 ? LayoutKind::One : count <= 4 ? LayoutKind::Four : LayoutKind::Sixteen;
+  view_.Place(kind, view_.PageStart(), view_.Selected());
   ComputeTileRects();
   if (!opened_) {
-    selected_ = 0;
+    view_.Place(kind, view_.PageStart(), 0);
     return false;
   }
   firstTime_ = EarliestFirstTime();
@@ -144,8 +136,7 @@ bool CDvrPlayer::SelectChannel(int channel) {
   const bool wasPlaying = playing_, wasReverse = reverse_;
   {
     std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-    pageStart_ = layout_ == LayoutKind::Sixteen ? 0 : channel;
-    selected_ = channel;
+    view_.SelectChannel(channel);
   }
   if (wasPlaying) {
     Pause();
@@ -162,10 +153,8 @@ void CDvrPlayer::SetLayout(LayoutKind kind) {
   const bool wasPlaying = playing_, wasReverse = reverse_;
   {
     std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-    cells_ = CellCount(kind);
-    pageStart_ = PageStartForLayout(kind, selected_);
     Pause();
-    layout_ = kind;
+    view_.SetLayout(kind);
     ComputeTileRects();
   }
   SeekToTime(0, true);
@@ -178,60 +167,32 @@ void CDvrPlayer::SetLayout(LayoutKind kind) {
 }
 
 void CDvrPlayer::ComputeTileRects() {
-  std::lock_guard<std::recursive_mutex> guard(drawLock_);
-  int w = 0, h = 0;
-  if (deps_.output && deps_.output->GetWindowSize(w, h)) {
-    windowWidth_ = w;
-    windowHeight_ = h;
-  }
-  tiles_ = player::ComputeTileRects(layout_, windowWidth_, windowHeight_);
+  std::lock_guard<std::recursive_mutex> guard(view_.DrawLock());
+  view_.ComputeTileRects();
 }
 
-int CDvrPlayer::DrawTile(int channel, const uint8_t* frame, int width, int height) {
-  if (!deps_.output) return 0;
-  std::lock_guard<std::recursive_mutex> guard(drawLock_);
-  const int t =
-      layout_ == LayoutKind::One ? (channel == selected_ ? 0 : -1) : TileOfChannel(channel, pageStart_, cells_);
-  if (t < 0) return 1;  // not on the page: nothing to draw
-  TileDraw tile;
-  tile.channel = channel;
-  tile.rect = layout_ == LayoutKind::One ? TileRect{0, 0, windowWidth_, windowHeight_} : tiles_[t];
-  if (frame && IsPlayableFrameSize(width, height)) {
-    tile.frame = frame;
-    tile.width = width;
-    tile.height = height;
-  }
-  tile.selected = channel == selected_;
-  tile.emptyColour = kEmptyColour;
-  return deps_.output->DrawTile(tile) ? 1 : 0;
+TilePicture CDvrPlayer::Picture(int ch) const {
+  if (ch < 0 || ch >= kChannelCount || !presence_[ch]) return {};
+  return {services_.buffers->Decoded(ch), frames_[ch].width, frames_[ch].height};
 }
 
 void CDvrPlayer::Repaint() {
   if (!opened_) return;
   std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-  auto paint = [this](int ch) {
-    if (presence_[ch])
-      DrawTile(ch, deps_.buffers->Decoded(ch), frames_[ch].width, frames_[ch].height);
-    else
-      DrawTile(ch, nullptr, 0, 0);
-  };
-  if (layout_ == LayoutKind::One) {
-    paint(selected_);
-    return;
-  }
-  for (int p = pageStart_; p < pageStart_ + cells_; ++p) paint(p % kChannelCount);
+  view_.Repaint([this](int ch) { return Picture(ch); });
 }
 
 void CDvrPlayer::DecodeAndDraw(int ch) {
   PlayerFrame& f = frames_[ch];
   // Record sizes come from the file: refuse what the buffers cannot hold.
   if (!IsPlayableFrameSize(f.width, f.height) || f.length > f.capacity) {
-    DrawTile(ch, nullptr, 0, 0);
+    DrawEmpty(ch);
     return;
   }
-  if (deps_.decoders)
-    deps_.decoders->Decode(ch, f.data, f.length, deps_.buffers->Decoded(ch), kDecodedFrameBytes, f.width, f.height);
-  DrawTile(ch, deps_.buffers->Decoded(ch), f.width, f.height);
+  if (services_.decoders)
+    services_.decoders->Decode(ch, f.data, f.length, services_.buffers->Decoded(ch), kDecodedFrameBytes, f.width,
+                               f.height);
+  view_.DrawTile(ch, services_.buffers->Decoded(ch), f.width, f.height);
 }
 
 void CDvrPlayer::SeekToTime(int64_t deltaMs, bool moveSlider) {
@@ -241,14 +202,14 @@ void CDvrPlayer::SeekToTime(int64_t deltaMs, bool moveSlider) {
 }
 
 void CDvrPlayer::SeekLocked(int64_t deltaMs, bool moveSlider) {
-  if (!deps_.source) return;
+  if (!source_) return;
   clock_ = FileTimeAddMs64(clock_, deltaMs);
-  for (int p = pageStart_; p < pageStart_ + cells_; ++p) {
-    const int ch = p % kChannelCount;
-    if (presence_[ch] && deps_.source->SeekToTime(ch, clock_, frames_[ch]))
+  for (int p = 0; p < view_.Cells(); ++p) {
+    const int ch = view_.ChannelAt(p);
+    if (presence_[ch] && source_->SeekToTime(ch, clock_, frames_[ch]))
       DecodeAndDraw(ch);
     else
-      DrawTile(ch, nullptr, 0, 0);
+      DrawEmpty(ch);
   }
   if (clock_ > lastTime_) clock_ = lastTime_;
   pending_.fill(false);
@@ -261,18 +222,18 @@ void CDvrPlayer::SeekToAbsolute(FileTime64 t, bool moveSlider) {
 }
 
 void CDvrPlayer::ArmTimer(float rate) {
-  if (!deps_.timer) return;
-  if (timerArmed_ && deps_.timer->IsRunning() && rate == rate_) return;
-  deps_.timer->Stop();
+  if (!services_.timer) return;
+  if (timerArmed_ && services_.timer->IsRunning() && rate == rate_) return;
+  services_.timer->Stop();
   rate_ = rate;
-  timerArmed_ = deps_.timer->Start(PeriodForRate(rate), 5, [this] { OnTick(); });
+  timerArmed_ = services_.timer->Start(PeriodForRate(rate), 5, [this] { OnTick(); });
 }
 
 void CDvrPlayer::Play() {
   if (!opened_) return;
   SeekToTime(0, true);
   const float rate = 2.0f * kFrameRateConstant * speed_;
-  if (!(timerArmed_ && deps_.timer && deps_.timer->IsRunning() && rate == rate_)) Pause();
+  if (!(timerArmed_ && services_.timer && services_.timer->IsRunning() && rate == rate_)) Pause();
   ArmTimer(rate);
   step_ = false;
   reverse_ = false;
@@ -282,7 +243,7 @@ void CDvrPlayer::Play() {
 void CDvrPlayer::PlayReverse() {
   if (!opened_) return;
   const float rate = 2.0f * kFrameRateConstant * speed_;
-  if (!(timerArmed_ && deps_.timer && deps_.timer->IsRunning() && rate == rate_)) Pause();
+  if (!(timerArmed_ && services_.timer && services_.timer->IsRunning() && rate == rate_)) Pause();
   ArmTimer(rate);
   step_ = false;
   reverse_ = true;
@@ -291,7 +252,7 @@ void CDvrPlayer::PlayReverse() {
 
 void CDvrPlayer::Pause() {
   playing_ = false;
-  if (deps_.waveOut) deps_.waveOut->Reset();
+  if (services_.waveOut) services_.waveOut->Reset();
 }
 
 void CDvrPlayer::StepForward() {
@@ -323,16 +284,16 @@ void CDvrPlayer::Slower() {
 }
 
 void CDvrPlayer::PlayAudioRecord(int ch) {
-  CWaveOutPlayer* wave = deps_.waveOut;
+  CWaveOutPlayer* wave = services_.waveOut;
   const PlayerFrame& f = frames_[ch];
   if (!wave || f.length > f.capacity || !f.data) return;
   if (f.codecTag == kCodecTagMuLaw) {
     wave->OpenIfChanged(CWaveOutPlayer::kMuLaw, 8000, 8);
     wave->Write(f.data, f.length);
   } else if (f.codecTag == storage::kCodecTagImaAdpcm) {
-    if (!deps_.audioDecoder) return;
-    uint8_t* out = deps_.buffers->AudioOutput();
-    const size_t produced = deps_.audioDecoder->DecodeSet(f.data, f.length, out, kAudioOutputBytes);
+    if (!services_.audioDecoder) return;
+    uint8_t* out = services_.buffers->AudioOutput();
+    const size_t produced = services_.audioDecoder->DecodeSet(f.data, f.length, out, kAudioOutputBytes);
     wave->OpenIfChanged(CWaveOutPlayer::kPcm, 16000, 4);
     if (produced >= kPcmSecondBytes) wave->Write(out, kPcmSecondBytes);
   } else {
@@ -344,8 +305,8 @@ void CDvrPlayer::PlayAudioRecord(int ch) {
 void CDvrPlayer::OnTick() {
   if (!playing_) return;
   std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-  if (!playing_ || !opened_ || !deps_.source) return;
-  IRecordFolderSource& src = *deps_.source;
+  if (!playing_ || !opened_ || !source_) return;
+  IRecordFolderSource& src = *source_;
   const bool reverse = reverse_;
   const float speed = speed_;
 
@@ -368,14 +329,14 @@ void CDvrPlayer::OnTick() {
 
   // Show phase.
   bool drew = false;
-  const bool soundOn = !deps_.soundOff || !deps_.soundOff->load();
+  const bool soundOn = !services_.soundOff || !services_.soundOff->load();
   ForVisiblePresent([&](int ch) {
     if (!pending_[ch]) return;
     const PlayerFrame& f = frames_[ch];
     if (!reverse) {
       if (f.time > clock_) return;
       if (f.type == kFrameAudio) {
-        if (!step_ && soundOn && speed == 1.0f && ch == selected_) PlayAudioRecord(ch);
+        if (!step_ && soundOn && speed == 1.0f && ch == view_.Selected()) PlayAudioRecord(ch);
       } else {
         DecodeAndDraw(ch);
         drew = true;
@@ -424,12 +385,12 @@ void CDvrPlayer::OnTick() {
     }
   }
 
-  if (segmentSet_) {
-    if (!reverse && clock_ > b_) {
+  if (segment_.IsSet()) {
+    if (!reverse && clock_ > segment_.B()) {
       const bool stepping = step_;
       GoToBegin();
       if (!stepping) Play();
-    } else if (reverse && clock_ < a_) {
+    } else if (reverse && clock_ < segment_.A()) {
       const bool stepping = step_;
       GoToEnd();
       if (!stepping) PlayReverse();
@@ -442,21 +403,21 @@ void CDvrPlayer::OnTick() {
 void CDvrPlayer::GoToBegin() {
   Pause();
   std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-  if (!opened_ || !deps_.source) return;
-  IRecordFolderSource& src = *deps_.source;
+  if (!opened_ || !source_) return;
+  IRecordFolderSource& src = *source_;
   ForVisiblePresent([&](int ch) {
-    if (segmentSet_)
-      src.SeekToTime(ch, a_, frames_[ch]);
+    if (segment_.IsSet())
+      src.SeekToTime(ch, segment_.A(), frames_[ch]);
     else
       src.ReadFirstRecord(ch, frames_[ch]);
   });
   clock_ = NextFrameTime(false);
-  for (int p = pageStart_; p < pageStart_ + cells_; ++p) {
-    const int ch = p % kChannelCount;
+  for (int p = 0; p < view_.Cells(); ++p) {
+    const int ch = view_.ChannelAt(p);
     if (presence_[ch] && FileTimeDiffMs64(src.FirstTime(ch), clock_) < 3000)
       DecodeAndDraw(ch);
     else
-      DrawTile(ch, nullptr, 0, 0);
+      DrawEmpty(ch);
   }
   pending_.fill(false);
   UpdateSlider(true);
@@ -466,21 +427,21 @@ void CDvrPlayer::GoToBegin() {
 void CDvrPlayer::GoToEnd() {
   Pause();
   std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-  if (!opened_ || !deps_.source) return;
-  IRecordFolderSource& src = *deps_.source;
+  if (!opened_ || !source_) return;
+  IRecordFolderSource& src = *source_;
   ForVisiblePresent([&](int ch) {
-    if (segmentSet_)
-      src.SeekToTime(ch, b_, frames_[ch]);
+    if (segment_.IsSet())
+      src.SeekToTime(ch, segment_.B(), frames_[ch]);
     else
       src.ReadLastRecord(ch, frames_[ch]);
   });
   clock_ = LatestFrameTime();
-  for (int p = pageStart_; p < pageStart_ + cells_; ++p) {
-    const int ch = p % kChannelCount;
+  for (int p = 0; p < view_.Cells(); ++p) {
+    const int ch = view_.ChannelAt(p);
     if (presence_[ch])
       DecodeAndDraw(ch);
     else
-      DrawTile(ch, nullptr, 0, 0);
+      DrawEmpty(ch);
   }
   pending_.fill(false);
   UpdateSlider(true);
@@ -489,76 +450,44 @@ void CDvrPlayer::GoToEnd() {
 
 void CDvrPlayer::ToggleSegment() {
   if (!opened_) return;
-  IPlayerPanel* panel = deps_.panel;
-  const int knob = panel ? panel->GetKnobOffset() : 0;
-  if (!hasA_) {
-    a_ = clock_;
-    hasA_ = true;
-    if (panel) panel->SetMarkerA(knob);
-    markerAOffset_ = knob;
-    segmentSet_ = false;
-  } else if (!hasB_) {
-    const int64_t d = FileTimeDiffMs64(clock_, a_);
-    if (d > 3000) {
-      b_ = clock_;
-      hasB_ = true;
-      if (panel) panel->SetMarkerB(knob);
-      segmentSet_ = true;
-    } else if (d < -3000) {
-      b_ = a_;
-      a_ = clock_;
-      hasB_ = true;
-      if (panel) {
-        panel->ClearMarkers();
-        panel->SetMarkerB(markerAOffset_);
-        panel->SetMarkerA(knob);
-      }
-      markerAOffset_ = knob;
-      segmentSet_ = true;
-    } else if (panel) {
-      panel->ShowTooltipLine(20);
-    }
-  } else {
-    hasA_ = hasB_ = false;
-    segmentSet_ = false;
-    markerAOffset_ = 0;
-    if (panel) panel->ClearMarkers();
-  }
+  IPlayerPanel* panel = services_.panel;
+  segment_.Toggle(
+      clock_, [](FileTime64 current, FileTime64 a) { return FileTimeDiffMs64(current, a); }, 3000, panel);
   if (panel) panel->DrawPositionKnob(lastSliderPosition_ < 0 ? 0 : lastSliderPosition_);
 }
 
 int64_t CDvrPlayer::Duration() {
-  if (!opened_ || !deps_.source) return 0;
+  if (!opened_ || !source_) return 0;
   firstTime_ = EarliestFirstTime();
   lastTime_ = LatestLastTime();
   return lastTime_ > firstTime_ ? FileTimeDiffMs64(lastTime_, firstTime_) : 0;
 }
 
 int64_t CDvrPlayer::Elapsed() {
-  if (!opened_ || !deps_.source) return 0;
+  if (!opened_ || !source_) return 0;
   const FileTime64 first = EarliestFirstTime();
   return clock_ > first ? FileTimeDiffMs64(clock_, first) : 0;
 }
 
 void CDvrPlayer::UpdateSlider(bool force) {
-  if (!deps_.panel) return;
+  if (!services_.panel) return;
   const int64_t d = Duration();
   if (d <= 0) return;
-  const int range = deps_.panel->SliderRange();
+  const int range = services_.panel->SliderRange();
   int position = static_cast<int>(static_cast<double>(Elapsed()) / static_cast<double>(d) * range);
   position = std::min(position, range);
   if (force || position != lastSliderPosition_) {
-    deps_.panel->DrawPositionKnob(position);
+    services_.panel->DrawPositionKnob(position);
     lastSliderPosition_ = position;
   }
 }
 
 void CDvrPlayer::DrawPanelText(bool force) {
   if (opened_ && clock_ < firstTime_) clock_ = firstTime_;
-  if (!deps_.panel) return;
+  if (!services_.panel) return;
   const float speed = speed_;
   if (!force && panelDrawn_ && clock_ == lastPanelClock_ && speed == lastPanelSpeed_) return;
-  deps_.panel->DrawTimeAndSpeed(CivilFromFileTime(clock_), speed);
+  services_.panel->DrawTimeAndSpeed(CivilFromFileTime(clock_), speed);
   lastPanelClock_ = clock_;
   lastPanelSpeed_ = speed;
   panelDrawn_ = true;
@@ -566,7 +495,7 @@ void CDvrPlayer::DrawPanelText(bool force) {
 
 void CDvrPlayer::StopTimer() {
   playing_ = false;
-  if (deps_.timer) deps_.timer->Stop();
+  if (services_.timer) services_.timer->Stop();
   timerArmed_ = false;
 }
 

@@ -7,24 +7,16 @@
 #include <mutex>
 #include <string>
 
-#include "player/playback/frame_buffers.h"
-#include "player/playback/playback_seams.h"
-#include "player/playback/video_engine.h"
+#include "player/playback/engine_services.h"
 #include "player/playback/record_folder_source.h"
-#include "player/playback/wave_out_player.h"
+#include "player/playback/segment_markers.h"
+#include "player/playback/video_engine.h"
 
 namespace player {
 
 struct DvrPlayerDeps {
   IRecordFolderSource* source = nullptr;
-  IChannelDecoders* decoders = nullptr;
-  IAudioBlockDecoder* audioDecoder = nullptr;
-  ITileOutput* output = nullptr;
-  IPlayerPanel* panel = nullptr;
-  IPlaybackTimer* timer = nullptr;
-  CWaveOutPlayer* waveOut = nullptr;
-  FrameBuffers* buffers = nullptr;
-  const std::atomic<bool>* soundOff = nullptr;
+  EngineServices services;
 };
 
 class CDvrPlayer : public IVideoEngine {
@@ -43,13 +35,12 @@ class CDvrPlayer : public IVideoEngine {
   void SetLayout(LayoutKind kind) override;
   void ComputeTileRects() override;
   void Repaint() override;
-  int DrawTile(int channel, const uint8_t* frame, int width, int height);
   void DrawPanelText(bool force);
   void SeekToTime(int64_t deltaMs, bool moveSlider);
   void SeekToAbsolute(FileTime64 t, bool moveSlider);
   void Play();
   void PlayReverse();
-  void Pause();
+  void Pause() override;
   void StepForward();
   void StepBackward();
   void Faster();
@@ -62,7 +53,7 @@ class CDvrPlayer : public IVideoEngine {
   int64_t Elapsed();
   void OnTick();
   void StopTimer();
-  void Shutdown();
+  void Shutdown() override;
   void CloseAll();
 
   bool IsPlaying() const { return playing_; }
@@ -71,26 +62,24 @@ class CDvrPlayer : public IVideoEngine {
   bool IsOpened() const override { return opened_; }
   bool IsExporting() const override { return exporting_; }
   void SetExporting(bool on) { exporting_ = on; }
-  bool SegmentSet() const { return segmentSet_; }
-  bool HasA() const { return hasA_; }
-  FileTime64 SegmentA() const { return a_; }
-  FileTime64 SegmentB() const { return b_; }
+  bool SegmentSet() const { return segment_.IsSet(); }
+  bool HasA() const { return segment_.HasA(); }
+  FileTime64 SegmentA() const { return segment_.A(); }
+  FileTime64 SegmentB() const { return segment_.B(); }
   FileTime64 Clock() const { return clock_; }
   FileTime64 FirstTime() const { return firstTime_; }
   FileTime64 LastTime() const { return lastTime_; }
   float Speed() const { return speed_; }
   float Rate() const { return rate_; }
-  LayoutKind Layout() const override { return layout_; }
-  int Cells() const override { return cells_; }
-  int PageStart() const override { return pageStart_; }
-  int Selected() const override { return selected_; }
+  const TileView& View() const override { return view_; }
   bool Present(int ch) const override { return ch >= 0 && ch < kChannelCount && presence_[ch]; }
+  // The decoded picture at the size of the channel's last record; nothing
+  // for a channel without a file.
+  TilePicture Picture(int ch) const override;
+  CivilTime ShownTime() const override { return CivilFromFileTime(clock_); }
   const PlayerFrame& LastFrame(int ch) const { return frames_[ch]; }
-  const TileRects& Tiles() const override { return tiles_; }
-  int WindowWidth() const { return windowWidth_; }
-  int WindowHeight() const { return windowHeight_; }
   const std::string& RootFolder() const { return root_; }
-  FrameBuffers& Buffers() { return *deps_.buffers; }
+  FrameBuffers& Buffers() { return *services_.buffers; }
   static unsigned PeriodForRate(float rate);
 
  private:
@@ -106,42 +95,32 @@ class CDvrPlayer : public IVideoEngine {
   FileTime64 NextFrameTime(bool reverse) const;
   FileTime64 LatestFrameTime() const;
   void ResetFrame(int channel);
+  void DrawEmpty(int channel) { view_.DrawTile(channel, nullptr, 0, 0); }
 
-  DvrPlayerDeps deps_;
-  std::recursive_mutex drawLock_;
+  IRecordFolderSource* source_;
+  EngineServices services_;
   std::recursive_mutex seekTickLock_;
+  TileView view_;
   std::string root_;
   std::atomic<bool> exporting_{false};
-  std::atomic<bool> segmentSet_{false};
+  SegmentMarkers<FileTime64> segment_;
   std::atomic<bool> playing_{false};
   std::atomic<bool> opened_{false};
   std::atomic<bool> reverse_{false};
   std::array<bool, kChannelCount> presence_{};
-  LayoutKind layout_ = LayoutKind::Four;
-  int windowWidth_ = 0;
-  int windowHeight_ = 0;
   std::atomic<float> speed_{1.0f};
-  TileRects tiles_{};
   std::array<PlayerFrame, kChannelCount> frames_{};
   FileTime64 clock_ = 0;
   FileTime64 firstTime_ = 0;
   FileTime64 lastTime_ = 0;
-  FileTime64 a_ = 0;
-  FileTime64 b_ = 0;
-  bool hasA_ = false;
-  bool hasB_ = false;
   float rate_ = 0.0f;
   bool timerArmed_ = false;
   std::array<bool, kChannelCount> pending_{};
   std::atomic<bool> step_{false};
-  int cells_ = 4;
-  int selected_ = -1;
-  int pageStart_ = 0;
   int lastSliderPosition_ = -1;
   FileTime64 lastPanelClock_ = 0;
   float lastPanelSpeed_ = 0.0f;
   bool panelDrawn_ = false;
-  int markerAOffset_ = 0;
 };
 
 }  // namespace player

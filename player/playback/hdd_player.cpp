@@ -10,11 +10,15 @@ constexpr size_t kPcmSecondBytes = 16000;
 constexpr size_t kPcmSetBytes = 16160;  // one set of 16 ADPCM blocks decoded
 }  // namespace
 
-CHddPlayer::CHddPlayer(const HddPlayerDeps& deps) : deps_(deps) {}
+CHddPlayer::CHddPlayer(const HddPlayerDeps& deps)
+    : source_(deps.source),
+      services_(deps.services),
+      tickCounter_(deps.tickCounter),
+      view_(deps.services.output, kEmptyColourDDraw) {}
 
 CHddPlayer::~CHddPlayer() { StopTimer(); }
 
-std::atomic<int>& CHddPlayer::TickCounter() { return deps_.tickCounter ? *deps_.tickCounter : ownTickCounter_; }
+std::atomic<int>& CHddPlayer::TickCounter() { return tickCounter_ ? *tickCounter_ : ownTickCounter_; }
 
 unsigned CHddPlayer::PeriodForRate(float rate) {
   if (!(rate > 0.0f) || !std::isfinite(rate)) return 1000u / static_cast<unsigned>(kDefaultFps);
@@ -23,10 +27,10 @@ unsigned CHddPlayer::PeriodForRate(float rate) {
 }
 
 int CHddPlayer::OpenEvent(int eventIndex) {
-  if (!deps_.source || !deps_.buffers || !deps_.buffers->Ready()) return 0;
+  if (!source_ || !services_.buffers || !services_.buffers->Ready()) return 0;
   Pause();
   std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-  IDiskEventSource& src = *deps_.source;
+  IDiskEventSource& src = *source_;
   opened_ = false;
   if (!src.SelectEvent(eventIndex)) return 0;
   if (src.DiskKind() == 3) {
@@ -46,25 +50,20 @@ int CHddPlayer::OpenEvent(int eventIndex) {
   if (halfRate_) fps_ = 12.5f;
   if (!(fps_ > 0.0f) || !std::isfinite(fps_)) fps_ = kDefaultFps;
   reverse_ = false;
-  a_ = b_ = -1;
-  segmentSet_ = false;
-  markerAOffset_ = 0;
-  if (deps_.panel) deps_.panel->ClearMarkers();
+  segment_.Reset(services_.panel);
 
-  layout_ = LayoutKind::Sixteen;
-  cells_ = 16;
-  pageStart_ = 0;
   int firstVideo = -1, firstAudio = -1;
   for (int ch = 0; ch < kChannelCount; ++ch) {
     presence_[ch] = src.HasVideo(ch) || src.HasAudio(ch);
     if (firstVideo < 0 && src.HasVideo(ch)) firstVideo = ch;
     if (firstAudio < 0 && src.HasAudio(ch)) firstAudio = ch;
   }
-  selected_ = firstVideo >= 0 ? firstVideo : 0;
-  if (firstAudio >= 0 && (firstVideo < 0 || firstAudio < firstVideo)) selected_ = firstAudio;
+  int selected = firstVideo >= 0 ? firstVideo : 0;
+  if (firstAudio >= 0 && (firstVideo < 0 || firstAudio < firstVideo)) selected = firstAudio;
+  view_.Place(LayoutKind::Sixteen, 0, selected);
   opened_ = true;
   speed_ = 1.0f;
-  if (deps_.waveOut) deps_.waveOut->OpenIfChanged(CWaveOutPlayer::kPcm, 16000, 4);
+  if (services_.waveOut) services_.waveOut->OpenIfChanged(CWaveOutPlayer::kPcm, 16000, 4);
   ComputeTileRects();
   return 1;
 }
@@ -74,8 +73,7 @@ bool CHddPlayer::SelectChannel(int channel) {
   const bool wasPlaying = playing_, wasReverse = reverse_;
   {
     std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-    pageStart_ = layout_ == LayoutKind::Sixteen ? 0 : channel;
-    selected_ = channel;
+    view_.SelectChannel(channel);
   }
   if (wasPlaying) {
     Pause();
@@ -98,9 +96,7 @@ void CHddPlayer::SetLayout(LayoutKind kind) {
   Pause();
   {
     std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-    cells_ = CellCount(kind);
-    pageStart_ = PageStartForLayout(kind, selected_);
-    layout_ = kind;
+    view_.SetLayout(kind);
     ComputeTileRects();
     SeekLocked(CurrentSecond(), true, true);
   }
@@ -114,11 +110,7 @@ void CHddPlayer::ResetLayout(LayoutKind kind) {
   Pause();
   {
     std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-    cells_ = CellCount(kind);
-    const PageAndSelection ps = ResetLayoutPage(kind, selected_);
-    pageStart_ = ps.pageStart;
-    selected_ = ps.selected;
-    layout_ = kind;
+    view_.ResetLayout(kind);
     ComputeTileRects();
     SeekLocked(CurrentSecond(), true, true);
   }
@@ -128,57 +120,32 @@ void CHddPlayer::ResetLayout(LayoutKind kind) {
 
 void CHddPlayer::ComputeTileRects() {
   std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-  int w = 0, h = 0;
-  if (deps_.output && deps_.output->GetWindowSize(w, h)) {
-    windowWidth_ = w;
-    windowHeight_ = h;
-  }
-  tiles_ = player::ComputeTileRects(layout_, windowWidth_, windowHeight_);
+  view_.ComputeTileRects();
+}
+
+TilePicture CHddPlayer::Picture(int ch) const {
+  if (!source_ || ch < 0 || ch >= kChannelCount || !source_->HasVideo(ch)) return {};
+  return {services_.buffers->Decoded(ch), source_->FrameWidth(ch), source_->FrameHeight(ch)};
 }
 
 void CHddPlayer::Repaint() {
-  if (!opened_ || !deps_.source) return;
+  if (!opened_ || !source_) return;
   std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-  for (int t = 0; t < cells_; ++t) {
-    const int ch = layout_ == LayoutKind::One ? selected_ : ChannelOfTile(t, pageStart_);
-    if (deps_.source->HasVideo(ch))
-      DrawTile(ch, deps_.buffers->Decoded(ch), deps_.source->FrameWidth(ch), deps_.source->FrameHeight(ch));
-    else
-      DrawTile(ch, nullptr, 0, 0);
-  }
+  view_.Repaint([this](int ch) { return Picture(ch); });
 }
 
-int CHddPlayer::DrawTile(int channel, const uint8_t* frame, int width, int height) {
-  if (!deps_.output) return 0;
-  std::lock_guard<std::recursive_mutex> guard(drawLock_);
-  // A channel that is not on the page is not drawn at all.
-  const int t =
-      layout_ == LayoutKind::One ? (channel == selected_ ? 0 : -1) : TileOfChannel(channel, pageStart_, cells_);
-  if (t < 0) return 1;
-  TileDraw tile;
-  tile.channel = channel;
-  tile.rect = layout_ == LayoutKind::One ? TileRect{0, 0, windowWidth_, windowHeight_} : tiles_[t];
-  // Sizes come from the disk: a picture larger than the buffers is drawn empty.
-  if (frame && IsPlayableFrameSize(width, height)) {
-    tile.frame = frame;
-    tile.width = width;
-    tile.height = height;
-  }
-  tile.selected = channel == selected_;
-  tile.emptyColour = useDirectDraw_ ? kEmptyColourDDraw : kEmptyColourGdi;
-  return deps_.output->DrawTile(tile) ? 1 : 0;
-}
+void CHddPlayer::SetUseDirectDraw(bool on) { view_.SetEmptyColour(on ? kEmptyColourDDraw : kEmptyColourGdi); }
 
 void CHddPlayer::DecodeAndMaybeDraw(int channel, const uint8_t* data, uint32_t length, bool draw) {
-  IDiskEventSource& src = *deps_.source;
+  IDiskEventSource& src = *source_;
   const int w = src.FrameWidth(channel), h = src.FrameHeight(channel);
   if (!IsPlayableFrameSize(w, h)) {
-    if (draw) DrawTile(channel, nullptr, 0, 0);
+    if (draw) DrawEmpty(channel);
     return;
   }
-  if (deps_.decoders)
-    deps_.decoders->Decode(channel, data, length, deps_.buffers->Decoded(channel), kDecodedFrameBytes, w, h);
-  if (draw) DrawTile(channel, deps_.buffers->Decoded(channel), w, h);
+  if (services_.decoders)
+    services_.decoders->Decode(channel, data, length, services_.buffers->Decoded(channel), kDecodedFrameBytes, w, h);
+  if (draw) view_.DrawTile(channel, services_.buffers->Decoded(channel), w, h);
 }
 
 bool CHddPlayer::SeekToSecond(int second, bool draw, bool moveSlider) {
@@ -187,28 +154,28 @@ bool CHddPlayer::SeekToSecond(int second, bool draw, bool moveSlider) {
 }
 
 bool CHddPlayer::SeekLocked(int second, bool draw, bool moveSlider) {
-  if (!opened_ || !deps_.source || second < 0) return false;
-  IDiskEventSource& src = *deps_.source;
+  if (!opened_ || !source_ || second < 0) return false;
+  IDiskEventSource& src = *source_;
   if (!src.SeekToSecond(second)) return false;
   TickCounter() = 0;
   src.ClearPendingFrames();
   for (int n = 0; n < kChannelCount; ++n) {
-    uint8_t* comp = deps_.buffers->Compressed(n);
+    uint8_t* comp = services_.buffers->Compressed(n);
     DiskFrameRead read;
     const int result = src.ReadFrame(n, comp, kCompressedFrameBytes, true, -1, nullptr, 0, read);
     if (result != 1) {
-      if (draw && OnPage(n)) DrawTile(n, nullptr, 0, 0);
+      if (draw && view_.OnPage(n)) DrawEmpty(n);
       continue;
     }
     // The frame belongs to the channel the reader reports, not to n.
     const int channel = (n / 4) * 4 + std::clamp(read.outChannel, 0, 3);
-    if (!OnPage(channel)) continue;
+    if (!view_.OnPage(channel)) continue;
     if (src.HasVideo(channel)) {
       // Key frames are decoded even when not drawn so that the following
       // frames decode on fresh references.
       DecodeAndMaybeDraw(channel, comp, std::min<uint32_t>(read.length, kCompressedFrameBytes), draw);
     } else if (draw) {
-      DrawTile(channel, nullptr, 0, 0);
+      DrawEmpty(channel);
     }
   }
   if (moveSlider) UpdateSlider(second, true);
@@ -222,15 +189,15 @@ float CHddPlayer::ForwardRate() const {
 }
 
 void CHddPlayer::ArmTimer(float rate, bool pauseAndReset) {
-  if (!deps_.timer) return;
-  if (timerArmed_ && deps_.timer->IsRunning() && rate == rate_) return;
+  if (!services_.timer) return;
+  if (timerArmed_ && services_.timer->IsRunning() && rate == rate_) return;
   if (pauseAndReset) {
     Pause();
     TickCounter() = 0;
   }
-  deps_.timer->Stop();
+  services_.timer->Stop();
   rate_ = rate;
-  timerArmed_ = deps_.timer->Start(PeriodForRate(rate), 10, [this] { OnTick(); });
+  timerArmed_ = services_.timer->Start(PeriodForRate(rate), 10, [this] { OnTick(); });
 }
 
 void CHddPlayer::Play() {
@@ -250,7 +217,7 @@ void CHddPlayer::PlayReverse() {
 void CHddPlayer::Pause() {
   playing_ = false;
   TickCounter() = 0;
-  if (deps_.waveOut) deps_.waveOut->Reset();
+  if (services_.waveOut) services_.waveOut->Reset();
 }
 
 void CHddPlayer::Faster() {
@@ -276,24 +243,24 @@ void CHddPlayer::Slower() {
 }
 
 void CHddPlayer::PlayAudio() {
-  IAudioBlockDecoder* dec = deps_.audioDecoder;
-  if (!dec || !deps_.waveOut) return;
-  uint8_t* in = deps_.buffers->AudioInput();
-  uint8_t* out = deps_.buffers->AudioOutput();
+  IAudioBlockDecoder* dec = services_.audioDecoder;
+  if (!dec || !services_.waveOut) return;
+  uint8_t* in = services_.buffers->AudioInput();
+  uint8_t* out = services_.buffers->AudioOutput();
   const size_t setIn = 16 * 255;
   size_t produced = dec->DecodeSet(in, setIn, out, kAudioOutputBytes);
   if (halfRate_ && produced >= kPcmSetBytes)
     produced = kPcmSetBytes + dec->DecodeSet(in + setIn, setIn, out + kPcmSetBytes, kAudioOutputBytes - kPcmSetBytes);
-  if (produced >= kPcmSecondBytes) deps_.waveOut->Write(out, kPcmSecondBytes);
+  if (produced >= kPcmSecondBytes) services_.waveOut->Write(out, kPcmSecondBytes);
   if (halfRate_ && produced >= kPcmSetBytes + kPcmSecondBytes)
-    deps_.waveOut->Write(out + kPcmSetBytes, kPcmSecondBytes);
+    services_.waveOut->Write(out + kPcmSetBytes, kPcmSecondBytes);
 }
 
 void CHddPlayer::OnTick() {
   if (!playing_) return;
   std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-  if (!playing_ || !opened_ || !deps_.source) return;
-  IDiskEventSource& src = *deps_.source;
+  if (!playing_ || !opened_ || !source_) return;
+  IDiskEventSource& src = *source_;
   ++TickCounter();
   if (reverse_) {
     const int s = CurrentSecond();
@@ -306,34 +273,34 @@ void CHddPlayer::OnTick() {
     lastFastSecond_ = s;
     if (!SeekLocked(target, true, true)) Pause();
   } else {
-    const bool soundOn = !deps_.soundOff || !deps_.soundOff->load();
-    const int audioCh = (speed_ == 1.0f && soundOn && src.HasAudio(selected_)) ? selected_ : -1;
+    const bool soundOn = !services_.soundOff || !services_.soundOff->load();
+    const int audioCh = (speed_ == 1.0f && soundOn && src.HasAudio(view_.Selected())) ? view_.Selected() : -1;
     for (int n = 0; n < kChannelCount; ++n) {
       const bool wantAudio = audioCh >= 0 && n / 4 == audioCh / 4;
-      uint8_t* comp = deps_.buffers->Compressed(n);
+      uint8_t* comp = services_.buffers->Compressed(n);
       DiskFrameRead read;
       const int result =
           src.ReadFrame(n, comp, kCompressedFrameBytes, false, wantAudio ? audioCh : -1,
-                        wantAudio ? deps_.buffers->AudioInput() : nullptr, wantAudio ? kAudioInputBytes : 0, read);
+                        wantAudio ? services_.buffers->AudioInput() : nullptr, wantAudio ? kAudioInputBytes : 0, read);
       if (result < 0) continue;  // no stream carries this channel
       if (result == 1 && wantAudio && read.audioValid) PlayAudio();
       if (result == 0) {
-        if (!segmentSet_) Pause();
+        if (!segment_.IsSet()) Pause();
         continue;
       }
       const int channel = (n / 4) * 4 + std::clamp(read.outChannel, 0, 3);
-      if (src.HasVideo(channel) && OnPage(channel))
+      if (src.HasVideo(channel) && view_.OnPage(channel))
         DecodeAndMaybeDraw(channel, comp, std::min<uint32_t>(read.length, kCompressedFrameBytes), true);
     }
   }
   const int s = CurrentSecond();
   DrawPanelText(false);
   UpdateSlider(s, false);
-  if (segmentSet_) {
-    if (s >= b_)
-      SeekLocked(a_, true, true);
-    else if (s < a_)
-      SeekLocked(b_, true, true);
+  if (segment_.IsSet()) {
+    if (s >= segment_.B())
+      SeekLocked(segment_.A(), true, true);
+    else if (s < segment_.A())
+      SeekLocked(segment_.B(), true, true);
   }
   if (static_cast<float>(TickCounter().load()) == fps_ * 10.0f) {
     TickCounter() = 0;
@@ -342,20 +309,20 @@ void CHddPlayer::OnTick() {
 }
 
 bool CHddPlayer::StepForward() {
-  if (!opened_ || !deps_.source) return false;
+  if (!opened_ || !source_) return false;
   Pause();
   std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
-  IDiskEventSource& src = *deps_.source;
+  IDiskEventSource& src = *source_;
   for (int pass = 0; pass < 30; ++pass) {
     bool drew = false;
     for (int n = 0; n < kChannelCount; ++n) {
-      uint8_t* comp = deps_.buffers->Compressed(n);
+      uint8_t* comp = services_.buffers->Compressed(n);
       DiskFrameRead read;
       const int result = src.ReadFrame(n, comp, kCompressedFrameBytes, false, -1, nullptr, 0, read);
       if (result < 0) continue;
       if (result == 0) return false;
       const int channel = (n / 4) * 4 + std::clamp(read.outChannel, 0, 3);
-      if (src.HasVideo(channel) && OnPage(channel)) {
+      if (src.HasVideo(channel) && view_.OnPage(channel)) {
         DecodeAndMaybeDraw(channel, comp, std::min<uint32_t>(read.length, kCompressedFrameBytes), true);
         drew = true;
       }
@@ -377,66 +344,37 @@ void CHddPlayer::StepBackward() {
 
 void CHddPlayer::GoToBegin() {
   Pause();
-  SeekToSecond(segmentSet_ ? a_ : 0, true, true);
+  SeekToSecond(segment_.IsSet() ? segment_.A() : 0, true, true);
 }
 
 void CHddPlayer::GoToEnd() {
   Pause();
-  SeekToSecond(segmentSet_ ? b_ : EventLength() - 1, true, true);
+  SeekToSecond(segment_.IsSet() ? segment_.B() : EventLength() - 1, true, true);
 }
 
 void CHddPlayer::ToggleSegment() {
   if (!opened_) return;
-  IPlayerPanel* panel = deps_.panel;
-  const int knob = panel ? panel->GetKnobOffset() : 0;
-  if (a_ < 0) {
-    a_ = CurrentSecond();
-    if (panel) panel->SetMarkerA(knob);
-    markerAOffset_ = knob;
-    segmentSet_ = false;
-  } else if (b_ < 0) {
-    const int current = CurrentSecond();
-    // Index seconds of a half-rate event hold two seconds of recording.
-    const int d = (current - a_) * (halfRate_ ? 2 : 1);
-    if (d > 3) {
-      b_ = current;
-      if (panel) panel->SetMarkerB(knob);
-      segmentSet_ = true;
-    } else if (d < -3) {
-      b_ = a_;
-      a_ = current;
-      if (panel) {
-        panel->ClearMarkers();
-        panel->SetMarkerB(markerAOffset_);
-        panel->SetMarkerA(knob);
-      }
-      markerAOffset_ = knob;
-      segmentSet_ = true;
-    } else if (panel) {
-      panel->ShowTooltipLine(20);
-    }
-  } else {
-    a_ = b_ = -1;
-    segmentSet_ = false;
-    markerAOffset_ = 0;
-    if (panel) panel->ClearMarkers();
-  }
+  IPlayerPanel* panel = services_.panel;
+  // Index seconds of a half-rate event hold two seconds of recording.
+  const int64_t scale = halfRate_ ? 2 : 1;
+  segment_.Toggle(
+      CurrentSecond(), [scale](int current, int a) { return (current - a) * scale; }, 3, panel);
   if (panel) panel->DrawPositionKnob(lastSliderPosition_ < 0 ? 0 : lastSliderPosition_);
 }
 
 int CHddPlayer::CurrentSecond() const {
-  if (!deps_.source) return 0;
-  return deps_.source->CurrentSecond(std::clamp(selected_, 0, kChannelCount - 1) / 4);
+  if (!source_) return 0;
+  return source_->CurrentSecond(std::clamp(view_.Selected(), 0, kChannelCount - 1) / 4);
 }
 
-int CHddPlayer::EventLength() const { return deps_.source ? deps_.source->EventLength() : 0; }
+int CHddPlayer::EventLength() const { return source_ ? source_->EventLength() : 0; }
 
 CivilTime CHddPlayer::GetPlaybackTime() const {
-  if (!deps_.source) return {};
+  if (!source_) return {};
   const int index = CurrentSecond();
   // A half-rate index second holds two seconds of recording.
   int64_t wall = static_cast<int64_t>(index) * (halfRate_ ? 2 : 1);
-  if (const int32_t* gaps = deps_.source->SegmentGaps()) {
+  if (const int32_t* gaps = source_->SegmentGaps()) {
     const int pairs = std::min(gaps[0] - 1, 900);
     // Continuation lengths are counted in index seconds, like `index`.
     for (int k = pairs; k >= 1; --k) {
@@ -446,41 +384,41 @@ CivilTime CHddPlayer::GetPlaybackTime() const {
       }
     }
   }
-  const FileTime64 start = FileTimeFromCivil(deps_.source->EventStartTime());
+  const FileTime64 start = FileTimeFromCivil(source_->EventStartTime());
   return CivilFromFileTime(FileTimeAddMs64(start, wall * 1000));
 }
 
 CivilTime CHddPlayer::GetSegmentStartTime() const {
-  if (!deps_.source) return {};
-  const FileTime64 start = FileTimeFromCivil(deps_.source->EventStartTime());
-  const int64_t a = std::max(a_, 0) * static_cast<int64_t>(halfRate_ ? 2 : 1);
+  if (!source_) return {};
+  const FileTime64 start = FileTimeFromCivil(source_->EventStartTime());
+  const int64_t a = std::max(SegmentA(), 0) * static_cast<int64_t>(halfRate_ ? 2 : 1);
   return CivilFromFileTime(FileTimeAddMs64(start, a * 1000));
 }
 
 void CHddPlayer::DrawPanelText(bool force) {
-  if (!deps_.panel) return;
+  if (!services_.panel) return;
   const int s = CurrentSecond();
   const float speed = speed_;
   if (!force && s == lastPanelSecond_ && speed == lastPanelSpeed_ && !halfRate_) return;
-  deps_.panel->DrawTimeAndSpeed(GetPlaybackTime(), speed);
+  services_.panel->DrawTimeAndSpeed(GetPlaybackTime(), speed);
   lastPanelSecond_ = s;
   lastPanelSpeed_ = speed;
 }
 
 void CHddPlayer::UpdateSlider(int second, bool force) {
-  if (!deps_.panel) return;
+  if (!services_.panel) return;
   int length = EventLength() - 1;
   if (EventLength() < 2) length = 1;
-  const int position = static_cast<int>(static_cast<int64_t>(second) * deps_.panel->SliderRange() / length);
+  const int position = static_cast<int>(static_cast<int64_t>(second) * services_.panel->SliderRange() / length);
   if (force || position != lastSliderPosition_) {
-    deps_.panel->DrawPositionKnob(position);
+    services_.panel->DrawPositionKnob(position);
     lastSliderPosition_ = position;
   }
 }
 
 void CHddPlayer::StopTimer() {
   playing_ = false;
-  if (deps_.timer) deps_.timer->Stop();
+  if (services_.timer) services_.timer->Stop();
   timerArmed_ = false;
 }
 
@@ -489,13 +427,6 @@ void CHddPlayer::Shutdown() {
   // Waits for a tick, seek or step in progress to finish.
   std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
   opened_ = false;
-}
-
-void CHddPlayer::FrameSize(int ch, int& width, int& height) const {
-  width = height = 0;
-  if (!deps_.source || ch < 0 || ch >= kChannelCount || !deps_.source->HasVideo(ch)) return;
-  width = deps_.source->FrameWidth(ch);
-  height = deps_.source->FrameHeight(ch);
 }
 
 }  // namespace player

@@ -7,10 +7,9 @@
 #include <mutex>
 
 #include "player/playback/disk_event_source.h"
-#include "player/playback/frame_buffers.h"
-#include "player/playback/playback_seams.h"
+#include "player/playback/engine_services.h"
+#include "player/playback/segment_markers.h"
 #include "player/playback/video_engine.h"
-#include "player/playback/wave_out_player.h"
 
 namespace player {
 
@@ -21,15 +20,8 @@ namespace player {
 
 struct HddPlayerDeps {
   IDiskEventSource* source = nullptr;
-  IChannelDecoders* decoders = nullptr;
-  IAudioBlockDecoder* audioDecoder = nullptr;
-  ITileOutput* output = nullptr;
-  IPlayerPanel* panel = nullptr;
-  IPlaybackTimer* timer = nullptr;
-  CWaveOutPlayer* waveOut = nullptr;
-  FrameBuffers* buffers = nullptr;
-  const std::atomic<bool>* soundOff = nullptr;  // null: sound on
-  std::atomic<int>* tickCounter = nullptr;      // the context's counter; null: own
+  EngineServices services;
+  std::atomic<int>* tickCounter = nullptr;  // the context's counter; null: own
 };
 
 class CHddPlayer : public IVideoEngine {
@@ -50,11 +42,10 @@ class CHddPlayer : public IVideoEngine {
   void ResetLayout(LayoutKind kind);
   void ComputeTileRects() override;
   void Repaint() override;
-  int DrawTile(int channel, const uint8_t* frame, int width, int height);
   bool SeekToSecond(int second, bool draw, bool moveSlider);
   void Play();
   void PlayReverse();
-  void Pause();
+  void Pause() override;
   bool StepForward();
   void StepBackward();
   void Faster();
@@ -73,32 +64,31 @@ class CHddPlayer : public IVideoEngine {
   // Stops the timer and waits until no tick runs; then closing the disk or
   // the wave-out player is safe.
   void StopTimer();
-  void Shutdown();
+  void Shutdown() override;
 
   bool IsPlaying() const { return playing_; }
   bool IsReverse() const { return reverse_; }
   bool IsOpened() const override { return opened_; }
   bool IsExporting() const override { return exporting_; }
   void SetExporting(bool on) { exporting_ = on; }
-  bool SegmentSet() const { return segmentSet_; }
-  int SegmentA() const { return a_; }
-  int SegmentB() const { return b_; }
+  bool SegmentSet() const { return segment_.IsSet(); }
+  // -1 when unset.
+  int SegmentA() const { return segment_.HasA() ? segment_.A() : -1; }
+  int SegmentB() const { return segment_.HasB() ? segment_.B() : -1; }
   float Speed() const { return speed_; }
   float Fps() const { return fps_; }
   float Rate() const { return rate_; }
   bool HalfRate() const { return halfRate_; }
-  LayoutKind Layout() const override { return layout_; }
-  int Cells() const override { return cells_; }
-  int PageStart() const override { return pageStart_; }
-  int Selected() const override { return selected_; }
+  const TileView& View() const override { return view_; }
   bool Present(int ch) const override { return ch >= 0 && ch < kChannelCount && presence_[ch]; }
-  const TileRects& Tiles() const override { return tiles_; }
-  int WindowWidth() const { return windowWidth_; }
-  int WindowHeight() const { return windowHeight_; }
-  // Picture size of a channel as the disk reports it (0 x 0 when unknown).
-  void FrameSize(int ch, int& width, int& height) const;
-  void SetUseDirectDraw(bool on) { useDirectDraw_ = on; }
-  FrameBuffers& Buffers() { return *deps_.buffers; }
+  // The decoded picture at the size the disk reports; nothing for a channel
+  // without video.
+  TilePicture Picture(int ch) const override;
+  CivilTime ShownTime() const override { return GetPlaybackTime(); }
+  // DirectDraw output (the default) and GDI output fill empty tiles with
+  // different colours.
+  void SetUseDirectDraw(bool on);
+  FrameBuffers& Buffers() { return *services_.buffers; }
   // Timer period for a rate, never 0.
   static unsigned PeriodForRate(float rate);
 
@@ -109,34 +99,25 @@ class CHddPlayer : public IVideoEngine {
   void ResumeAs(bool wasPlaying, bool wasReverse);
   void DecodeAndMaybeDraw(int channel, const uint8_t* data, uint32_t length, bool draw);
   void PlayAudio();
-  bool OnPage(int channel) const { return TileOfChannel(channel, pageStart_, cells_) >= 0; }
+  void DrawEmpty(int channel) { view_.DrawTile(channel, nullptr, 0, 0); }
   std::atomic<int>& TickCounter();
 
-  HddPlayerDeps deps_;
-  std::recursive_mutex drawLock_;
+  IDiskEventSource* source_;
+  EngineServices services_;
+  std::atomic<int>* tickCounter_;
   std::recursive_mutex seekTickLock_;
-  TileRects tiles_{};
+  TileView view_;
   std::atomic<float> speed_{1.0f};
   float rate_ = 0.0f;
   float fps_ = kDefaultFps;
   std::atomic<bool> exporting_{false};
-  std::atomic<bool> segmentSet_{false};
+  SegmentMarkers<int> segment_;
   std::atomic<bool> playing_{false};
   std::atomic<bool> opened_{false};
   std::atomic<bool> reverse_{false};
   std::array<bool, kChannelCount> presence_{};
   bool halfRate_ = false;
-  LayoutKind layout_ = LayoutKind::Four;
   bool timerArmed_ = false;
-  int windowWidth_ = 0;
-  int windowHeight_ = 0;
-  int a_ = -1;
-  int b_ = -1;
-  bool useDirectDraw_ = true;
-  int selected_ = 0;
-  int pageStart_ = 0;
-  int cells_ = 4;
-  int markerAOffset_ = 0;
   int lastReverseSecond_ = -1;
   int lastFastSecond_ = -1;
   int lastSliderPosition_ = -1;

@@ -2,52 +2,63 @@
 
 #include <new>
 
-#include "player/playback/dvr_player.h"
-#include "player/playback/hdd_player.h"
-
 namespace player {
 
 CPlaybackContext::CPlaybackContext(std::unique_ptr<IWaveOutDevice> waveDevice) : waveOut_(std::move(waveDevice)) {}
 
-void CPlaybackContext::StopAll(CHddPlayer* hdd, CDvrPlayer* dvr, const std::function<void()>& closeDisk) {
-  if (hdd) hdd->Pause();
-  if (dvr) dvr->Pause();
-  if (hdd) hdd->Shutdown();
-  if (dvr) dvr->Shutdown();
+void CPlaybackContext::SetEngine(ActiveSource source, IVideoEngine* engine) {
+  if (source == ActiveSource::RecorderDisk)
+    diskEngine_ = engine;
+  else if (source == ActiveSource::RecordFolder)
+    folderEngine_ = engine;
+}
+
+IVideoEngine* CPlaybackContext::Engine(ActiveSource source) const {
+  switch (source) {
+    case ActiveSource::RecorderDisk:
+      return diskEngine_;
+    case ActiveSource::RecordFolder:
+      return folderEngine_;
+    default:
+      return nullptr;
+  }
+}
+
+EngineServices CPlaybackContext::SharedServices() {
+  EngineServices s;
+  s.waveOut = &waveOut_;
+  s.buffers = &buffers_;
+  s.soundOff = &soundOff_;
+  return s;
+}
+
+void CPlaybackContext::StopAll(const std::function<void()>& closeDisk) {
+  IVideoEngine* const engines[] = {diskEngine_, folderEngine_};
+  for (IVideoEngine* e : engines)
+    if (e) e->Pause();
+  for (IVideoEngine* e : engines)
+    if (e) e->Shutdown();
   waveOut_.Close();
   if (closeDisk) closeDisk();
 }
 
-bool CPlaybackContext::ComposeView(ActiveSource source, CHddPlayer* hdd, CDvrPlayer* dvr, std::vector<uint8_t>& image,
-                                   int& width, int& height, uint32_t fillRgb) {
+bool CPlaybackContext::ComposeView(ActiveSource source, std::vector<uint8_t>& image, int& width, int& height,
+                                   uint32_t fillRgb) {
+  const IVideoEngine* engine = Engine(source);
+  if (!engine || !engine->IsOpened()) return false;
   ComposeInput in;
-  if (source == ActiveSource::RecorderDisk && hdd && hdd->IsOpened()) {
-    in.width = hdd->WindowWidth();
-    in.height = hdd->WindowHeight();
-    in.layout = hdd->Layout();
-    in.pageStart = hdd->Layout() == LayoutKind::One ? hdd->Selected() : hdd->PageStart();
-    in.cells = hdd->Cells();
-    in.tiles = hdd->Tiles();
-    for (int ch = 0; ch < kChannelCount; ++ch) {
-      in.frames[ch] = hdd->Buffers().Decoded(ch);
-      hdd->FrameSize(ch, in.frameWidth[ch], in.frameHeight[ch]);
-    }
-  } else if (source == ActiveSource::RecordFolder && dvr && dvr->IsOpened()) {
-    in.width = dvr->WindowWidth();
-    in.height = dvr->WindowHeight();
-    in.layout = dvr->Layout();
-    in.pageStart = dvr->Layout() == LayoutKind::One ? dvr->Selected() : dvr->PageStart();
-    in.cells = dvr->Cells();
-    in.tiles = dvr->Tiles();
-    for (int ch = 0; ch < kChannelCount; ++ch) {
-      // A channel without a frame read yet keeps the fill colour.
-      if (!dvr->Present(ch)) continue;
-      in.frames[ch] = dvr->Buffers().Decoded(ch);
-      in.frameWidth[ch] = dvr->LastFrame(ch).width;
-      in.frameHeight[ch] = dvr->LastFrame(ch).height;
-    }
-  } else {
-    return false;
+  in.width = engine->WindowWidth();
+  in.height = engine->WindowHeight();
+  in.layout = engine->Layout();
+  in.pageStart = engine->Layout() == LayoutKind::One ? engine->Selected() : engine->PageStart();
+  in.cells = engine->Cells();
+  in.tiles = engine->Tiles();
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    // A channel without a picture keeps the fill colour.
+    const TilePicture picture = engine->Picture(ch);
+    in.frames[ch] = picture.frame;
+    in.frameWidth[ch] = picture.width;
+    in.frameHeight[ch] = picture.height;
   }
   if (in.width <= 0 || in.height <= 0) return false;
   try {

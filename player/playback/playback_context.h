@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "player/playback/compose_view.h"
+#include "player/playback/engine_services.h"
 #include "player/playback/frame_buffers.h"
+#include "player/playback/video_engine.h"
 #include "player/playback/wave_out_player.h"
 
 namespace player {
-
-class CHddPlayer;
-class CDvrPlayer;
 
 class CPlaybackContext {
  public:
@@ -27,14 +26,24 @@ class CPlaybackContext {
   bool Ready() const { return buffers_.Ready(); }
   void ResetDecodedBuffers() { buffers_.ResetDecoded(); }
 
-  // Stops both engines: timers first, then each engine's lock is taken (no
-  // tick runs any more) before wave-out and the disk are closed.
-  void StopAll(CHddPlayer* hdd, CDvrPlayer* dvr, const std::function<void()>& closeDisk);
+  // The engine that plays `source` (RecorderDisk or RecordFolder); the
+  // program registers both once. Unknown sources have none.
+  void SetEngine(ActiveSource source, IVideoEngine* engine);
+  IVideoEngine* Engine(ActiveSource source) const;
+  IVideoEngine* ActiveEngine() const { return Engine(Source()); }
+
+  // The part of the engines' services the context owns: wave-out, frame
+  // buffers and the sound-off flag.
+  EngineServices SharedServices();
+
+  // Stops every registered engine: each is paused, then its timer stopped
+  // and its lock taken (no tick runs any more), before wave-out and the disk
+  // are closed.
+  void StopAll(const std::function<void()>& closeDisk);
 
   // Writes the visible tiles of the engine of `source` into `image`.
   // Returns false (image unwritten) for an unknown source or a failure.
-  bool ComposeView(ActiveSource source, CHddPlayer* hdd, CDvrPlayer* dvr, std::vector<uint8_t>& image, int& width,
-                   int& height, uint32_t fillRgb);
+  bool ComposeView(ActiveSource source, std::vector<uint8_t>& image, int& width, int& height, uint32_t fillRgb);
 
   FrameBuffers& Buffers() { return buffers_; }
   CWaveOutPlayer& WaveOut() { return waveOut_; }
@@ -53,6 +62,8 @@ class CPlaybackContext {
   std::atomic<bool> soundOff_{false};
   std::atomic<bool> fullScreen_{false};
   std::atomic<int> tickCounter_{0};
+  IVideoEngine* diskEngine_ = nullptr;
+  IVideoEngine* folderEngine_ = nullptr;
 };
 
 }  // namespace player

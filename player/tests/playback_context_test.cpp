@@ -4,7 +4,7 @@
 #include "player/playback/dvr_player.h"
 #include "player/playback/hdd_player.h"
 #include "player/playback/playback_context.h"
-#include "player/tests/player_fakes.h"
+#include "player/testing/engine_rig.h"
 #include "player/shared/yuy2_convert.h"
 
 namespace player {
@@ -82,58 +82,82 @@ TEST(PlaybackContext, StopAllWhileBothEnginesTick) {
   auto dev = std::make_shared<RecordingWaveDevice::State>();
   CPlaybackContext ctx(std::make_unique<RecordingWaveDevice>(dev));
   ASSERT_TRUE(ctx.Ready());
+  EngineRig rig(kVolHeaderBytes);
   FakeDisk disk;
   disk.seconds = 1000;
   disk.audio[0] = true;
-  FakeDecoders decoders(29);
-  FakeAudioDecoder audio;
-  FakeOutput output;
-  FakePanel panel;
   ThreadTimer hddTimer, dvrTimer;
-  HddPlayerDeps hd;
-  hd.source = &disk;
-  hd.decoders = &decoders;
-  hd.audioDecoder = &audio;
-  hd.output = &output;
-  hd.panel = &panel;
-  hd.timer = &hddTimer;
-  hd.waveOut = &ctx.WaveOut();
-  hd.buffers = &ctx.Buffers();
-  hd.soundOff = &ctx.SoundOff();
-  hd.tickCounter = &ctx.TickCounter();
+  HddPlayerDeps hd = rig.Hdd(disk, ctx);
+  hd.services.timer = &hddTimer;
   CHddPlayer hdd(hd);
   FakeFolder folder;
   folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, 0), 0);
   for (int i = 0; i < 1000; ++i) folder.Add(0, i % 25 ? kFrameVideo : kFrameKeyVideo, 1000000000ULL + i * 400000ULL);
-  DvrPlayerDeps dd;
-  dd.source = &folder;
-  dd.decoders = &decoders;
-  dd.output = &output;
-  dd.panel = &panel;
-  dd.timer = &dvrTimer;
-  dd.waveOut = &ctx.WaveOut();
-  dd.buffers = &ctx.Buffers();
+  DvrPlayerDeps dd = rig.Dvr(folder, ctx);
+  dd.services.timer = &dvrTimer;
   CDvrPlayer dvr(dd);
+  ctx.SetEngine(ActiveSource::RecorderDisk, &hdd);
+  ctx.SetEngine(ActiveSource::RecordFolder, &dvr);
   ASSERT_EQ(hdd.OpenEvent(0), 1);
   ASSERT_TRUE(dvr.Open("R", 2026, 1, 2, 3));
   hdd.Play();
   dvr.Play();
   while (hddTimer.ticks < 5 || dvrTimer.ticks < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   bool diskClosed = false;
-  ctx.StopAll(&hdd, &dvr, [&] { diskClosed = true; });
+  ctx.StopAll([&] { diskClosed = true; });
   EXPECT_TRUE(diskClosed);
   EXPECT_FALSE(ctx.WaveOut().IsOpen());
   EXPECT_FALSE(hddTimer.IsRunning());
   EXPECT_FALSE(dvrTimer.IsRunning());
+  EXPECT_FALSE(hdd.IsOpened());
   EXPECT_FALSE(folder.open[0]);
+}
+
+TEST(PlaybackContext, ComposeViewTakesThePageOfTheRegisteredEngine) {
+  CPlaybackContext ctx(nullptr);
+  ASSERT_TRUE(ctx.Ready());
+  EngineRig rig;
+  rig.output.width = 80;
+  rig.output.height = 60;
+  FakeFolder folder;
+  for (int ch = 0; ch < 7; ++ch) {  // channel 7 has no file
+    folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, ch), ch);
+    folder.Add(ch, kFrameKeyVideo, 1000000000ULL);
+  }
+  CDvrPlayer dvr(rig.Dvr(folder, ctx));
+  ctx.SetEngine(ActiveSource::RecordFolder, &dvr);
+  ASSERT_TRUE(dvr.Open("R", 2026, 1, 2, 3));
+  dvr.SelectChannel(5);
+  dvr.SetLayout(LayoutKind::Four);
+  ASSERT_EQ(dvr.PageStart(), 4);
+  for (int ch = 0; ch < 16; ++ch)
+    FillYuy2(ctx.Buffers().Decoded(ch), 352, 288, static_cast<uint8_t>(16 + ch * 10), 128, 128);
+
+  std::vector<uint8_t> image;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ctx.ComposeView(ActiveSource::RecordFolder, image, w, h, 0x050505));
+  ASSERT_EQ(w, 80);
+  ASSERT_EQ(h, 60);
+  auto blue = [&](int x, int y) { return image[(y * 80 + x) * 3]; };
+  EXPECT_EQ(blue(10, 10), Yuy2PixelToBgr(16 + 40, 128, 128).b);  // tile 0: channel 4
+  EXPECT_EQ(blue(70, 10), Yuy2PixelToBgr(16 + 50, 128, 128).b);  // tile 1: channel 5
+  EXPECT_EQ(blue(70, 50), 0x05);                                 // tile 3: channel 7, no file
+  EXPECT_FALSE(ctx.ComposeView(ActiveSource::RecorderDisk, image, w, h, 0));
 }
 
 TEST(PlaybackContext, ComposeViewOfNoSourceFails) {
   CPlaybackContext ctx(nullptr);
   std::vector<uint8_t> image;
   int w = 0, h = 0;
-  EXPECT_FALSE(ctx.ComposeView(ActiveSource::None, nullptr, nullptr, image, w, h, 0));
-  EXPECT_FALSE(ctx.ComposeView(ActiveSource::Reserved, nullptr, nullptr, image, w, h, 0));
+  EXPECT_FALSE(ctx.ComposeView(ActiveSource::None, image, w, h, 0));
+  EXPECT_FALSE(ctx.ComposeView(ActiveSource::Reserved, image, w, h, 0));
+  // A registered engine that has opened nothing composes nothing either.
+  EngineRig rig;
+  FakeFolder folder;
+  CDvrPlayer dvr(rig.Dvr(folder, ctx));
+  ctx.SetEngine(ActiveSource::RecordFolder, &dvr);
+  EXPECT_FALSE(ctx.ComposeView(ActiveSource::RecordFolder, image, w, h, 0));
+  EXPECT_TRUE(image.empty());
 }
 
 }  // namespace

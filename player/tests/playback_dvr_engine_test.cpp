@@ -2,7 +2,7 @@
 
 #include "player/playback/dvr_player.h"
 #include "storage/dvr_paths.h"
-#include "player/tests/player_fakes.h"
+#include "player/testing/engine_rig.h"
 
 namespace player {
 
@@ -10,34 +10,12 @@ namespace {
 
 constexpr FileTime64 kSecond = 10000000;
 
-struct DvrFixture : ::testing::Test {
+struct DvrFixture : ::testing::Test, EngineRig {
   FakeFolder folder;
-  FakeDecoders decoders{0};
-  FakeAudioDecoder audio;
-  FakeOutput output;
-  FakePanel panel;
-  FakeTimer timer;
-  std::shared_ptr<RecordingWaveDevice::State> dev = std::make_shared<RecordingWaveDevice::State>();
-  CWaveOutPlayer wave{std::make_unique<RecordingWaveDevice>(dev)};
-  FrameBuffers buffers;
-  std::atomic<bool> soundOff{false};
-  std::unique_ptr<CDvrPlayer> player;
+  std::unique_ptr<CDvrPlayer> player = std::make_unique<CDvrPlayer>(Dvr(folder));
   const std::string root = "D:\\backup";
   const FileTime64 t0 = FileTimeFromCivil({2026, 5, 6, 14, 0, 0});
 
-  DvrFixture() {
-    DvrPlayerDeps d;
-    d.source = &folder;
-    d.decoders = &decoders;
-    d.audioDecoder = &audio;
-    d.output = &output;
-    d.panel = &panel;
-    d.timer = &timer;
-    d.waveOut = &wave;
-    d.buffers = &buffers;
-    d.soundOff = &soundOff;
-    player = std::make_unique<CDvrPlayer>(d);
-  }
   void AddChannel(int ch) { folder.AddFile(BuildChannelHourPath(root, 2026, 5, 6, 14, ch), ch); }
   // A channel with a key frame every second and 25 frames a second for `seconds`.
   void AddVideo(int ch, int seconds, FileTime64 start) {
@@ -47,11 +25,6 @@ struct DvrFixture : ::testing::Test {
         folder.Add(ch, f == 0 ? kFrameKeyVideo : kFrameVideo, start + s * kSecond + f * 400000);
   }
   bool Open() { return player->Open(root, 2026, 5, 6, 14); }
-  size_t PlayedBytes() const {
-    size_t n = 0;
-    for (auto& b : dev->played) n += b.size();
-    return n;
-  }
 };
 
 TEST_F(DvrFixture, PathsOfTheHourFiles) {
@@ -174,11 +147,11 @@ TEST_F(DvrFixture, AudioOnlyForTheSelectedChannelAtNormalSpeed) {
   timer.Fire(40);  // 640 ms
   // Channel 0 is selected: its six 8,000-byte mu-law records fill six buffers.
   EXPECT_EQ(PlayedBytes(), 48000u);
-  EXPECT_EQ(dev->format.formatTag, 7);
-  for (auto& b : dev->played) EXPECT_EQ(b[1], 0x00);  // the tag of channel 0 is 0xD000xxxx
-  for (auto& b : dev->played) EXPECT_EQ(b[2], 0x00);
+  EXPECT_EQ(device->format.formatTag, 7);
+  for (auto& b : device->played) EXPECT_EQ(b[1], 0x00);  // the tag of channel 0 is 0xD000xxxx
+  for (auto& b : device->played) EXPECT_EQ(b[2], 0x00);
 
-  dev->played.clear();
+  device->played.clear();
   player->GoToBegin();
   player->Faster();
   player->Play();
@@ -195,7 +168,7 @@ TEST_F(DvrFixture, ImaAdpcmAudioSwitchesToPcm) {
   player->GoToBegin();
   player->Play();
   timer.Fire(3);
-  EXPECT_EQ(dev->format.formatTag, 1);
+  EXPECT_EQ(device->format.formatTag, 1);
   EXPECT_EQ(PlayedBytes(), 16000u);
 }
 
@@ -281,14 +254,8 @@ TEST_F(DvrFixture, OversizedRecordsAreNotDecoded) {
 TEST_F(DvrFixture, ShutdownWhileATimerThreadTicks) {
   ThreadTimer realTimer;
   AddVideo(0, 30, t0);
-  DvrPlayerDeps d;
-  d.source = &folder;
-  d.decoders = &decoders;
-  d.output = &output;
-  d.panel = &panel;
-  d.timer = &realTimer;
-  d.waveOut = &wave;
-  d.buffers = &buffers;
+  DvrPlayerDeps d = Dvr(folder);
+  d.services.timer = &realTimer;
   CDvrPlayer p(d);
   ASSERT_TRUE(p.Open(root, 2026, 5, 6, 14));
   p.Play();
@@ -309,10 +276,10 @@ TEST(DvrEngineWithoutTimer, TicksStillAdvanceTheClockBySixteenMilliseconds) {
   folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, 0), 0);
   for (int i = 0; i < 50; ++i) folder.Add(0, i % 25 ? kFrameVideo : kFrameKeyVideo, 1000000000ULL + i * 400000ULL);
   FrameBuffers buffers;
-  DvrPlayerDeps d;
-  d.source = &folder;
-  d.buffers = &buffers;
-  CDvrPlayer player(d);
+  // Nothing but the source and the buffers: no timer, output or decoders.
+  EngineServices services;
+  services.buffers = &buffers;
+  CDvrPlayer player(DvrPlayerDeps{&folder, services});
   ASSERT_TRUE(player.Open("R", 2026, 1, 2, 3));
   player.Play();
   const FileTime64 before = player.Clock();

@@ -1,49 +1,22 @@
 #include <gtest/gtest.h>
 
 #include "player/playback/hdd_player.h"
-#include "player/tests/player_fakes.h"
+#include "player/testing/engine_rig.h"
 
 namespace player {
 
 namespace {
 
-struct HddFixture : ::testing::Test {
+struct HddFixture : ::testing::Test, EngineRig {
   FakeDisk disk;
-  FakeDecoders decoders{29};
-  FakeAudioDecoder audio;
-  FakeOutput output;
-  FakePanel panel;
-  FakeTimer timer;
-  std::shared_ptr<RecordingWaveDevice::State> dev = std::make_shared<RecordingWaveDevice::State>();
-  CWaveOutPlayer wave{std::make_unique<RecordingWaveDevice>(dev)};
-  FrameBuffers buffers;
-  std::atomic<bool> soundOff{false};
-  std::atomic<int> ticks{0};
   std::unique_ptr<CHddPlayer> player;
 
-  void Make() {
-    HddPlayerDeps d;
-    d.source = &disk;
-    d.decoders = &decoders;
-    d.audioDecoder = &audio;
-    d.output = &output;
-    d.panel = &panel;
-    d.timer = &timer;
-    d.waveOut = &wave;
-    d.buffers = &buffers;
-    d.soundOff = &soundOff;
-    d.tickCounter = &ticks;
-    player = std::make_unique<CHddPlayer>(d);
-  }
+  HddFixture() : EngineRig(kVolHeaderBytes) {}
+  void Make() { player = std::make_unique<CHddPlayer>(Hdd(disk)); }
   void Open() {
     Make();
     ASSERT_EQ(player->OpenEvent(0), 1);
     player->SeekToSecond(0, true, true);
-  }
-  size_t PlayedBytes() const {
-    size_t n = 0;
-    for (auto& b : dev->played) n += b.size();
-    return n;
   }
 };
 
@@ -120,7 +93,7 @@ TEST_F(HddFixture, AudioOnlyForTheSelectedChannelAtNormalSpeed) {
   // one VOP per channel, with one second of audio.
   timer.Fire(3);
   EXPECT_EQ(PlayedBytes(), 48000u);
-  for (auto& b : dev->played) EXPECT_EQ(b[0], 0x45);  // channel 5's audio
+  for (auto& b : device->played) EXPECT_EQ(b[0], 0x45);  // channel 5's audio
   auto before = PlayedBytes();
   soundOff = true;
   timer.Fire(2);
@@ -356,14 +329,8 @@ TEST_F(HddFixture, StepBackwardGoesOneSecondBack) {
 TEST_F(HddFixture, ShutdownWhileATimerThreadTicks) {
   ThreadTimer realTimer;
   disk.seconds = 1000;
-  HddPlayerDeps d;
-  d.source = &disk;
-  d.decoders = &decoders;
-  d.output = &output;
-  d.panel = &panel;
-  d.timer = &realTimer;
-  d.waveOut = &wave;
-  d.buffers = &buffers;
+  HddPlayerDeps d = Hdd(disk);
+  d.services.timer = &realTimer;
   CHddPlayer p(d);
   ASSERT_EQ(p.OpenEvent(0), 1);
   p.Play();

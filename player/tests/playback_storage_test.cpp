@@ -9,7 +9,7 @@
 #include "fixtures/disk_image_builder.h"
 #include "fixtures/dvr_folder_builder.h"
 #include "player/playback/hdd_player.h"
-#include "player/tests/player_fakes.h"
+#include "player/testing/engine_rig.h"
 #include "storage/dvr_paths.h"
 #include "storage/file_time.h"
 #include "player/playback/storage_sources.h"
@@ -68,30 +68,23 @@ fixtures::BuiltDvrFolder MakeFolder(const std::string& root, const std::vector<i
   return folder;
 }
 
-struct FolderFixture : ::testing::Test {
-  RecordFolderFiles files;
-  CapturingDecoders decoders;
-  ImaAdpcmSetDecoder audio;
-  FakeOutput output;
-  FakePanel panel;
-  FakeTimer timer;
-  std::shared_ptr<RecordingWaveDevice::State> dev = std::make_shared<RecordingWaveDevice::State>();
-  CWaveOutPlayer wave{std::make_unique<RecordingWaveDevice>(dev)};
-  FrameBuffers buffers;
-  std::unique_ptr<CDvrPlayer> player;
-
-  FolderFixture() {
-    DvrPlayerDeps d;
-    d.source = &files;
-    d.decoders = &decoders;
-    d.audioDecoder = &audio;
-    d.output = &output;
-    d.panel = &panel;
-    d.timer = &timer;
-    d.waveOut = &wave;
-    d.buffers = &buffers;
-    player = std::make_unique<CDvrPlayer>(d);
+// The engines with the storage library's sources, the real IMA ADPCM
+// decoder and decoders that capture what they are given.
+struct StorageRig : EngineRig {
+  CapturingDecoders capturing;
+  ImaAdpcmSetDecoder adpcm;
+  EngineServices Services() {
+    EngineServices s = EngineRig::Services();
+    s.decoders = &capturing;
+    s.audioDecoder = &adpcm;
+    return s;
   }
+};
+
+struct FolderFixture : ::testing::Test, StorageRig {
+  RecordFolderFiles files;
+  CapturingDecoders& decoders = capturing;
+  std::unique_ptr<CDvrPlayer> player = std::make_unique<CDvrPlayer>(DvrPlayerDeps{&files, Services()});
 
   void PlayThrough(const std::vector<int>& channels, LayoutKind expectedLayout) {
     const std::string root = Scratch("folder_" + std::to_string(channels.size()));
@@ -130,10 +123,8 @@ struct FolderFixture : ::testing::Test {
 TEST_F(FolderFixture, FourViewPlaysEveryFrameIntoItsTile) {
   PlayThrough({0, 1, 2, 3}, LayoutKind::Four);
   // Three seconds of the selected channel's IMA ADPCM audio at 16,000 bytes a second.
-  size_t bytes = 0;
-  for (auto& b : dev->played) bytes += b.size();
-  EXPECT_EQ(bytes, 48000u);
-  EXPECT_EQ(dev->format.formatTag, 1);
+  EXPECT_EQ(PlayedBytes(), 48000u);
+  EXPECT_EQ(device->format.formatTag, 1);
 }
 
 TEST_F(FolderFixture, SixteenViewPlaysEveryFrameIntoItsTile) {
@@ -213,24 +204,10 @@ TEST_P(DiskFixture, PlaysEveryChannelsFramesInOrder) {
   storage::CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(7));
   DiskDatabaseSource source(db);
-  CapturingDecoders decoders;
-  ImaAdpcmSetDecoder audio;
-  FakeOutput output;
-  FakePanel panel;
-  FakeTimer timer;
-  auto dev = std::make_shared<RecordingWaveDevice::State>();
-  CWaveOutPlayer wave(std::make_unique<RecordingWaveDevice>(dev));
-  FrameBuffers buffers;
-  HddPlayerDeps d;
-  d.source = &source;
-  d.decoders = &decoders;
-  d.audioDecoder = &audio;
-  d.output = &output;
-  d.panel = &panel;
-  d.timer = &timer;
-  d.waveOut = &wave;
-  d.buffers = &buffers;
-  CHddPlayer player(d);
+  StorageRig rig;
+  CapturingDecoders& decoders = rig.capturing;
+  FakeTimer& timer = rig.timer;
+  CHddPlayer player(HddPlayerDeps{&source, rig.Services(), nullptr});
   ASSERT_EQ(player.OpenEvent(0), 1);
   ASSERT_TRUE(player.SeekToSecond(0, true, true));
   player.Play();
@@ -262,9 +239,7 @@ TEST_P(DiskFixture, PlaysEveryChannelsFramesInOrder) {
   // Audio of the selected channel: one second for each second entered after
   // the seek to second 0 (the seek itself reads no audio).
   ASSERT_TRUE(db.HasAudio(player.Selected()));
-  size_t bytes = 0;
-  for (auto& b : dev->played) bytes += b.size();
-  EXPECT_EQ(bytes, 32000u);
+  EXPECT_EQ(rig.PlayedBytes(), 32000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DiskFixture, ::testing::Values(1, 2, 3));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "player/playback/dvr_player.h"
-#include "player/tests/player_fakes.h"
+#include "player/testing/engine_rig.h"
 #include "player/playback/video_window_logic.h"
 
 namespace player {
@@ -9,12 +9,8 @@ namespace player {
 namespace {
 
 struct VideoWindowFixture : ::testing::Test {
+  EngineRig rig;
   FakeFolder folder;
-  FakeDecoders decoders;
-  FakeOutput output;
-  FakePanel panel;
-  FakeTimer timer;
-  FrameBuffers buffers;
   std::unique_ptr<CDvrPlayer> player;
   VideoWindowLogic window;
 
@@ -23,14 +19,7 @@ struct VideoWindowFixture : ::testing::Test {
       folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, ch), ch);
       folder.Add(ch, kFrameKeyVideo, 1000000000ULL);
     }
-    DvrPlayerDeps d;
-    d.source = &folder;
-    d.decoders = &decoders;
-    d.output = &output;
-    d.panel = &panel;
-    d.timer = &timer;
-    d.buffers = &buffers;
-    player = std::make_unique<CDvrPlayer>(d);
+    player = std::make_unique<CDvrPlayer>(rig.Dvr(folder));
     EXPECT_TRUE(player->Open("R", 2026, 1, 2, 3));
   }
   // Centre of tile t of the current page.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "player/tests/player_fakes.h"
+#include "player/testing/engine_fakes.h"
 #include "player/playback/wave_out_player.h"
 
 namespace player {

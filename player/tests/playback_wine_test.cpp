@@ -17,7 +17,7 @@
 #include "fixtures/dvr_folder_builder.h"
 #include "player/playback/win32/mm_playback_timer.h"
 #include "player/playback/playback_context.h"
-#include "player/tests/player_fakes.h"
+#include "player/testing/engine_rig.h"
 #include "player/app/speed_panel.h"
 #include "storage/dvr_paths.h"
 #include "player/playback/storage_sources.h"
@@ -171,19 +171,18 @@ struct FolderPlayback : WineFixture {
   std::unique_ptr<CDvrPlayer> player;
 
   FolderPlayback() {
-    DvrPlayerDeps d;
-    d.source = &files;
-    d.decoders = &decoders;
-    d.audioDecoder = &audio;
-    d.output = &counting;
-    d.panel = &panel;
-    d.timer = &timer;
-    d.waveOut = &context.WaveOut();
-    d.buffers = &context.Buffers();
-    d.soundOff = &context.SoundOff();
-    player = std::make_unique<CDvrPlayer>(d);
+    // Video for Windows decoders, DirectDraw tiles and the multimedia timer
+    // on the context's wave-out and buffers.
+    EngineServices services = context.SharedServices();
+    services.decoders = &decoders;
+    services.audioDecoder = &audio;
+    services.output = &counting;
+    services.panel = &panel;
+    services.timer = &timer;
+    player = std::make_unique<CDvrPlayer>(DvrPlayerDeps{&files, services});
+    context.SetEngine(ActiveSource::RecordFolder, player.get());
   }
-  ~FolderPlayback() override { context.StopAll(nullptr, player.get(), nullptr); }
+  ~FolderPlayback() override { context.StopAll(nullptr); }
 
   std::string MakeFolder(const std::string& name, int channels, int seconds) {
     fixtures::DvrFolderSpec spec;
@@ -267,7 +266,7 @@ TEST_F(FolderPlayback, StopAllWhileTicking) {
   ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
   player->Play();
   Pump(300);
-  context.StopAll(nullptr, player.get(), nullptr);
+  context.StopAll(nullptr);
   EXPECT_FALSE(timer.IsRunning());
   EXPECT_FALSE(player->IsOpened());
   EXPECT_FALSE(context.WaveOut().IsOpen());
@@ -285,19 +284,8 @@ TEST(VideoWndWine, DoubleClickZoomsAndNotifiesTheParent) {
     folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, ch), ch);
     folder.Add(ch, kFrameKeyVideo, 1000000000ULL);
   }
-  FakeDecoders decoders;
-  FakeOutput output;
-  FakePanel panel;
-  FakeTimer timer;
-  FrameBuffers buffers;
-  DvrPlayerDeps d;
-  d.source = &folder;
-  d.decoders = &decoders;
-  d.output = &output;
-  d.panel = &panel;
-  d.timer = &timer;
-  d.buffers = &buffers;
-  CDvrPlayer player(d);
+  EngineRig rig;
+  CDvrPlayer player(rig.Dvr(folder));
   ASSERT_TRUE(player.Open("R", 2026, 1, 2, 3));
   ASSERT_EQ(player.Layout(), LayoutKind::Four);
 

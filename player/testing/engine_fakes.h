@@ -98,6 +98,7 @@ struct DrawnTile {
   bool withFrame;
   bool selected;
   uint32_t tag;  // first 4 bytes of the picture
+  uint32_t emptyColour;
 };
 
 class FakeOutput : public ITileOutput {
@@ -111,7 +112,7 @@ class FakeOutput : public ITileOutput {
     std::lock_guard<std::mutex> g(m);
     uint32_t tag = 0;
     if (t.frame) std::memcpy(&tag, t.frame, 4);
-    draws.push_back({t.channel, t.rect, t.frame != nullptr, t.selected, tag});
+    draws.push_back({t.channel, t.rect, t.frame != nullptr, t.selected, tag, t.emptyColour});
     return true;
   }
   std::vector<DrawnTile> Take() {
