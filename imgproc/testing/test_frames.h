@@ -51,6 +51,9 @@ class TestFrame {
   TestPlane& Y() { return y_; }
   TestPlane& U() { return u_; }
   TestPlane& V() { return v_; }
+  const TestPlane& Y() const { return y_; }
+  const TestPlane& U() const { return u_; }
+  const TestPlane& V() const { return v_; }
   void FillRandom(std::mt19937& rng);
   std::vector<uint8_t> Bytes() const;
   bool GuardsIntact() const;
