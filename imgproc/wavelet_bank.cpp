@@ -1,5 +1,6 @@
 #include "imgproc/wavelet_bank.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace imgproc {
@@ -9,6 +10,13 @@ namespace {
 using Lanes4 = CWaveletBank::Lanes4;
 constexpr int kLanes = 4;
 constexpr int kMargin = 4;  // samples of extension on either side
+
+// `count` Lanes4 of scratch space on a 16-byte boundary.
+Lanes4* AlignedScratch(std::vector<float>& scratch, size_t count) {
+  scratch.resize(count * kLanes + kLanes);
+  const auto address = reinterpret_cast<uintptr_t>(scratch.data());
+  return reinterpret_cast<Lanes4*>((address + 15) & ~static_cast<uintptr_t>(15));
+}
 
 template <typename V>
 V Load(const float* p) {
@@ -136,11 +144,11 @@ void InverseLine(float* base, ptrdiff_t step, int n, V* lowExt, V* highExt, V* o
 // Rows of a region four at a time: the four rows are interleaved into lanes,
 // transformed as one signal of Lanes4 and written back.
 template <bool kForward>
-void TransformRows(float* work, ptrdiff_t stride, int width, int height, std::vector<Lanes4>& scratch) {
+void TransformRows(float* work, ptrdiff_t stride, int width, int height, std::vector<float>& scratch) {
   const size_t span = static_cast<size_t>(width + 2 * kMargin);
-  scratch.resize(span * 4);
-  float* lanes = reinterpret_cast<float*>(scratch.data());
-  Lanes4* ext = scratch.data() + span;
+  Lanes4* base = AlignedScratch(scratch, span * 4);
+  float* lanes = reinterpret_cast<float*>(base);
+  Lanes4* ext = base + span;
   Lanes4* ext2 = ext + span;
   Lanes4* out = ext2 + span;
   int r = 0;
@@ -169,10 +177,9 @@ void TransformRows(float* work, ptrdiff_t stride, int width, int height, std::ve
 }
 
 template <bool kForward>
-void TransformColumns(float* work, ptrdiff_t stride, int width, int height, std::vector<Lanes4>& scratch) {
+void TransformColumns(float* work, ptrdiff_t stride, int width, int height, std::vector<float>& scratch) {
   const size_t span = static_cast<size_t>(height + 2 * kMargin);
-  scratch.resize(span * 3);
-  Lanes4* ext = scratch.data();
+  Lanes4* ext = AlignedScratch(scratch, span * 3);
   Lanes4* ext2 = ext + span;
   Lanes4* out = ext2 + span;
   int c = 0;
@@ -183,7 +190,7 @@ void TransformColumns(float* work, ptrdiff_t stride, int width, int height, std:
       InverseLine<Lanes4>(work + c, stride, height, ext, ext2, out);
     }
   }
-  float* one = reinterpret_cast<float*>(scratch.data());
+  float* one = reinterpret_cast<float*>(ext);
   for (; c < width; ++c) {
     if (kForward) {
       ForwardLine<float>(work + c, stride, height, one, one + span);

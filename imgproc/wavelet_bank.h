@@ -36,7 +36,7 @@ class CWaveletBank {
   typedef float Lanes4 __attribute__((vector_size(16)));
 
  private:
-  std::vector<Lanes4> scratch_;
+  std::vector<float> scratch_;  // lines of Lanes4, aligned by hand (malloc may give only 8 bytes)
 };
 
 }  // namespace imgproc
