@@ -25,25 +25,27 @@ int FloorDiv100(int a) {
   return (a % 100 != 0 && a < 0) ? q - 1 : q;
 }
 
-// floor((v - 128) * scale / 100) in 16-bit lanes: t = (v - 128) * scale lies in
-// -25600..25400, so t + 25600 fits an unsigned lane; its quotient by 100 is
-// estimated with a multiply-high (at most one too small) and corrected by the remainder.
-__m128i ScaleWords(__m128i v, __m128i scale, __m128i baseMinus256) {
-  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(v, _mm_set1_epi16(128)), scale), _mm_set1_epi16(25600));
-  __m128i q = _mm_mulhi_epu16(t, _mm_set1_epi16(655));
-  const __m128i r = _mm_sub_epi16(t, _mm_mullo_epi16(q, _mm_set1_epi16(100)));
-  q = _mm_sub_epi16(q, _mm_cmpgt_epi16(r, _mm_set1_epi16(99)));
+// base + floor((v - 128) * scale / 100) in 16-bit lanes. t = v * scale +
+// 25600 - 128 * scale is (v - 128) * scale + 25600, which lies in 0..51000 and
+// so fits an unsigned lane; floor(t / 100) = floor((t >> 2) / 25), and for
+// t >> 2 up to 12750 that quotient is the multiply-high by 20972 shifted
+// right by 3 (checked for every t). The result, base - 256 + that quotient,
+// is saturated to 0..255 when packed.
+__m128i ScaleWords(__m128i v, __m128i scale, __m128i offset, __m128i baseMinus256) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, scale), offset);
+  const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(_mm_srli_epi16(t, 2), _mm_set1_epi16(20972)), 3);
   return _mm_add_epi16(q, baseMinus256);
 }
 
 void ScaleAroundGreySse2(uint8_t* p, int n, int base, int scale) {
   const __m128i zero = _mm_setzero_si128(), s = _mm_set1_epi16(static_cast<int16_t>(scale));
+  const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(25600 - 128 * scale));
   const __m128i b = _mm_set1_epi16(static_cast<int16_t>(base - 256));
   int x = 0;
   for (; x + 16 <= n; x += 16) {
     const __m128i v = Load(p + x);
-    const __m128i lo = ScaleWords(_mm_unpacklo_epi8(v, zero), s, b);
-    const __m128i hi = ScaleWords(_mm_unpackhi_epi8(v, zero), s, b);
+    const __m128i lo = ScaleWords(_mm_unpacklo_epi8(v, zero), s, offset, b);
+    const __m128i hi = ScaleWords(_mm_unpackhi_epi8(v, zero), s, offset, b);
     Store(p + x, _mm_packus_epi16(lo, hi));
   }
   for (; x < n; ++x) p[x] = ClampByte(base + FloorDiv100((p[x] - 128) * scale));
