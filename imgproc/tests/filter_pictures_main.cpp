@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> original{std::istreambuf_iterator<char>(in), {}};
   const size_t lumaSize = static_cast<size_t>(w) * h;
   if (original.size() < 2 * lumaSize) {
-    std::cerr << "input holds " << original.size() << " bytes, a " << w << " x " << h << " frame needs "
-              << 2 * lumaSize << "\n";
+    std::cerr << "input holds " << original.size() << " bytes, a " << w << " x " << h << " frame needs " << 2 * lumaSize
+              << "\n";
     return 1;
   }
   const CColorEngine colour;
