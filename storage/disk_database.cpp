@@ -1,6 +1,7 @@
 #include "storage/disk_database.h"
 
 #include <algorithm>
+#include <new>
 #include <cstdio>
 #include <cstring>
 
@@ -138,16 +139,30 @@ bool CDiskDatabase::ReadDirectory(uint64_t directorySector, uint32_t first, uint
   return true;
 }
 
-bool CDiskDatabase::OpenDisk(int driveNumber) { return OpenPass(driveNumber, true); }
+bool CDiskDatabase::OpenDisk(int driveNumber) {
+  openError_.clear();
+  try {
+    return OpenPass(driveNumber, true);
+  } catch (const std::bad_alloc&) {
+    // A directory of millions of entries does not fit a 32-bit process.
+    CloseDisk();
+    openError_ = "not enough memory for the disk's directory";
+    return false;
+  }
+}
 
 bool CDiskDatabase::OpenPass(int driveNumber, bool mayRepairHeader) {
   CloseDisk();
   lastProgressText_.clear();
   const bool opened = options_.access == DiskAccess::ReadOnly ? OpenReadOnly(driveNumber) : Open(driveNumber);
-  if (!opened) return false;
+  if (!opened) {
+    openError_ = "the disk cannot be opened";
+    return false;
+  }
   kind_ = ReadDiskSignature();
   uint8_t sector0[kSectorBytes];
   if (kind_ == kNotRecorderDisk || !ReadSectorsExact(0, 1, sector0)) {
+    openError_ = kind_ == kNotRecorderDisk ? "not a recorder disk" : "the disk header cannot be read";
     CloseDisk();
     return false;
   }
@@ -156,6 +171,7 @@ bool CDiskDatabase::OpenPass(int driveNumber, bool mayRepairHeader) {
   if (kind_ == kDiskKind3) {
     header3_ = ParseDiskHeader3(sector0);
     if (!IsUsableHeader3(header3_)) {
+      openError_ = "the disk header is damaged";
       CloseDisk();
       return false;
     }
@@ -175,6 +191,7 @@ bool CDiskDatabase::OpenPass(int driveNumber, bool mayRepairHeader) {
   }
   if (count == 0 || count > kMaxDirectoryEntries || first == 0 || (kind_ != kDiskKind3 && first > ring_) ||
       (kind_ == kDiskKind3 && uint64_t(first) + count - 1 > 0xFFFFFFFFull)) {
+    openError_ = "the disk's directory is empty or damaged";
     CloseDisk();
     return false;
   }
@@ -182,6 +199,7 @@ bool CDiskDatabase::OpenPass(int driveNumber, bool mayRepairHeader) {
 
   std::vector<uint8_t> directory;
   if (!ReadDirectory(directorySector, first, count, ring_, directory)) {
+    openError_ = "the disk's directory cannot be read";
     CloseDisk();
     return false;
   }

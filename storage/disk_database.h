@@ -59,7 +59,9 @@ class CDiskDatabase : public CPhysicalDisk {
   void SetProgressCallback(ProgressCallback callback) { progress_ = std::move(callback); }
   void SetDecoderFormatCallback(DecoderFormatCallback callback) { decoderFormat_ = std::move(callback); }
 
+  // FALSE when the disk cannot be opened; OpenError() then says why.
   bool OpenDisk(int driveNumber);
+  const std::string& OpenError() const { return openError_; }
   void CloseDisk();
   // Backup-tool form: frees the events one by one with "Release resource..." progress.
   void CloseWithProgress(const std::string& message = "Release resource...");
@@ -123,6 +125,7 @@ class CDiskDatabase : public CPhysicalDisk {
   ProgressCallback progress_;
   DecoderFormatCallback decoderFormat_;
   std::string lastProgressText_;
+  std::string openError_;
 
   int diskNumber_ = -1;
   int kind_ = 0;

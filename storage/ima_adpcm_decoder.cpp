@@ -13,9 +13,11 @@ const int16_t kImaStepTable[89] = {
     9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 const int8_t kImaIndexTable[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
+// The block's step-index byte is signed: 128 to 255 are negative and clamp to 0.
 void CImaAdpcmDecoder::Reset(int16_t predictor, uint8_t stepIndex) {
   predictor_ = predictor;
-  stepIndex_ = int8_t(stepIndex > 88 ? 88 : stepIndex);
+  const int index = int8_t(stepIndex);
+  stepIndex_ = int8_t(index < 0 ? 0 : index > 88 ? 88 : index);
 }
 
 int16_t CImaAdpcmDecoder::DecodeNibble(uint8_t code) {

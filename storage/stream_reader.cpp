@@ -53,7 +53,7 @@ bool CStreamReader::LocateSecond(uint32_t s) {
   } else {
     if (size_t(s) + 1 >= binding_.secondIndex.size()) return false;
     const uint32_t a = binding_.secondIndex[s], b = binding_.secondIndex[size_t(s) + 1];
-    if (b <= a) return false;  // an index that does not move forward holds no second
+    if (b < a) return false;  // an index that goes backwards is damaged; an equal one is an empty second
     first = a;
     sectors = b - a;
   }
@@ -194,8 +194,14 @@ int CStreamReader::ReadFrame(const FrameRequest& request, FrameResult& result) {
       const bool inFrame = scan_ == Scan::InFrame || scan_ == Scan::InFrameCode;
       ResetCarry();
       secondValid_ = false;
-      // The last frame of an event ends at the end of the event's data.
-      if (a == Avail::End && inFrame && finish(outLen)) return 1;
+      // The event's data ends inside a VOP. Sector padding after it means
+      // the VOP was complete: it is returned without the padding. Data that
+      // stops without padding cut the VOP off: a broken frame is dropped.
+      if (a == Avail::End && inFrame && outLen <= limit) {
+        size_t frameBytes = outLen;
+        while (frameBytes > kVolHeaderSize + 5 && out[frameBytes - 1] == 0) --frameBytes;
+        if (frameBytes < outLen && finish(frameBytes)) return 1;
+      }
       return 0;
     }
     const uint8_t* w = window_.get();

@@ -80,7 +80,7 @@ BOOL CVideoDecoder::Decode(const void* input, void* output, int width, int heigh
   const unsigned long long picture = width > 0 && height > 0 && bitsPerPixel > 0
                                          ? static_cast<unsigned long long>(width) * height * bitsPerPixel / 8
                                          : 0;
-  if (input == nullptr || output == nullptr || picture == 0 || picture > output_capacity_) {
+  if (input == nullptr || inputSize == 0 || output == nullptr || picture == 0 || picture > output_capacity_) {
     std::printf("%s", DiagnosticFor(DWORD(-100)));
     return FALSE;
   }
@@ -96,9 +96,7 @@ BOOL CVideoDecoder::Decode(const void* input, void* output, int width, int heigh
     return FALSE;
   }
   BITMAPINFOHEADER frame_header = input_;
-  if (inputSize != 0) {
-    frame_header.biSizeImage = inputSize;
-  }
+  frame_header.biSizeImage = inputSize;
   const DWORD result = ICDecompress(hic_, 1, &frame_header, const_cast<void*>(input), &output_, output);
   if (result == ICERR_OK) {
     return TRUE;

@@ -27,12 +27,11 @@ class CVideoDecoder {
   // decompression. TRUE when the codec accepted.
   BOOL Open(DWORD handler, const BITMAPINFOHEADER& input, DWORD outputFourcc);
 
-  // Decodes one frame into `output`. A new width or height reopens the codec
-  // for that size. `inputSize`: the frame's length in bytes (0: the input
-  // header's image size is passed, as older callers do). FALSE, with a
-  // diagnostic on standard output, when the codec fails or the picture
+  // Decodes one frame of `inputSize` bytes into `output`. A new width or
+  // height reopens the codec for that size. FALSE, with a diagnostic on
+  // standard output, when the frame is empty, the codec fails or the picture
   // (width x height x bitsPerPixel / 8) would not fit the output capacity.
-  BOOL Decode(const void* input, void* output, int width, int height, int bitsPerPixel, DWORD inputSize = 0);
+  BOOL Decode(const void* input, void* output, int width, int height, int bitsPerPixel, DWORD inputSize);
 
   void Close();
   bool IsOpen() const { return hic_ != nullptr; }

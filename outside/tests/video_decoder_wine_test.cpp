@@ -145,6 +145,7 @@ TEST(VideoDecoderWine, RecordLargerThanTheBufferIsRefused) {
   const fixtures::Bytes frame = FrameOf(sample, 0);
   EXPECT_FALSE(decoder.Decode(frame.data(), out.data(), 720, 576, 16, DWORD(frame.size())));
   EXPECT_FALSE(decoder.Decode(frame.data(), out.data(), -352, 288, 16, DWORD(frame.size())));
+  EXPECT_FALSE(decoder.Decode(frame.data(), out.data(), 352, 288, 16, 0));  // an empty frame
   // A stream whose picture is larger than the size the codec was opened for.
   const fixtures::Mpeg4Sample& wide = fixtures::SampleForSize(720, 288);
   const fixtures::Bytes big = FrameOf(wide, 0);

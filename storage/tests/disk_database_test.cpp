@@ -74,18 +74,6 @@ ReadBack ReadStream(CDiskDatabase& db, int stream, int audioChannel, bool keyOnl
   return rb;
 }
 
-// The last frame of an event runs to the end of its data: the sector padding
-// after the VOP may follow it.
-void ExpectFrame(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want, bool lastOfEvent) {
-  if (!lastOfEvent) {
-    ASSERT_EQ(got, want);
-    return;
-  }
-  ASSERT_GE(got.size(), want.size());
-  ASSERT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
-  for (size_t i = want.size(); i < got.size(); ++i) ASSERT_EQ(got[i], 0);
-}
-
 class DiskKinds : public ::testing::TestWithParam<int> {};
 
 TEST_P(DiskKinds, ListsEventsWithStartEndLengthAndGaps) {
@@ -143,7 +131,7 @@ TEST_P(DiskKinds, EveryFrameOfEveryChannelReadsBackExactly) {
         for (size_t f = 0; f < xs.frames.size(); ++f) {
           const ExpectedFrame& ef = xs.frames[f];
           const auto want = FrameWithVolHeader(ef, e.spec.width, e.spec.height);
-          ExpectFrame(rb.frames[ef.channel][seen[ef.channel]++], want, f + 1 == xs.frames.size());
+          ASSERT_EQ(rb.frames[ef.channel][seen[ef.channel]++], want);  // the last one without its padding
         }
         ASSERT_EQ(rb.audio[audioCh].size(), xs.audio.size());
         for (size_t s = 0; s < xs.audio.size(); ++s) EXPECT_EQ(rb.audio[audioCh][s], xs.audio[s][size_t(audioCh)]);

@@ -144,12 +144,75 @@ TEST(StreamReader, StartCodesAndFramesAcrossSecondBoundaries) {
   EXPECT_EQ(frames[0], a);
   EXPECT_EQ(frames[1], b);
   EXPECT_EQ(frames[2], c);
-  // D is the event's last frame: it runs to the end of the data (padding included).
-  ASSERT_GE(frames[3].size(), d.size());
-  EXPECT_TRUE(std::equal(d.begin(), d.end(), frames[3].begin()));
+  // D is the event's last frame, followed only by sector padding: it comes
+  // without the padding.
+  EXPECT_EQ(frames[3], d);
   EXPECT_EQ(channels, (std::vector<int>{0, 1, 2, 3}));
-  // A second that does not move forward in the index holds nothing.
-  EXPECT_FALSE(db.SeekToSecond(3));
+  EXPECT_FALSE(db.SeekToSecond(3));  // past the event's last second
+}
+
+// A second whose index does not move on holds no sectors: it is a second
+// without frames, at the start of an event or in its middle, and reading goes
+// on with the next second.
+TEST(StreamReader, EmptySecondsAreSecondsWithoutFrames) {
+  const auto marker = std::vector<uint8_t>{0, 0, 1, 0xB2, 'R', 'C', 'R', 'D'};
+  const auto a = Vop(0x10, 200, 0x55), b = Vop(0x50, 300, 0x66);
+  auto withMarker = [&](const std::vector<uint8_t>& vop) {
+    std::vector<uint8_t> s = vop;
+    s.insert(s.end(), marker.begin(), marker.end());
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> index;  // after the unused first slot
+  } cases[] = {
+      {"empty first second", {128, 128, 129, 130}},
+      {"empty middle second", {128, 129, 129, 130}},
+      {"empty first and middle", {128, 128, 129, 129, 130}},
+  };
+  int drive = 40;
+  for (const Case& c : cases) {
+    HandImage img;
+    img.entries = {Entry(kDay, uint32_t(c.index.size() - 1), 1, false, kDay + 10)};
+    img.index = {0};
+    img.index.insert(img.index.end(), c.index.begin(), c.index.end());
+    img.Put(128, withMarker(a));
+    img.Put(129, withMarker(b));
+    SetDriveImagePath(drive, img.Write(std::string("empty-seconds-") + std::to_string(drive) + ".img"));
+    CDiskDatabase db;
+    ASSERT_TRUE(db.OpenDisk(drive++));
+    ASSERT_TRUE(db.SelectEvent(0));
+    EXPECT_TRUE(db.SeekToSecond(0)) << c.name;
+    const auto frames = ReadAll(db, 0, 130000, false);
+    ASSERT_EQ(frames.size(), 2u) << c.name;
+    EXPECT_EQ(frames[0], a) << c.name;
+    EXPECT_EQ(frames[1], b) << c.name;
+  }
+}
+
+// The event's data ends inside a VOP with no padding after it: the recorder
+// stopped writing in the middle of the frame, which is dropped rather than
+// handed to a decoder broken.
+TEST(StreamReader, VopCutOffAtTheEndOfTheEventIsDropped) {
+  const auto marker = std::vector<uint8_t>{0, 0, 1, 0xB2, 'R', 'C', 'R', 'D'};
+  const auto a = Vop(0x10, 200, 0x55);
+  std::vector<uint8_t> second = a;
+  second.insert(second.end(), marker.begin(), marker.end());
+  const auto cut = Vop(0x50, 1024 - second.size(), 0x66);  // runs to the last byte of the data
+  second.insert(second.end(), cut.begin(), cut.end());
+  ASSERT_EQ(second.size(), 1024u);
+  HandImage img;
+  img.entries = {Entry(kDay, 1, 1, false, kDay + 1)};
+  img.index = {0, 128, 130};
+  img.Put(128, second);
+  SetDriveImagePath(44, img.Write("cut-vop.img"));
+  CDiskDatabase db;
+  ASSERT_TRUE(db.OpenDisk(44));
+  ASSERT_TRUE(db.SelectEvent(0));
+  ASSERT_TRUE(db.SeekToSecond(0));
+  const auto frames = ReadAll(db, 0, 130000, false);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0], a);
 }
 
 TEST(StreamReader, SecondsThatCannotBeReadEndTheStream) {
@@ -161,7 +224,7 @@ TEST(StreamReader, SecondsThatCannotBeReadEndTheStream) {
   CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(21));
   ASSERT_TRUE(db.SelectEvent(0));
-  EXPECT_FALSE(db.SeekToSecond(0));
+  EXPECT_TRUE(db.SeekToSecond(0));  // empty: a second without frames
   EXPECT_FALSE(db.SeekToSecond(1));
   EXPECT_FALSE(db.SeekToSecond(2));
   EXPECT_FALSE(db.SeekToSecond(3));
@@ -288,6 +351,7 @@ TEST(DiskDatabase, DamagedHeadersAreRefusedOrBounded) {
     std::fclose(f);
     CDiskDatabase db(DiskDatabaseOptions::Backup());
     EXPECT_EQ(db.OpenDisk(24), p.opens) << "offset " << p.offset << " value " << p.value;
+    EXPECT_EQ(db.OpenError().empty(), p.opens) << "a refusal says why";
   }
 
   // Kind 1 with a count above its 8,192 slots: read as 8,192 entries.
@@ -316,7 +380,9 @@ TEST(DiskDatabase, DamagedHeadersAreRefusedOrBounded) {
   SetDriveImagePath(26, shortPath);
   CDiskDatabase db2(DiskDatabaseOptions::Backup());
   EXPECT_FALSE(db2.OpenDisk(26));
+  EXPECT_EQ(db2.OpenError(), "the disk's directory cannot be read");
   EXPECT_FALSE(db2.OpenDisk(99));  // no such drive
+  EXPECT_EQ(db2.OpenError(), "the disk cannot be opened");
 }
 
 TEST(DiskDatabase, MoreThanFourStreamsAndTheBackupForms) {

@@ -1,4 +1,4 @@
-// IMA ADPCM decoding: the documented edge cases, damaged step indexes,
+// IMA ADPCM decoding: blocks with known samples, damaged step indexes,
 // capacity checks, and a round trip through the fixtures' encoder.
 #include <gtest/gtest.h>
 
@@ -29,16 +29,20 @@ std::vector<uint8_t> Blocks16(int16_t first, uint8_t index, uint8_t codeByte) {
   return all;
 }
 
-TEST(ImaAdpcm, DocumentedBlocks) {
+TEST(ImaAdpcm, BlocksWithKnownSamples) {
   struct Case {
     int16_t first;
     uint8_t index, codes;
+    int16_t second;  // the first decoded nibble
     int16_t settle;  // every later sample
   } cases[] = {
-      {1000, 0, 0x00, 1000},  // step 7 / 8 = 0: the predictor never moves
-      {0, 88, 0x77, 32767},   // code 7 from index 88 drives to the top and holds
-      {0, 88, 0xFF, -32768},  // code 15 drives to the bottom
-      {0, 200, 0x77, 32767},  // a damaged index above 88 is taken as 88
+      {1000, 0, 0x00, 1000, 1000},    // step 7 / 8 = 0: the predictor never moves
+      {0, 88, 0x77, 32767, 32767},    // code 7 from index 88 drives to the top and holds
+      {0, 88, 0xFF, -32768, -32768},  // code 15 drives to the bottom
+      {0, 100, 0x77, 32767, 32767},   // a damaged index above 88 is taken as 88
+      {0, 127, 0x77, 32767, 32767},   //
+      {0, 128, 0x77, 11, 32767},      // the index byte is signed: 128 to 255 are taken as 0
+      {0, 255, 0x77, 11, 32767},      // (step 7: 1 + 3 + 7)
   };
   for (const auto& c : cases) {
     const auto src = Blocks16(c.first, c.index, c.codes);
@@ -48,7 +52,8 @@ TEST(ImaAdpcm, DocumentedBlocks) {
     ASSERT_TRUE(d.DecodeBlocks(src.data(), src.size(), pcm.data(), pcm.size() * 2, bytes, 1));
     EXPECT_EQ(bytes, 16160u);
     EXPECT_EQ(pcm[0], c.first);
-    EXPECT_EQ(pcm[504], c.settle);
+    EXPECT_EQ(pcm[1], c.second) << int(c.index);
+    EXPECT_EQ(pcm[504], c.settle) << int(c.index);
     EXPECT_EQ(pcm[505], c.first);  // each block starts again from its own header
     EXPECT_LE(d.StepIndex(), 88);
   }
