@@ -34,8 +34,7 @@ class CDvrOutput {
   // Takes the opened output, the engine's layout and the segment [a, b];
   // `returnClock` is where the engine goes back to. False, with the reason,
   // when nothing can be started.
-  bool Init(std::unique_ptr<IExportSink> sink, FileTime64 returnClock, FileTime64 a, FileTime64 b,
-            std::string* reason);
+  bool Init(std::unique_ptr<IExportSink> sink, FileTime64 returnClock, FileTime64 a, FileTime64 b, std::string* reason);
   // Writes the segment, then closes the output and puts the engine back.
   ExportOutcome Run(IExportProgress& progress);
 

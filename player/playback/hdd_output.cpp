@@ -52,8 +52,9 @@ bool CHddOutput::ReadAll(bool keyOnly, std::string* reason) {
     const bool wantAudio = audio && n / 4 == selected_ / 4;
     uint8_t* comp = buffers.Compressed(n);
     DiskFrameRead read;
-    const int result = src.ReadFrame(n, comp, kCompressedFrameBytes, keyOnly, wantAudio ? selected_ : -1,
-                                     wantAudio ? buffers.AudioInput() : nullptr, wantAudio ? kAudioInputBytes : 0, read);
+    const int result =
+        src.ReadFrame(n, comp, kCompressedFrameBytes, keyOnly, wantAudio ? selected_ : -1,
+                      wantAudio ? buffers.AudioInput() : nullptr, wantAudio ? kAudioInputBytes : 0, read);
     if (result < 0) continue;  // no stream carries this channel
     if (result == 0) {
       // The first read looks for key frames; a stream without one in the
@@ -64,13 +65,14 @@ bool CHddOutput::ReadAll(bool keyOnly, std::string* reason) {
     }
     if (wantAudio && read.audioValid) WriteAudio();
     const int channel = (n / 4) * 4 + std::clamp(read.outChannel, 0, 3);
-    const bool onPage = layout_.layout == LayoutKind::One ? channel == selected_
-                                                          : TileOfChannel(channel, layout_.pageStart, layout_.cells) >= 0;
+    const bool onPage = layout_.layout == LayoutKind::One
+                            ? channel == selected_
+                            : TileOfChannel(channel, layout_.pageStart, layout_.cells) >= 0;
     if (!onPage || !src.HasVideo(channel) || read.length <= kSmallestDecodedFrame) continue;
     const int w = src.FrameWidth(channel), h = src.FrameHeight(channel);
     if (!IsPlayableFrameSize(w, h) || !deps_.decoders) continue;
-    deps_.decoders->Decode(channel, comp, std::min<size_t>(read.length, kCompressedFrameBytes), buffers.Decoded(channel),
-                           kDecodedFrameBytes, w, h);
+    deps_.decoders->Decode(channel, comp, std::min<size_t>(read.length, kCompressedFrameBytes),
+                           buffers.Decoded(channel), kDecodedFrameBytes, w, h);
   }
   return true;
 }
@@ -82,7 +84,7 @@ void CHddOutput::WriteAudio() {
   size_t produced = deps_.audioDecoder->DecodeSet(in, kAdpcmSetBytes, out, kAudioOutputBytes);
   if (halfRate_ && produced >= kPcmSetBytes)
     produced = kPcmSetBytes + deps_.audioDecoder->DecodeSet(in + kAdpcmSetBytes, kAdpcmSetBytes, out + kPcmSetBytes,
-                                                             kAudioOutputBytes - kPcmSetBytes);
+                                                            kAudioOutputBytes - kPcmSetBytes);
   std::string reason;
   if (produced >= kPcmSecondBytes && !sink_->WriteAudio(out, kPcmSecondBytes, &reason)) audioError_ = reason;
   if (halfRate_ && produced >= kPcmSetBytes + kPcmSecondBytes && audioError_.empty() &&
@@ -177,8 +179,7 @@ ExportOutcome CHddOutput::Run(IExportProgress& progress) {
       }
     }
   }
-  if (outcome.kind == ExportOutcome::kFinished && !audioError_.empty())
-    fail(ExportOutcome::kWriteFailed, audioError_);
+  if (outcome.kind == ExportOutcome::kFinished && !audioError_.empty()) fail(ExportOutcome::kWriteFailed, audioError_);
   Finish(outcome);
   return outcome;
 }

@@ -52,11 +52,15 @@ TEST(ExportScheduleTest, ModeFromTheEventsSizeElseItsRate) {
     float fps;
     ExportRepeatMode mode;
   } cases[] = {
-      {720, 240, 25.0f, ExportRepeatMode::k15Fps}, {720, 288, 25.0f, ExportRepeatMode::k12Fps},
-      {352, 240, 15.0f, ExportRepeatMode::k30Fps}, {352, 288, 12.5f, ExportRepeatMode::k25Fps},
+      {720, 240, 25.0f, ExportRepeatMode::k15Fps},
+      {720, 288, 25.0f, ExportRepeatMode::k12Fps},
+      {352, 240, 15.0f, ExportRepeatMode::k30Fps},
+      {352, 288, 12.5f, ExportRepeatMode::k25Fps},
       // Sizes the recorder does not write: by the frame rate.
-      {640, 480, 15.0f, ExportRepeatMode::k15Fps}, {640, 480, 12.0f, ExportRepeatMode::k12Fps},
-      {176, 144, 12.5f, ExportRepeatMode::k25Fps}, {176, 144, 7.0f, ExportRepeatMode::k30Fps},
+      {640, 480, 15.0f, ExportRepeatMode::k15Fps},
+      {640, 480, 12.0f, ExportRepeatMode::k12Fps},
+      {176, 144, 12.5f, ExportRepeatMode::k25Fps},
+      {176, 144, 7.0f, ExportRepeatMode::k30Fps},
       {0, 0, 30.0f, ExportRepeatMode::k30Fps},
   };
   for (const auto& c : cases) EXPECT_EQ(RepeatModeForEvent(c.w, c.h, c.fps), c.mode) << c.w << "x" << c.h;
@@ -76,10 +80,17 @@ TEST(ExportScheduleTest, ProgressPercent) {
     int64_t position, a, b;
     int percent;
   } cases[] = {
-      {10, 10, 20, 0}, {15, 10, 20, 50}, {20, 10, 20, 100}, {25, 10, 20, 100}, {5, 10, 20, 0},
+      {10, 10, 20, 0},
+      {15, 10, 20, 50},
+      {20, 10, 20, 100},
+      {25, 10, 20, 100},
+      {5, 10, 20, 0},
       {19, 10, 20, 90},
       // A segment without length never divides by zero.
-      {10, 10, 10, 100}, {9, 10, 10, 0}, {10, 20, 10, 100}, {9, 20, 10, 0},
+      {10, 10, 10, 100},
+      {9, 10, 10, 0},
+      {10, 20, 10, 100},
+      {9, 20, 10, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ExportProgressPercent(c.position, c.a, c.b), c.percent) << c.position << " in " << c.a << ".." << c.b;
