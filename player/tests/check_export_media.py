@@ -6,6 +6,7 @@ usage: check_export_media.py FILE key=value ...
   video=CODEC width=W height=H frames=N fps=F   the video stream
   audio=CODEC audio_rate=R audio_channels=C     the audio stream (audio=none: no audio stream)
   audio_seconds=S                               audio duration in seconds (within 0.01 s)
+  expect=PATH                                   more key=value lines from a file
 """
 import json
 import subprocess
@@ -15,6 +16,11 @@ import sys
 def main():
     path = sys.argv[1]
     want = dict(arg.split("=", 1) for arg in sys.argv[2:])
+    # Values only the writer of the file knows (the frame count of an export)
+    # come from a file beside it.
+    if "expect" in want:
+        with open(want.pop("expect")) as f:
+            want.update(line.strip().split("=", 1) for line in f if "=" in line)
     probe = json.loads(subprocess.run(
         ["ffprobe", "-v", "error", "-count_frames", "-show_streams", "-show_format", "-of", "json", path],
         check=True, capture_output=True, text=True).stdout)
