@@ -32,7 +32,11 @@ bool CHddOutput::Init(std::unique_ptr<IExportSink> sink, int returnSecond, int a
   // The event's picture size: the first channel with video (the first
   // stream's on a disk of kind 3).
   int width = 0, height = 0;
-  for (int ch = 0; ch < kChannelCount && width == 0; ++ch) engine->FrameSize(ch, width, height);
+  for (int ch = 0; ch < kChannelCount && width == 0; ++ch) {
+    const TilePicture picture = engine->Picture(ch);
+    width = picture.width;
+    height = picture.height;
+  }
   halfRate_ = engine->HalfRate();
   mode_ = RepeatModeForEvent(width, height, engine->Fps());
   selected_ = engine->Selected();
@@ -95,9 +99,8 @@ void CHddOutput::WriteAudio() {
 bool CHddOutput::ComposeFrame(std::string* reason) {
   for (int t = 0; t < layout_.cells; ++t) {
     const int ch = layout_.layout == LayoutKind::One ? selected_ : ChannelOfTile(t, layout_.pageStart);
-    int w = 0, h = 0;
-    deps_.engine->FrameSize(ch, w, h);
-    frame_.DrawTile(t, deps_.buffers->Decoded(ch), w, h);
+    const TilePicture picture = deps_.engine->Picture(ch);
+    frame_.DrawTile(t, picture.frame, picture.width, picture.height);
     if (layout_.layout == LayoutKind::One) break;
   }
   frame_.Finish(FormatPanelTime(deps_.engine->GetPlaybackTime()));

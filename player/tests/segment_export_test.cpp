@@ -9,7 +9,7 @@
 #include "player/playback/dvr_output.h"
 #include "player/playback/export_schedule.h"
 #include "player/playback/hdd_output.h"
-#include "player/tests/player_fakes.h"
+#include "player/testing/engine_fakes.h"
 
 namespace player {
 namespace {
@@ -189,6 +189,17 @@ struct HddFixture : ::testing::Test {
   Progress progress;
   std::unique_ptr<CHddPlayer> engine;
 
+  EngineServices Services() {
+    EngineServices s;
+    s.decoders = &decoders;
+    s.output = &output;
+    s.timer = &timer;
+    s.audioDecoder = &audio;
+    s.panel = &panel;
+    s.buffers = &buffers;
+    return s;
+  }
+
   HddFixture() {
     output.width = 320;
     output.height = 240;
@@ -199,12 +210,7 @@ struct HddFixture : ::testing::Test {
   void OpenEngine() {
     HddPlayerDeps d;
     d.source = &disk;
-    d.decoders = &decoders;
-    d.audioDecoder = &audio;
-    d.output = &output;
-    d.panel = &panel;
-    d.timer = &timer;
-    d.buffers = &buffers;
+    d.services = Services();
     engine = std::make_unique<CHddPlayer>(d);
     ASSERT_EQ(engine->OpenEvent(0), 1);
   }
@@ -344,6 +350,17 @@ struct DvrFixture : ::testing::Test {
   SinkLog log;
   Progress progress;
   std::unique_ptr<CDvrPlayer> engine;
+
+  EngineServices Services() {
+    EngineServices s;
+    s.decoders = &decoders;
+    s.output = &output;
+    s.timer = &timer;
+    s.audioDecoder = &audio;
+    s.panel = &panel;
+    s.buffers = &buffers;
+    return s;
+  }
   const std::string root = "D:\\backup";
   const FileTime64 t0 = FileTimeFromCivil({2026, 5, 6, 14, 0, 0});
 
@@ -364,12 +381,7 @@ struct DvrFixture : ::testing::Test {
   void OpenEngine() {
     DvrPlayerDeps d;
     d.source = &folder;
-    d.decoders = &decoders;
-    d.audioDecoder = &audio;
-    d.output = &output;
-    d.panel = &panel;
-    d.timer = &timer;
-    d.buffers = &buffers;
+    d.services = Services();
     engine = std::make_unique<CDvrPlayer>(d);
     ASSERT_TRUE(engine->Open(root, 2026, 5, 6, 14));
   }

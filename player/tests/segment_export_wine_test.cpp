@@ -19,7 +19,7 @@
 #include "player/playback/win32/video_decoders.h"
 #include "player/shared/win32/vfw_avi_file_api.h"
 #include "player/testing/avi_riff_reader.h"
-#include "player/tests/player_fakes.h"
+#include "player/testing/engine_fakes.h"
 #include "storage/dvr_paths.h"
 #include "storage/file_time.h"
 
@@ -129,12 +129,12 @@ struct ExportWine : ::testing::Test {
     MakeFolder(root, pieces);
     DvrPlayerDeps d;
     d.source = &files;
-    d.decoders = &decoders;
-    d.audioDecoder = &audio;
-    d.output = &output;
-    d.panel = &panel;
-    d.timer = &timer;
-    d.buffers = &buffers;
+    d.services.decoders = &decoders;
+    d.services.audioDecoder = &audio;
+    d.services.output = &output;
+    d.services.panel = &panel;
+    d.services.timer = &timer;
+    d.services.buffers = &buffers;
     engine = std::make_unique<CDvrPlayer>(d);
     ASSERT_TRUE(engine->Open(root, 2009, 3, 5, 7));
     t0 = FileTimeFromCivil({2009, 3, 5, 7, 0, 0});
