@@ -225,6 +225,16 @@ int ConfigModelIndex(const std::string& modelWord) {
   return -1;
 }
 
+bool ParseConfigReply(const uint8_t* text, size_t size, int& model, int& number) {
+  std::string words[3];
+  if (ScanWords(text, size, words, 3) < 2) return false;
+  model = ConfigModelIndex(words[1]);
+  const std::string rest = "n " + words[2];
+  const ScannedReply scanned = ScanReply(reinterpret_cast<const uint8_t*>(rest.data()), rest.size(), 1);
+  number = scanned.count == 1 && InInt32(scanned.numbers[0]) ? int(int32_t(scanned.numbers[0])) : 0;
+  return model >= 0;
+}
+
 const char* PacketCheckText(PacketCheck check) {
   switch (check) {
     case PacketCheck::kOk:

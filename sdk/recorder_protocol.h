@@ -146,6 +146,8 @@ std::string PtzCommandText(int type, int a);
 // Model index of a GETCONFIG reply's second word ("QV" 0 .. "QL" 4, compared
 // as a prefix in any case), -1 for any other.
 int ConfigModelIndex(const std::string& modelWord);
+// A GETCONFIG reply's text "%s %s %d": false for an unknown model word.
+bool ParseConfigReply(const uint8_t* text, size_t size, int& model, int& number);
 
 // Video packets: the 16-byte text ("DATA <n>" or "OK <n>"), a FrameInfo and
 // the payload.

@@ -72,4 +72,9 @@ bool CImaAdpcmDecoder::DecodeBlocks(const uint8_t* src, size_t srcBytes, int16_t
   return true;
 }
 
+bool CImaAdpcmDecoder::DecodePacket(const uint8_t* src, size_t srcBytes, int16_t* dst, size_t dstBytes,
+                                    size_t& outBytes) {
+  return DecodeBlocks(src, srcBytes < kImaPacketBytes ? srcBytes : kImaPacketBytes, dst, dstBytes, outBytes, 1);
+}
+
 }  // namespace storage

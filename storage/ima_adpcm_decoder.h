@@ -9,6 +9,7 @@ namespace storage {
 
 constexpr size_t kImaBlockBytes = 255;
 constexpr size_t kImaBlockSamples = 505;
+constexpr size_t kImaPacketBytes = 4040;  // one second: 8,000 samples
 
 // The IMA step sizes (index 0..88) and the index change of each code's
 // magnitude bits; the encoders of the tests use the same tables.
@@ -23,6 +24,12 @@ class CImaAdpcmDecoder {
   // outBytes receives the bytes written. Returns false, writing nothing, when
   // dst (dstBytes) cannot hold the result; n below 1 decodes nothing.
   bool DecodeBlocks(const uint8_t* src, size_t srcBytes, int16_t* dst, size_t dstBytes, size_t& outBytes, int n);
+
+  // An audio packet of the recorder protocol (codec 9): 16 blocks in 4,040
+  // bytes (15 whole blocks and a 16th of 424 codes), 8,000 samples. A shorter
+  // packet yields the samples its bytes hold; bytes past 4,040 are not read.
+  // Returns false, writing nothing, when dst (dstBytes) cannot hold the result.
+  bool DecodePacket(const uint8_t* src, size_t srcBytes, int16_t* dst, size_t dstBytes, size_t& outBytes);
 
   // One IMA step; returns the new predictor.
   int16_t DecodeNibble(uint8_t code);

@@ -13,7 +13,7 @@ namespace outside {
 struct HostOptions {
   uint16_t port = 0;       // 0: any free port
   int idle_seconds = 30;   // stop after this long without clients
-  int max_clients = 2048;  // connections beyond are closed at once ("decode.dll" alone opens up to 528)
+  int max_clients = 2048;  // connections beyond are closed at once ("decode.dll" alone opens up to 1,056)
   std::string port_file;   // written with the port once listening; removed at the end
 };
 

@@ -13,7 +13,7 @@
 
 #include "outside/include/outside_api.h"
 
-#define DECODE_DLL_CHANNELS 528
+#define DECODE_DLL_CHANNELS 1056 /* 32 SDK sessions x 33 channels */
 
 #define DECODE_DLL_OK 0
 #define DECODE_DLL_ERR_CHANNEL (-1)   /* channel out of range or not initialised */

@@ -74,6 +74,32 @@ TEST(ImaAdpcm, RefusesSmallOutputAndDecodesPartialRecords) {
   EXPECT_EQ(bytes, 16000u);
 }
 
+TEST(ImaAdpcm, ProtocolPacketsOfAnyLength) {
+  // The recorder protocol's codec-9 packet: 4,040 bytes, 8,000 samples; a
+  // shorter packet yields what it holds; bytes past 4,040 are not read.
+  auto src = Blocks16(-7, 200, 0x12);
+  src.resize(5000, 0xEE);
+  const struct {
+    size_t bytes;
+    size_t samples;
+  } kCases[] = {{4040, 8000}, {5000, 8000}, {255, 505}, {258, 506}, {2, 0}, {0, 0}};
+  for (const auto& c : kCases) {
+    std::vector<int16_t> pcm(8000, 0x5555);
+    CImaAdpcmDecoder d;
+    size_t bytes = 99;
+    ASSERT_TRUE(d.DecodePacket(src.data(), c.bytes, pcm.data(), pcm.size() * 2, bytes)) << c.bytes;
+    EXPECT_EQ(bytes, c.samples * 2) << c.bytes;
+    if (c.samples > 0) {
+      EXPECT_EQ(pcm[0], -7);
+    }
+    EXPECT_LE(d.StepIndex(), 88);
+  }
+  std::vector<int16_t> small(7999);
+  size_t bytes = 0;
+  CImaAdpcmDecoder d;
+  EXPECT_FALSE(d.DecodePacket(src.data(), 4040, small.data(), small.size() * 2, bytes));
+}
+
 TEST(ImaAdpcm, RoundTripFollowsTheTone) {
   const auto tone = fixtures::Tone(440.0, 8000, 0, 505);
   fixtures::ImaAdpcmEncoder enc;
