@@ -575,26 +575,29 @@ void FakeRecorder::ConfigSession(Link& link, std::vector<uint8_t>& head) {
       Block(ok ? "OK " + options_.configModel + " " + std::to_string(options_.configNumber) : "NO", kConfigTextSize);
   reply.insert(reply.end(), options_.config.begin(), options_.config.end());
   if (!SendBytes(link, reply.data(), reply.size()) || !ok) return;
-  // Then SETCONFIG (11,568 bytes) or RealTimeAdjust texts with their zero.
+  // Then SETCONFIG (11,568 bytes) or RealTimeAdjust texts with their zero;
+  // what has arrived is handled before more is read.
   std::vector<uint8_t> buffer;
   while (Running()) {
-    if (!ReadMore(link, buffer, buffer.size() + 1, 1000)) {
-      if (link.gone) return;
-      continue;
-    }
     if (buffer.size() >= 9 && std::memcmp(buffer.data(), "SETCONFIG", 9) == 0) {
-      if (!ReadMore(link, buffer, kConfigReplySize, 2000)) return;
-      Log("SETCONFIG");
-      std::lock_guard<std::mutex> guard(lock_);
-      lastSetConfig_.assign(buffer.begin() + long(kConfigTextSize), buffer.begin() + long(kConfigReplySize));
-      buffer.erase(buffer.begin(), buffer.begin() + long(kConfigReplySize));
-      continue;
+      if (buffer.size() >= kConfigReplySize) {
+        {
+          std::lock_guard<std::mutex> guard(lock_);
+          lastSetConfig_.assign(buffer.begin() + long(kConfigTextSize), buffer.begin() + long(kConfigReplySize));
+        }
+        Log("SETCONFIG");
+        buffer.erase(buffer.begin(), buffer.begin() + long(kConfigReplySize));
+        continue;
+      }
+    } else {
+      const auto zero = std::find(buffer.begin(), buffer.end(), uint8_t(0));
+      if (zero != buffer.end()) {
+        Log(std::string(buffer.begin(), zero));
+        buffer.erase(buffer.begin(), zero + 1);
+        continue;
+      }
     }
-    const auto zero = std::find(buffer.begin(), buffer.end(), uint8_t(0));
-    if (zero != buffer.end() && buffer.size() >= 9) {
-      Log(std::string(buffer.begin(), zero));
-      buffer.erase(buffer.begin(), zero + 1);
-    }
+    if (!ReadMore(link, buffer, buffer.size() + 1, 1000) && link.gone) return;
   }
 }
 

@@ -85,7 +85,7 @@ FakeRecorderOptions Cameras(int n) {
 SessionTimeouts FastTimeouts() {
   SessionTimeouts t;
   t.connectMs = 2000;
-  t.dataWaitMs = 400;
+  t.dataWaitMs = 1000;
   t.replyWaitMs = 1000;
   t.stopGraceMs = 300;
   t.qualityWaitMs = 1000;

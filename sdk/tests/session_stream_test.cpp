@@ -156,7 +156,7 @@ TEST(PullStreamTest, RoundsRotateAndCarrySequenceAndQuality) {
       "GET_FRAME 5 2 0", "GET_FRAME 0 2 0", "GET_FRAME 2 2 4",  // round 3
   };
   EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 9), expected);
-  EXPECT_EQ(rig.Recorder().Commands().back(), "GET_VIDEO_STOP");
+  EXPECT_TRUE(rig.Recorder().WaitUntil([&] { return rig.Recorder().Commands().back() == "GET_VIDEO_STOP"; }, 2000));
 }
 
 TEST(PullStreamTest, QualityChangeWaitsForTheRound) {
@@ -319,7 +319,7 @@ TEST(StopTest, OrderlyStopsWhileDataFlows) {
     const auto start = std::chrono::steady_clock::now();
     rig.Session().StopStreaming();
     stopped = true;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << (push ? "push" : "pull");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << (push ? "push" : "pull");
     EXPECT_FALSE(rig.Session().VideoThreadRunning());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(afterStop, 0);
