@@ -5,16 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "imgproc/color_pixels.h"
 #include "imgproc/dsp.h"
 
 namespace imgproc {
 
 namespace {
-
-uint8_t ClampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
-// Floor of s / 64 (an arithmetic shift, written out so it does not depend on the compiler).
-int FloorShift6(int s) { return s >= 0 ? s >> 6 : -((-s + 63) >> 6); }
 
 void FillTable(int16_t* table, double coefficient, int offset) {
   for (int x = 0; x < 256; ++x) {
@@ -42,22 +38,6 @@ Status CheckBuffer(const uint8_t* data, uint64_t size, const Yuv422Frame& frame,
   return Status();
 }
 
-int Channel(int m1, int m2, int h) {
-  h %= 360;
-  if (h < 0) h += 360;
-  int v;
-  if (h < 60) {
-    v = m1 + (m2 - m1) * h / 60;
-  } else if (h < 180) {
-    v = m2;
-  } else if (h < 240) {
-    v = m1 + (m2 - m1) * (240 - h) / 60;
-  } else {
-    v = m1;
-  }
-  return ClampByte(v);
-}
-
 }  // namespace
 
 CColorEngine::CColorEngine(CpuFlags flags) : dsp_(&DspFor(flags)) {
@@ -79,62 +59,30 @@ CColorEngine::CColorEngine(CpuFlags flags) : dsp_(&DspFor(flags)) {
   FillTable(tables_.bFromY, 1.164, 16);
   FillTable(tables_.bFromU, 2.018, 128);
   FillTable(tables_.bFromV, 0.0, 128);
+  const int16_t* forward[3][3] = {{tables_.yFromR, tables_.uFromR, tables_.vFromR},
+                                  {tables_.yFromG, tables_.uFromG, tables_.vFromG},
+                                  {tables_.yFromB, tables_.uFromB, tables_.vFromB}};
+  for (int c = 0; c < 3; ++c) {
+    for (int x = 0; x < 256; ++x) {
+      for (int k = 0; k < 3; ++k) tables_.yuvFromRgb[c][x][k] = forward[c][k][x];
+      tables_.yuvFromRgb[c][x][3] = 0;
+    }
+  }
   for (int g = 1; g <= 50; ++g) {
     for (int v = 0; v < 256; ++v) {
       const double e = std::floor(255.0 * std::pow(v / 255.0, 10.0 / g) + 0.5);
-      tables_.gamma[g - 1][v] = ClampByte(static_cast<int>(e));
+      tables_.gamma[g - 1][v] = pixels::ClampByte(static_cast<int>(e));
     }
   }
 }
 
-Yuv CColorEngine::RgbToYuv(int b, int g, int r) const {
-  const ColorTables& t = tables_;
-  const int y = FloorShift6(t.yFromR[r] + t.yFromG[g] + t.yFromB[b]) + 16;
-  const int u = FloorShift6(t.uFromR[r] + t.uFromG[g] + t.uFromB[b]) + 128;
-  const int v = FloorShift6(t.vFromR[r] + t.vFromG[g] + t.vFromB[b]) + 128;
-  return {ClampByte(y), ClampByte(u), ClampByte(v)};
-}
+Yuv CColorEngine::RgbToYuv(int b, int g, int r) const { return pixels::RgbToYuv(tables_, b, g, r); }
 
-Bgr CColorEngine::YuvToRgb(int y, int u, int v) const {
-  const ColorTables& t = tables_;
-  const int r = FloorShift6(t.rFromY[y] + t.rFromU[u] + t.rFromV[v]);
-  const int g = FloorShift6(t.gFromY[y] + t.gFromU[u] + t.gFromV[v]);
-  const int b = FloorShift6(t.bFromY[y] + t.bFromU[u] + t.bFromV[v]);
-  return {ClampByte(b), ClampByte(g), ClampByte(r)};
-}
+Bgr CColorEngine::YuvToRgb(int y, int u, int v) const { return pixels::YuvToRgb(tables_, y, u, v); }
 
-Hsl CColorEngine::RgbToHsl(int r, int g, int b) {
-  const int mx = std::max(r, std::max(g, b));
-  const int mn = std::min(r, std::min(g, b));
-  const int l = (mx + mn) >> 1;
-  if (mx == mn) return {0, 0, l};
-  const int d = mx - mn;
-  int s = l < 128 ? (255 * d) / (mx + mn) : (255 * d) / (510 - mx - mn);
-  s = s < 0 ? 0 : (s > 255 ? 255 : s);
-  int h;
-  if (r == mx) {
-    h = 60 * (g - b) / d;
-  } else if (g == mx) {
-    h = 60 * (b - r) / d + 120;
-  } else {
-    h = 60 * (r - g) / d + 240;
-  }
-  h %= 360;
-  if (h < 0) h += 360;
-  return {h, s, l};
-}
+Hsl CColorEngine::RgbToHsl(int r, int g, int b) { return pixels::RgbToHsl(r, g, b); }
 
-Bgr CColorEngine::HslToRgb(const Hsl& hsl) {
-  const int l = hsl.l, s = hsl.s;
-  if (s == 0) {
-    const uint8_t grey = ClampByte(l);
-    return {grey, grey, grey};
-  }
-  const int m2 = l < 128 ? l * (255 + s) / 255 : l + s - l * s / 255;
-  const int m1 = 2 * l - m2;
-  return {static_cast<uint8_t>(Channel(m1, m2, hsl.h - 120)), static_cast<uint8_t>(Channel(m1, m2, hsl.h)),
-          static_cast<uint8_t>(Channel(m1, m2, hsl.h + 120))};
-}
+Bgr CColorEngine::HslToRgb(const Hsl& hsl) { return pixels::HslToRgb(hsl); }
 
 int CColorEngine::SaturationStep(int saturation) {
   const int magnitude = saturation < 0 ? -saturation : saturation;
@@ -160,8 +108,8 @@ Status CColorEngine::RgbToPlanar(const Yuv422Frame& planes, const uint8_t* sourc
     const uint8_t* row = source + (h - 1 - r) * rowBytes;
     for (int i = 0; i < pairs; ++i) {
       const uint8_t* p = row + 6 * i;
-      const Yuv a = RgbToYuv(p[0], p[1], p[2]);
-      const Yuv b = RgbToYuv(p[3], p[4], p[5]);
+      const Yuv a = pixels::RgbToYuv(tables_, p[0], p[1], p[2]);
+      const Yuv b = pixels::RgbToYuv(tables_, p[3], p[4], p[5]);
       y[2 * i] = a.y;
       y[2 * i + 1] = b.y;
       u[i] = static_cast<uint8_t>((a.u + b.u) >> 1);
@@ -188,8 +136,8 @@ Status CColorEngine::PlanarToRgb(uint8_t* destination, uint64_t destinationSize,
     }
     uint8_t* row = destination + (h - 1 - r) * rowBytes;
     for (int i = 0; i < pairs; ++i) {
-      const Bgr a = YuvToRgb(y[2 * i], u[i], v[i]);
-      const Bgr b = YuvToRgb(y[2 * i + 1], u[i], v[i]);
+      const Bgr a = pixels::YuvToRgb(tables_, y[2 * i], u[i], v[i]);
+      const Bgr b = pixels::YuvToRgb(tables_, y[2 * i + 1], u[i], v[i]);
       uint8_t* p = row + 6 * i;
       p[0] = a.b;
       p[1] = a.g;
@@ -234,25 +182,8 @@ Status CColorEngine::AdjustSaturationHue(const Yuv422Frame& frame, int saturatio
   if (!status.Ok()) return status;
   const int step = SaturationStep(saturation), pairs = frame.width / 2;
   for (int r = 0; r < frame.height; ++r) {
-    uint8_t* y = frame.y + r * frame.yStride;
-    uint8_t* u = frame.u + r * frame.uvStride;
-    uint8_t* v = frame.v + r * frame.uvStride;
-    for (int i = 0; i < pairs; ++i) {
-      int uSum = 0, vSum = 0;
-      for (int k = 0; k < 2; ++k) {
-        const Bgr rgb = YuvToRgb(y[2 * i + k], u[i], v[i]);
-        Hsl hsl = RgbToHsl(rgb.r, rgb.g, rgb.b);
-        hsl.h = (hsl.h + hue + 360) % 360;
-        hsl.s = std::min(255, std::max(0, hsl.s + step));
-        const Bgr out = HslToRgb(hsl);
-        const Yuv yuv = RgbToYuv(out.b, out.g, out.r);
-        y[2 * i + k] = yuv.y;
-        uSum += yuv.u;
-        vSum += yuv.v;
-      }
-      u[i] = static_cast<uint8_t>(uSum >> 1);
-      v[i] = static_cast<uint8_t>(vSum >> 1);
-    }
+    dsp_->saturationHueRow(tables_, frame.y + r * frame.yStride, frame.u + r * frame.uvStride,
+                           frame.v + r * frame.uvStride, pairs, step, hue);
   }
   return Status();
 }

@@ -8,36 +8,13 @@
 
 #include <cstdint>
 
+#include "imgproc/color_tables.h"
 #include "imgproc/cpu_flags.h"
 #include "imgproc/image_types.h"
 
 namespace imgproc {
 
 struct DspTable;
-
-// Tables in 64 x fixed point (entry = floor(64 c x + 0.5)) with the BT.601
-// studio-swing coefficients; inverse tables take x - 16 for Y and x - 128 for U, V.
-struct ColorTables {
-  int16_t yFromR[256], yFromG[256], yFromB[256];
-  int16_t uFromR[256], uFromG[256], uFromB[256];
-  int16_t vFromR[256], vFromG[256], vFromB[256];
-  int16_t rFromY[256], rFromU[256], rFromV[256];
-  int16_t gFromY[256], gFromU[256], gFromV[256];
-  int16_t bFromY[256], bFromU[256], bFromV[256];
-  // gamma[g - 1][v] = clamp(floor(255 (v / 255)^(10 / g) + 0.5)) for g = 1..50 (10 is gamma 1.0).
-  uint8_t gamma[50][256];
-};
-
-struct Bgr {
-  uint8_t b, g, r;
-};
-struct Yuv {
-  uint8_t y, u, v;
-};
-// Integer HSL: h in degrees 0..359, s and l 0..255.
-struct Hsl {
-  int h, s, l;
-};
 
 constexpr int kNeutralChroma = 128;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "imgproc/color_pixels.h"
 #include "imgproc/convolve3x3.h"
 
 namespace imgproc {
@@ -15,12 +16,32 @@ int FloorDiv(int a, int b) {  // b > 0
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-uint8_t ClampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+using pixels::ClampByte;
 
 void ScaleAroundGreyPlain(uint8_t* p, int n, int base, int scale) {
   uint8_t table[256];
   for (int v = 0; v < 256; ++v) table[v] = ClampByte(base + FloorDiv((v - 128) * scale, 100));
   for (int i = 0; i < n; ++i) p[i] = table[p[i]];
+}
+
+void SaturationHueRowPlain(const ColorTables& tables, uint8_t* y, uint8_t* u, uint8_t* v, int pairs, int step,
+                           int hue) {
+  for (int i = 0; i < pairs; ++i) {
+    int uSum = 0, vSum = 0;
+    for (int k = 0; k < 2; ++k) {
+      const Bgr rgb = pixels::YuvToRgb(tables, y[2 * i + k], u[i], v[i]);
+      Hsl hsl = pixels::RgbToHsl(rgb.r, rgb.g, rgb.b);
+      hsl.h = (hsl.h + hue + 360) % 360;
+      hsl.s = std::min(255, std::max(0, hsl.s + step));
+      const Bgr out = pixels::HslToRgb(hsl);
+      const Yuv yuv = pixels::RgbToYuv(tables, out.b, out.g, out.r);
+      y[2 * i + k] = yuv.y;
+      uSum += yuv.u;
+      vSum += yuv.v;
+    }
+    u[i] = static_cast<uint8_t>(uSum >> 1);
+    v[i] = static_cast<uint8_t>(vSum >> 1);
+  }
 }
 
 void Yuy2ToPlanarRowPlain(const uint8_t* src, uint8_t* y, uint8_t* u, uint8_t* v, int pairs) {
@@ -105,9 +126,19 @@ void CopyPlanePlain(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdi
 }
 
 const DspTable kPlain = {
-    "plain",        ScaleAroundGreyPlain, Yuy2ToPlanarRowPlain, PlanarToYuy2RowPlain,
-    BlendRowPlain,  GreedyRowPlain,       SharpenRowPlain,      EdgeRowPlain,
-    MixRowPlain,    BytesToFloatsPlain,   FloatsToBytesPlain,   GarrotePlain,
+    "plain",
+    ScaleAroundGreyPlain,
+    SaturationHueRowPlain,
+    Yuy2ToPlanarRowPlain,
+    PlanarToYuy2RowPlain,
+    BlendRowPlain,
+    GreedyRowPlain,
+    SharpenRowPlain,
+    EdgeRowPlain,
+    MixRowPlain,
+    BytesToFloatsPlain,
+    FloatsToBytesPlain,
+    GarrotePlain,
     CopyPlanePlain,
 };
 

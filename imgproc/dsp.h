@@ -12,12 +12,19 @@
 
 namespace imgproc {
 
+struct ColorTables;
+
 struct DspTable {
   const char* name;
 
   // Brightness and contrast: each of n bytes v becomes
   // clamp(base + floor((v - 128) * scale / 100), 0, 255); base 28..228, scale 0..200.
   void (*scaleAroundGrey)(uint8_t* p, int n, int base, int scale);
+
+  // Saturation and hue of `pairs` pixel pairs: each pixel through RGB and
+  // integer HSL with the hue turned by `hue` degrees and `step` added to the
+  // saturation, its Y replaced; each pair's U and V the mean of its two pixels'.
+  void (*saturationHueRow)(const ColorTables& tables, uint8_t* y, uint8_t* u, uint8_t* v, int pairs, int step, int hue);
 
   // YUY2 (Y0 U Y1 V) to and from planar rows of `pairs` pixel pairs.
   void (*yuy2ToPlanarRow)(const uint8_t* src, uint8_t* y, uint8_t* u, uint8_t* v, int pairs);

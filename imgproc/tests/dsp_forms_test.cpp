@@ -83,6 +83,48 @@ TEST_P(DspFormsTest, ScaleAroundGreyEveryBrightnessAndContrast) {
   }
 }
 
+TEST_P(DspFormsTest, SaturationHueEveryChromaPair) {
+  // Every U, V pair with changing luma, under turns and steps at both ends.
+  const CColorEngine engine(CpuFlags{});
+  const ColorTables& tables = engine.Tables();
+  const struct { int step, hue; } settings[] = {{0, 0}, {102, 180}, {-102, -37}, {1, 120}, {-25, -180}, {47, 5}};
+  const int pairs = 256 * 256;
+  std::vector<uint8_t> y(2 * pairs), u(pairs), v(pairs);
+  for (const auto& setting : settings) {
+    for (int i = 0; i < pairs; ++i) {
+      u[i] = static_cast<uint8_t>(i >> 8);
+      v[i] = static_cast<uint8_t>(i);
+      y[2 * i] = static_cast<uint8_t>(rng_());
+      y[2 * i + 1] = static_cast<uint8_t>(i % 3 == 0 ? y[2 * i] : rng_());
+    }
+    std::vector<uint8_t> y1 = y, u1 = u, v1 = v, y2 = y, u2 = u, v2 = v;
+    plain_.saturationHueRow(tables, y1.data(), u1.data(), v1.data(), pairs, setting.step, setting.hue);
+    form_.saturationHueRow(tables, y2.data(), u2.data(), v2.data(), pairs, setting.step, setting.hue);
+    ASSERT_EQ(y1, y2) << setting.step << " " << setting.hue;
+    ASSERT_EQ(u1, u2) << setting.step << " " << setting.hue;
+    ASSERT_EQ(v1, v2) << setting.step << " " << setting.hue;
+  }
+  // Every row length, lines off 16-byte boundaries.
+  for (int n = 1; n <= kMaxTestWidth / 2; ++n) {
+    const int offset = n % 16;
+    Buffer ya(2 * n, offset), ua(n, (offset + 3) % 16), va(n, (offset + 7) % 16);
+    FillBytes(rng_, ya.data(), 2 * n);
+    FillBytes(rng_, ua.data(), n);
+    FillBytes(rng_, va.data(), n);
+    Buffer yb(2 * n, offset), ub(n, (offset + 3) % 16), vb(n, (offset + 7) % 16);
+    std::memcpy(yb.data(), ya.data(), 2 * n);
+    std::memcpy(ub.data(), ua.data(), n);
+    std::memcpy(vb.data(), va.data(), n);
+    const int step = static_cast<int>(rng_() % 205) - 102, hue = static_cast<int>(rng_() % 361) - 180;
+    plain_.saturationHueRow(tables, ya.data(), ua.data(), va.data(), n, step, hue);
+    form_.saturationHueRow(tables, yb.data(), ub.data(), vb.data(), n, step, hue);
+    ASSERT_EQ(ya.Contents(), yb.Contents()) << n;
+    ASSERT_EQ(ua.Contents(), ub.Contents()) << n;
+    ASSERT_EQ(va.Contents(), vb.Contents()) << n;
+    ASSERT_TRUE(yb.GuardsIntact() && ub.GuardsIntact() && vb.GuardsIntact());
+  }
+}
+
 TEST_P(DspFormsTest, Yuy2RowsBothWays) {
   for (int pairs = 1; pairs <= kMaxTestWidth; ++pairs) {
     const int offset = pairs % 16;
@@ -287,6 +329,9 @@ TEST_F(StageFormsTest, FrameStagesEveryEvenWidthOddHeights) {
       TestFrame a(original), b(original);
       ASSERT_TRUE(plainColour.AdjustBrightnessContrast(a.Ref(), w - 40, 37 - w).Ok());
       ASSERT_TRUE(simdColour.AdjustBrightnessContrast(b.Ref(), w - 40, 37 - w).Ok());
+      ASSERT_EQ(a.Bytes(), b.Bytes()) << w << " x " << h;
+      ASSERT_TRUE(plainColour.AdjustSaturationHue(a.Ref(), 90 - 2 * w, 3 * w - 100).Ok());
+      ASSERT_TRUE(simdColour.AdjustSaturationHue(b.Ref(), 90 - 2 * w, 3 * w - 100).Ok());
       ASSERT_EQ(a.Bytes(), b.Bytes()) << w << " x " << h;
 
       std::vector<uint8_t> yuy2(static_cast<size_t>(2 * w * h));

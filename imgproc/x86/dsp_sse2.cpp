@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "imgproc/color_tables.h"
 #include "imgproc/convolve3x3.h"
 #include "imgproc/dsp.h"
 
@@ -49,6 +50,131 @@ void ScaleAroundGreySse2(uint8_t* p, int n, int base, int scale) {
     Store(p + x, _mm_packus_epi16(lo, hi));
   }
   for (; x < n; ++x) p[x] = ClampByte(base + FloorDiv100((p[x] - 128) * scale));
+}
+
+__m128i Clamp255(__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255)); }
+__m128i Select(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// trunc(scale x num / den) of signed 16-bit lanes, through single-precision
+// floats: numerators and denominators stay far below 2^24, where the quotient
+// correctly rounded to a float truncates to the exact integer quotient.
+// Lanes with den = 0 give -32768 (callers mask them).
+__m128i QuotientWords(__m128i num, __m128i den, float scale) {
+  const __m128 k = _mm_set1_ps(scale);
+  const __m128i numLo = _mm_srai_epi32(_mm_unpacklo_epi16(num, num), 16);
+  const __m128i numHi = _mm_srai_epi32(_mm_unpackhi_epi16(num, num), 16);
+  const __m128i denLo = _mm_srai_epi32(_mm_unpacklo_epi16(den, den), 16);
+  const __m128i denHi = _mm_srai_epi32(_mm_unpackhi_epi16(den, den), 16);
+  const __m128 lo = _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(numLo), k), _mm_cvtepi32_ps(denLo));
+  const __m128 hi = _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(numHi), k), _mm_cvtepi32_ps(denHi));
+  return _mm_packs_epi32(_mm_cvttps_epi32(lo), _mm_cvttps_epi32(hi));
+}
+
+// floor(v / 60) for 0 <= v <= 15300: the multiply-high by 17477 shifted right by 4.
+__m128i DivideBy60(__m128i v) { return _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(17477)), 4); }
+
+// One HSL channel for hue h (0..359): rising from m1 to m2 over 0..60, m2 to
+// 180, falling to m1 over 180..240, m1 after.
+__m128i HslChannelWords(__m128i m1, __m128i m2, __m128i h) {
+  const __m128i span = _mm_sub_epi16(m2, m1);
+  const __m128i up = _mm_add_epi16(m1, DivideBy60(_mm_mullo_epi16(span, h)));
+  const __m128i down = _mm_add_epi16(m1, DivideBy60(_mm_mullo_epi16(span, _mm_sub_epi16(_mm_set1_epi16(240), h))));
+  const __m128i below60 = _mm_cmplt_epi16(h, _mm_set1_epi16(60));
+  const __m128i below180 = _mm_cmplt_epi16(h, _mm_set1_epi16(180));
+  const __m128i below240 = _mm_cmplt_epi16(h, _mm_set1_epi16(240));
+  return Select(below60, up, Select(below180, m2, Select(below240, down, m1)));
+}
+
+// Saturation and hue, four pixel pairs at a time: table look-ups gather the
+// RGB terms, the integer HSL round trip runs in eight 16-bit lanes, and each
+// pair's Y, U and V come back from the side-by-side forward tables.
+void SaturationHueRowSse2(const ColorTables& t, uint8_t* y, uint8_t* u, uint8_t* v, int pairs, int step, int hue) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c128 = _mm_set1_epi16(128), c360 = _mm_set1_epi16(360), c359 = _mm_set1_epi16(359);
+  const __m128i turn = _mm_set1_epi16(static_cast<int16_t>(hue + 360)),
+                add = _mm_set1_epi16(static_cast<int16_t>(step));
+  const __m128i yuvBias = _mm_setr_epi16(16, 128, 128, 0, 16, 128, 128, 0);
+  alignas(16) int16_t lumaTerm[8], redTerm[8], greenTerm[8], blueTerm[8];
+  alignas(16) uint16_t red[8], green[8], blue[8];
+  int i = 0;
+  for (; i + 4 <= pairs; i += 4) {
+    // YUV to RGB. The Y tables of R, G and B are one table (same coefficient
+    // and offset); the U term of R and the V term of B are zero tables.
+    for (int p = 0; p < 8; ++p) lumaTerm[p] = t.rFromY[y[2 * i + p]];
+    for (int k = 0; k < 4; ++k) {
+      const int cu = u[i + k], cv = v[i + k];
+      redTerm[2 * k] = redTerm[2 * k + 1] = static_cast<int16_t>(t.rFromU[cu] + t.rFromV[cv]);
+      greenTerm[2 * k] = greenTerm[2 * k + 1] = static_cast<int16_t>(t.gFromU[cu] + t.gFromV[cv]);
+      blueTerm[2 * k] = blueTerm[2 * k + 1] = static_cast<int16_t>(t.bFromU[cu] + t.bFromV[cv]);
+    }
+    const __m128i luma = _mm_load_si128(reinterpret_cast<const __m128i*>(lumaTerm));
+    // Saturating adds: only a blue sum can pass 32767, and it clamps to 255 either way.
+    const __m128i r =
+        Clamp255(_mm_srai_epi16(_mm_adds_epi16(luma, _mm_load_si128(reinterpret_cast<const __m128i*>(redTerm))), 6));
+    const __m128i g =
+        Clamp255(_mm_srai_epi16(_mm_adds_epi16(luma, _mm_load_si128(reinterpret_cast<const __m128i*>(greenTerm))), 6));
+    const __m128i b =
+        Clamp255(_mm_srai_epi16(_mm_adds_epi16(luma, _mm_load_si128(reinterpret_cast<const __m128i*>(blueTerm))), 6));
+
+    // RGB to HSL.
+    const __m128i mx = _mm_max_epi16(r, _mm_max_epi16(g, b)), mn = _mm_min_epi16(r, _mm_min_epi16(g, b));
+    const __m128i sum = _mm_add_epi16(mx, mn), spread = _mm_sub_epi16(mx, mn);
+    const __m128i l = _mm_srli_epi16(sum, 1);
+    const __m128i grey = _mm_cmpeq_epi16(spread, zero);
+    const __m128i dark = _mm_cmplt_epi16(l, c128);
+    __m128i s = QuotientWords(spread, Select(dark, sum, _mm_sub_epi16(_mm_set1_epi16(510), sum)), 255.0f);
+    const __m128i redMax = _mm_cmpeq_epi16(r, mx);
+    const __m128i greenMax = _mm_andnot_si128(redMax, _mm_cmpeq_epi16(g, mx));
+    const __m128i blueMax = _mm_andnot_si128(_mm_or_si128(redMax, greenMax), _mm_cmpeq_epi16(zero, zero));
+    const __m128i diff = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(redMax, _mm_sub_epi16(g, b)), _mm_and_si128(greenMax, _mm_sub_epi16(b, r))),
+        _mm_and_si128(blueMax, _mm_sub_epi16(r, g)));
+    const __m128i offset =
+        _mm_or_si128(_mm_and_si128(greenMax, _mm_set1_epi16(120)), _mm_and_si128(blueMax, _mm_set1_epi16(240)));
+    __m128i h = _mm_add_epi16(QuotientWords(diff, spread, 60.0f), offset);
+    h = _mm_add_epi16(h, _mm_and_si128(_mm_cmplt_epi16(h, zero), c360));
+    h = _mm_andnot_si128(grey, h);
+    s = _mm_andnot_si128(grey, s);
+
+    // Turn the hue, step the saturation.
+    h = _mm_add_epi16(h, turn);
+    h = _mm_sub_epi16(h, _mm_and_si128(_mm_cmpgt_epi16(h, c359), c360));
+    h = _mm_sub_epi16(h, _mm_and_si128(_mm_cmpgt_epi16(h, c359), c360));
+    s = Clamp255(_mm_add_epi16(s, add));
+
+    // HSL to RGB. l x s / 255 rounded down: l x s fits an unsigned lane.
+    const __m128i ls = _mm_mullo_epi16(l, s);
+    const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(ls, _mm_set1_epi16(1)), _mm_srli_epi16(ls, 8)), 8);
+    const __m128i m2 = Select(dark, _mm_add_epi16(l, q), _mm_sub_epi16(_mm_add_epi16(l, s), q));
+    const __m128i m1 = _mm_sub_epi16(_mm_slli_epi16(l, 1), m2);
+    __m128i hr = _mm_add_epi16(h, _mm_set1_epi16(120));
+    hr = _mm_sub_epi16(hr, _mm_and_si128(_mm_cmpgt_epi16(hr, c359), c360));
+    __m128i hb = _mm_sub_epi16(h, _mm_set1_epi16(120));
+    hb = _mm_add_epi16(hb, _mm_and_si128(_mm_cmplt_epi16(hb, zero), c360));
+    const __m128i colourless = _mm_cmpeq_epi16(s, zero);
+    _mm_store_si128(reinterpret_cast<__m128i*>(red), Clamp255(Select(colourless, l, HslChannelWords(m1, m2, hr))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(green), Clamp255(Select(colourless, l, HslChannelWords(m1, m2, h))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(blue), Clamp255(Select(colourless, l, HslChannelWords(m1, m2, hb))));
+
+    // RGB to YUV, a pair at a time: {Y, U, V, 0} of both pixels in one register.
+    for (int k = 0; k < 4; ++k) {
+      const int p = 2 * k;
+      auto pairTerms = [&](int c, const uint16_t* values) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.yuvFromRgb[c][values[p]])),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.yuvFromRgb[c][values[p + 1]])));
+      };
+      const __m128i terms = _mm_add_epi16(_mm_add_epi16(pairTerms(0, red), pairTerms(1, green)), pairTerms(2, blue));
+      const __m128i yuv = Clamp255(_mm_add_epi16(_mm_srai_epi16(terms, 6), yuvBias));
+      const __m128i both = _mm_add_epi16(yuv, _mm_srli_si128(yuv, 8));
+      y[2 * (i + k)] = static_cast<uint8_t>(_mm_extract_epi16(yuv, 0));
+      y[2 * (i + k) + 1] = static_cast<uint8_t>(_mm_extract_epi16(yuv, 4));
+      u[i + k] = static_cast<uint8_t>(_mm_extract_epi16(both, 1) >> 1);
+      v[i + k] = static_cast<uint8_t>(_mm_extract_epi16(both, 2) >> 1);
+    }
+  }
+  if (i < pairs) PlainDsp().saturationHueRow(t, y + 2 * i, u + i, v + i, pairs - i, step, hue);
 }
 
 void Yuy2ToPlanarRowSse2(const uint8_t* src, uint8_t* y, uint8_t* u, uint8_t* v, int pairs) {
@@ -254,6 +380,7 @@ const DspTable* X86DspFor(CpuFlags flags) {
   static const DspTable kSse2 = {
       "sse2",
       ScaleAroundGreySse2,
+      SaturationHueRowSse2,
       Yuy2ToPlanarRowSse2,
       PlanarToYuy2RowSse2,
       BlendRowSse2,
