@@ -252,12 +252,12 @@ bool CDiskDatabase::OpenPass(int driveNumber, bool mayRepairHeader) {
       } else {
         EventInfo& ev = events12_[size_t(e)];
         SegmentGapTable& gap = GapTableFor(e);
-        FileTime expected = SecondsToFileTime(ev.startSeconds);
-        FileTimeAddMs64(expected, int64_t(ev.length) * (ev.IsHalfRate() ? 2000 : 1000));
+        const FileTime expected =
+            AddMs(SecondsToFileTime(ev.startSeconds), int64_t(ev.length) * (ev.IsHalfRate() ? 2000 : 1000));
         const FileTime actual = SecondsToFileTime(entry.startSeconds);
         const int32_t k = gap[0];
         if (k <= kMaxGapEntries) {
-          gap[size_t(k)] = int32_t(FileTimeDiffMs(expected, actual) / 1000);
+          gap[size_t(k)] = int32_t(std::max<int64_t>(DiffMs(actual, expected), 0) / 1000);
           gap[size_t(kMaxGapEntries + k)] = int32_t(ev.length);
         }
         ev.length += entry.length;

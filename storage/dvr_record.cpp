@@ -34,8 +34,7 @@ void ParseDvrRecordHeader(const uint8_t in[kDvrRecordHeaderSize], DvrRecordHeade
 void SerializeDvrIndexEntry(const DvrIndexEntry& entry, uint8_t out[kDvrIndexEntrySize]) {
   std::memcpy(out, entry.magic, 4);
   StoreLe32(out + 4, entry.position);
-  StoreLe32(out + 8, entry.time.dwLowDateTime);
-  StoreLe32(out + 12, entry.time.dwHighDateTime);
+  StoreLe64(out + 8, entry.time.Ticks());
   StoreLe32(out + 16, entry.extra32);
   StoreLe16(out + 20, entry.extra16);
   StoreLe16(out + 22, 0);
@@ -44,8 +43,7 @@ void SerializeDvrIndexEntry(const DvrIndexEntry& entry, uint8_t out[kDvrIndexEnt
 void ParseDvrIndexEntry(const uint8_t in[kDvrIndexEntrySize], DvrIndexEntry& entry) {
   std::memcpy(entry.magic, in, 4);
   entry.position = LoadLe32(in + 4);
-  entry.time.dwLowDateTime = LoadLe32(in + 8);
-  entry.time.dwHighDateTime = LoadLe32(in + 12);
+  entry.time = FileTime::FromTicks(LoadLe64(in + 8));
   entry.extra32 = LoadLe32(in + 16);
   entry.extra16 = LoadLe16(in + 20);
 }

@@ -4,7 +4,6 @@ namespace storage {
 
 namespace {
 
-constexpr uint64_t kTicksPerMs = 10000;
 constexpr uint64_t kTicksPerDay = 864000000000ULL;
 
 // Days from 1970-01-01 to a civil date (Howard Hinnant's algorithm).
@@ -37,22 +36,33 @@ bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 }  // namespace
 
-int64_t FileTimeDiffMs(const FileTime& a, const FileTime& b) {
+int64_t DiffMs(FileTime a, FileTime b) {
   const uint64_t ta = a.Ticks(), tb = b.Ticks();
-  if (ta > tb) return 0;
-  return int64_t((tb - ta) / kTicksPerMs);
+  if (ta >= tb) return int64_t((ta - tb) / kFileTimeTicksPerMs);
+  return -int64_t((tb - ta) / kFileTimeTicksPerMs);
 }
 
-void FileTimeAddMs(FileTime& t, int32_t ms) { FileTimeAddMs64(t, ms); }
-
-void FileTimeAddMs64(FileTime& t, int64_t ms) {
+FileTime AddMs(FileTime t, int64_t ms) {
   const uint64_t ticks = t.Ticks();
-  if (ms < 0) {
-    const uint64_t sub = uint64_t(-(ms + 1)) * kTicksPerMs + kTicksPerMs;
-    t = FileTime::FromTicks(sub > ticks ? 0 : ticks - sub);
-  } else {
-    t = FileTime::FromTicks(ticks + uint64_t(ms) * kTicksPerMs);
+  if (ms >= 0) {
+    const uint64_t room = FileTime::Latest().Ticks() - ticks;
+    return uint64_t(ms) > room / kFileTimeTicksPerMs ? FileTime::Latest()
+                                                     : FileTime::FromTicks(ticks + uint64_t(ms) * kFileTimeTicksPerMs);
   }
+  const uint64_t back = uint64_t(-(ms + 1)) + 1;  // |ms| without overflow at INT64_MIN
+  return back > ticks / kFileTimeTicksPerMs ? FileTime() : FileTime::FromTicks(ticks - back * kFileTimeTicksPerMs);
+}
+
+SystemTime MakeSystemTime(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+  SystemTime st;
+  st.wYear = uint16_t(year);
+  st.wMonth = uint16_t(month);
+  st.wDay = uint16_t(day);
+  st.wHour = uint16_t(hour);
+  st.wMinute = uint16_t(minute);
+  st.wSecond = uint16_t(second);
+  st.wMilliseconds = uint16_t(millisecond);
+  return st;
 }
 
 bool SystemTimeToFileTime(const SystemTime& st, FileTime& out) {
@@ -62,14 +72,14 @@ bool SystemTimeToFileTime(const SystemTime& st, FileTime& out) {
   if (st.wDay > mdays || st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59 || st.wMilliseconds > 999) return false;
   const int64_t days = DaysFromCivil(st.wYear, st.wMonth, st.wDay) - kEpoch1601;
   const uint64_t ms = ((uint64_t(st.wHour) * 60 + st.wMinute) * 60 + st.wSecond) * 1000 + st.wMilliseconds;
-  out = FileTime::FromTicks(uint64_t(days) * kTicksPerDay + ms * kTicksPerMs);
+  out = FileTime::FromTicks(uint64_t(days) * kTicksPerDay + ms * kFileTimeTicksPerMs);
   return true;
 }
 
-SystemTime FileTimeToSystemTime(const FileTime& t) {
+SystemTime FileTimeToSystemTime(FileTime t) {
   const uint64_t ticks = t.Ticks();
   const int64_t days = int64_t(ticks / kTicksPerDay);
-  uint64_t msOfDay = (ticks % kTicksPerDay) / kTicksPerMs;
+  uint64_t msOfDay = (ticks % kTicksPerDay) / kFileTimeTicksPerMs;
   int y;
   unsigned m, d;
   CivilFromDays(days + kEpoch1601, y, m, d);

@@ -1,27 +1,50 @@
-// Portable forms of the Windows FILETIME and SYSTEMTIME records and the
-// millisecond arithmetic on frame times. Same field names and meaning as the
-// Win32 records, so the Windows code converts member by member.
+// Time vocabulary of the suite: one instant type, FileTime (the Windows
+// FILETIME count), with millisecond arithmetic under one convention, and its
+// calendar form SystemTime (the fields of the Windows SYSTEMTIME record, so
+// Win32 code converts member by member).
+//
+//   DiffMs(a, b) = a - b        AddMs(t, ms) returns t moved by ms
+//
+// Every frame time, clock and segment mark of the storage library, the
+// players, the fixtures and the tests is a FileTime.
 #pragma once
 #include <cstdint>
 
 namespace storage {
 
-// 100-nanosecond intervals since 1601-01-01 00:00:00 UTC.
-struct FileTime {
-  uint32_t dwLowDateTime = 0;
-  uint32_t dwHighDateTime = 0;
+constexpr uint64_t kFileTimeTicksPerMs = 10000;
 
-  uint64_t Ticks() const { return (uint64_t(dwHighDateTime) << 32) | dwLowDateTime; }
-  static FileTime FromTicks(uint64_t ticks) {
+// 100-nanosecond intervals since 1601-01-01 00:00:00 UTC. FileTime() is
+// 1601-01-01 itself, the earliest time and the "no time" value.
+class FileTime {
+ public:
+  constexpr FileTime() = default;
+  static constexpr FileTime FromTicks(uint64_t ticks) {
     FileTime t;
-    t.dwLowDateTime = uint32_t(ticks);
-    t.dwHighDateTime = uint32_t(ticks >> 32);
+    t.ticks_ = ticks;
     return t;
   }
-  friend bool operator==(const FileTime& a, const FileTime& b) { return a.Ticks() == b.Ticks(); }
-  friend bool operator!=(const FileTime& a, const FileTime& b) { return !(a == b); }
-  friend bool operator<(const FileTime& a, const FileTime& b) { return a.Ticks() < b.Ticks(); }
+  // The latest representable time.
+  static constexpr FileTime Latest() { return FromTicks(~uint64_t{0}); }
+  constexpr uint64_t Ticks() const { return ticks_; }
+
+  friend constexpr bool operator==(FileTime a, FileTime b) { return a.ticks_ == b.ticks_; }
+  friend constexpr bool operator!=(FileTime a, FileTime b) { return a.ticks_ != b.ticks_; }
+  friend constexpr bool operator<(FileTime a, FileTime b) { return a.ticks_ < b.ticks_; }
+  friend constexpr bool operator>(FileTime a, FileTime b) { return a.ticks_ > b.ticks_; }
+  friend constexpr bool operator<=(FileTime a, FileTime b) { return a.ticks_ <= b.ticks_; }
+  friend constexpr bool operator>=(FileTime a, FileTime b) { return a.ticks_ >= b.ticks_; }
+
+ private:
+  uint64_t ticks_ = 0;
 };
+
+// a - b in whole milliseconds, truncated toward zero: negative when a is the
+// earlier time.
+int64_t DiffMs(FileTime a, FileTime b);
+// t moved by ms milliseconds (ms may be negative); stops at FileTime() and at
+// FileTime::Latest().
+FileTime AddMs(FileTime t, int64_t ms);
 
 struct SystemTime {
   uint16_t wYear = 0;
@@ -34,15 +57,15 @@ struct SystemTime {
   uint16_t wMilliseconds = 0;
 };
 
-// (b - a) in whole milliseconds, truncated; 0 when a is later than b.
-int64_t FileTimeDiffMs(const FileTime& a, const FileTime& b);
-// t += ms milliseconds (ms may be negative; the result stops at 0).
-void FileTimeAddMs(FileTime& t, int32_t ms);
-void FileTimeAddMs64(FileTime& t, int64_t ms);
+// The calendar fields of a date and time, day of the week left 0. Fields are
+// taken as given (cut to 16 bits); SystemTimeToFileTime checks them.
+SystemTime MakeSystemTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                          int millisecond = 0);
 
 // Calendar conversions (proleptic Gregorian, years 1601..30827).
-// SystemTimeToFileTime returns false for a field out of range.
+// SystemTimeToFileTime returns false, leaving `out` alone, for a field out of
+// range.
 bool SystemTimeToFileTime(const SystemTime& st, FileTime& out);
-SystemTime FileTimeToSystemTime(const FileTime& t);
+SystemTime FileTimeToSystemTime(FileTime t);
 
 }  // namespace storage

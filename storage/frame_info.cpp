@@ -18,8 +18,7 @@ void SerializeFrameInfo(const FrameInfo& info, uint8_t out[kFrameInfoSize]) {
   StoreLe16(out + 18, info.height);
   out[20] = info.frameRate;
   out[21] = info.groupPosition;
-  StoreLe32(out + 24, info.time.dwLowDateTime);
-  StoreLe32(out + 28, info.time.dwHighDateTime);
+  StoreLe64(out + 24, info.time.Ticks());
   StoreLe32(out + 32, info.codecTag);
   StoreLe32(out + 36, info.extra32);
   StoreLe16(out + 40, info.extra16);
@@ -38,8 +37,7 @@ void ParseFrameInfo(const uint8_t in[kFrameInfoSize], FrameInfo& info) {
   info.height = LoadLe16(in + 18);
   info.frameRate = in[20];
   info.groupPosition = in[21];
-  info.time.dwLowDateTime = LoadLe32(in + 24);
-  info.time.dwHighDateTime = LoadLe32(in + 28);
+  info.time = FileTime::FromTicks(LoadLe64(in + 24));
   info.codecTag = LoadLe32(in + 32);
   info.extra32 = LoadLe32(in + 36);
   info.extra16 = LoadLe16(in + 40);

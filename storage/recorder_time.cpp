@@ -50,14 +50,9 @@ SystemTime SecondsToSystemTime(uint32_t seconds) {
 }
 
 FileTime SecondsToFileTime(uint32_t seconds) {
-  FileTime base;
-  SystemTime epoch;
-  epoch.wYear = 2000;
-  epoch.wMonth = 1;
-  epoch.wDay = 1;
-  SystemTimeToFileTime(epoch, base);
-  FileTimeAddMs64(base, int64_t(seconds) * 1000);
-  return base;
+  FileTime epoch;
+  SystemTimeToFileTime(MakeSystemTime(2000, 1, 1), epoch);
+  return AddMs(epoch, int64_t(seconds) * 1000);
 }
 
 uint32_t SystemTimeToSeconds(const SystemTime& st) {

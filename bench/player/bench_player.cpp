@@ -260,10 +260,9 @@ void ClockVsWall() {
   player::FakeFolder folder;
   const std::string root = "R";
   folder.AddFile(player::BuildChannelHourPath(root, 2026, 1, 2, 3, 0), 0);
-  const player::FileTime64 t0 = player::FileTimeFromCivil({2026, 1, 2, 3, 0, 0});
+  const storage::FileTime t0 = player::TimeAt(2026, 1, 2, 3, 0, 0);
   for (int i = 0; i < (seconds + 30) * 25; ++i)
-    folder.Add(0, i % 25 ? player::kFrameVideo : player::kFrameKeyVideo,
-               t0 + static_cast<player::FileTime64>(i) * 400000);
+    folder.Add(0, i % 25 ? player::kFrameVideo : player::kFrameKeyVideo, storage::AddMs(t0, int64_t(i) * 40));
   PeriodicThread timer;
   player::EngineRig rig;
   player::DvrPlayerDeps d = rig.Dvr(folder);
@@ -273,14 +272,14 @@ void ClockVsWall() {
   player::CDvrPlayer player(d);
   player.Open(root, 2026, 1, 2, 3);
   player.GoToBegin();
-  const player::FileTime64 start = player.Clock();
+  const storage::FileTime start = player.Clock();
   const auto wall0 = Clock::now();
   player.Play();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const player::FileTime64 end = player.Clock();
+  const storage::FileTime end = player.Clock();
   const double wall = std::chrono::duration<double, std::milli>(Clock::now() - wall0).count();
   player.Shutdown();
-  const double played = static_cast<double>(player::FileTimeDiffMs64(end, start));
+  const double played = static_cast<double>(storage::DiffMs(end, start));
   std::printf("x1 for %.1f s of wall time: playback clock advanced %.1f s (timer period %u ms)\n", wall / 1000,
               played / 1000, player::CDvrPlayer::PeriodForRate(player.Rate()));
   std::printf("ratio player_clock_vs_wall %.4f\n", played / wall);

@@ -52,10 +52,10 @@ int KeyStore::SaveKeys(int id, int word1, int word2) {
   return ini_.WriteString(kEncryptionSection, idKey, stored) ? 1 : 0;
 }
 
-std::string KeyStore::UniqueStockKey(const LocalDateTime& time, int id) const {
+std::string KeyStore::UniqueStockKey(const storage::SystemTime& time, int id) const {
   char base[80];
-  std::snprintf(base, sizeof base, "%04d/%02d/%02d_%02d%02d%02d_%03d", time.year, time.month, time.day, time.hour,
-                time.minute, time.second, id);
+  std::snprintf(base, sizeof base, "%04d/%02d/%02d_%02d%02d%02d_%03d", time.wYear, time.wMonth, time.wDay, time.wHour,
+                time.wMinute, time.wSecond, id);
   std::string key = base;
   for (int n = 2; !ini_.GetString(kStockSection, key).empty(); ++n) {
     key = std::string(base) + "-" + std::to_string(n);

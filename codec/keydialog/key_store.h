@@ -9,16 +9,13 @@
 
 #include "codec/keydialog/data_protector.h"
 #include "framework/ini_store.h"
+#include "storage/file_time.h"
 
 namespace keydialog {
 
-struct LocalDateTime {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
-
 class KeyStore {
  public:
-  using Clock = std::function<LocalDateTime()>;
+  using Clock = std::function<storage::SystemTime()>;
 
   KeyStore(framework::IIniStore& ini, IDataProtector& protector, Clock clock);
 
@@ -35,7 +32,7 @@ class KeyStore {
   // "%04d/%02d/%02d_%02d%02d%02d_%03d" of the time and identifier; when
   // "Stock" already holds that key (two saves in one second), "-2", "-3" ...
   // is appended so no earlier archived pair is overwritten.
-  std::string UniqueStockKey(const LocalDateTime& time, int id) const;
+  std::string UniqueStockKey(const storage::SystemTime& time, int id) const;
 
  private:
   // The value as it should be stored: protected values as they stand, clear

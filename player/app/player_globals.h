@@ -16,7 +16,7 @@ namespace player {
 class ForwardingPanel : public IPlayerPanel {
  public:
   void Bind(IPlayerPanel* target) { target_ = target; }
-  void DrawTimeAndSpeed(const CivilTime& t, float s) override {
+  void DrawTimeAndSpeed(const storage::SystemTime& t, float s) override {
     if (target_) target_->DrawTimeAndSpeed(t, s);
   }
   int SliderRange() const override { return target_ ? target_->SliderRange() : 1; }

@@ -7,7 +7,7 @@ bool SpeedPanelPainter::Load(const std::string& programFolder) {
   return loaded_;
 }
 
-void SpeedPanelPainter::Draw(HWND mainWindow, const CivilTime& time, float speed) {
+void SpeedPanelPainter::Draw(HWND mainWindow, const storage::SystemTime& time, float speed) {
   if (!loaded_ || !panel_.HasPixels() || !mainWindow) return;
   framework::ClientDc windowDc(mainWindow);
   if (!windowDc) return;

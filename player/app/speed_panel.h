@@ -23,7 +23,7 @@ class SpeedPanelPainter {
   // Loads the panel bitmap once from the program folder.
   bool Load(const std::string& programFolder);
   // Draws nothing without the bitmap.
-  void Draw(HWND mainWindow, const CivilTime& time, float speed);
+  void Draw(HWND mainWindow, const storage::SystemTime& time, float speed);
 
   static constexpr int kLeft = 457;
   static constexpr int kTop = 632;

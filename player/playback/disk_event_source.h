@@ -35,7 +35,7 @@ class IDiskEventSource {
                         uint8_t* audioOut, size_t audioCapacity, DiskFrameRead& out) = 0;
   virtual int CurrentSecond(int stream) const = 0;
   virtual int EventLength() const = 0;
-  virtual CivilTime EventStartTime() const = 0;
+  virtual storage::FileTime EventStartTime() const = 0;
   // The selected event's segment-gap table (1,801 values) or null.
   virtual const int32_t* SegmentGaps() const = 0;
 };

@@ -13,8 +13,8 @@ namespace {
 constexpr size_t kPcmSecondBytes = 16000;
 }  // namespace
 
-bool CDvrOutput::Init(std::unique_ptr<IExportSink> sink, FileTime64 returnClock, FileTime64 a, FileTime64 b,
-                      std::string* reason) {
+bool CDvrOutput::Init(std::unique_ptr<IExportSink> sink, storage::FileTime returnClock, storage::FileTime a,
+                      storage::FileTime b, std::string* reason) {
   CDvrPlayer* engine = deps_.engine;
   if (!engine || !engine->IsOpened() || !deps_.source || !deps_.buffers || !deps_.buffers->Ready() || !sink) {
     *reason = "no record folder is open";
@@ -65,7 +65,7 @@ void CDvrOutput::ReadNextFrames() {
   IRecordFolderSource& src = *deps_.source;
   if (!started_) {
     bool any = false;
-    FileTime64 first = std::numeric_limits<FileTime64>::max();
+    storage::FileTime first = storage::FileTime::Latest();
     ForVisiblePresent([&](int ch, int) {
       PlayerFrame& f = records_[ch];
       f = PlayerFrame{};
@@ -124,12 +124,12 @@ bool CDvrOutput::ComposeFrame(std::string* reason) {
     ready_[ch] = false;
   });
   // When nothing new was drawn the previous picture is written again.
-  if (drew || !firstComposed_) frame_.Finish(FormatPanelTime(CivilFromFileTime(clock_)));
+  if (drew || !firstComposed_) frame_.Finish(FormatPanelTime(storage::FileTimeToSystemTime(clock_)));
   firstComposed_ = true;
   if (!sink_->WriteFrame(frame_.Bits(), reason)) return false;
   ++framesWritten_;
   bool hasNext = false;
-  FileTime64 next = std::numeric_limits<FileTime64>::max();
+  storage::FileTime next = storage::FileTime::Latest();
   ForVisiblePresent([&](int ch, int) {
     if (ready_[ch] && !done_[ch]) {
       hasNext = true;
@@ -187,7 +187,7 @@ ExportOutcome CDvrOutput::Run(IExportProgress& progress) {
         break;
       }
       const int percent =
-          ExportProgressPercent(clock_ > a_ ? FileTimeDiffMs64(clock_, a_) : 0, 0, FileTimeDiffMs64(b_, a_));
+          ExportProgressPercent(clock_ > a_ ? storage::DiffMs(clock_, a_) : 0, 0, storage::DiffMs(b_, a_));
       if (percent != lastPercent) {
         progress.SetPercent(percent);
         lastPercent = percent;

@@ -34,7 +34,8 @@ class CDvrOutput {
   // Takes the opened output, the engine's layout and the segment [a, b];
   // `returnClock` is where the engine goes back to. False, with the reason,
   // when nothing can be started.
-  bool Init(std::unique_ptr<IExportSink> sink, FileTime64 returnClock, FileTime64 a, FileTime64 b, std::string* reason);
+  bool Init(std::unique_ptr<IExportSink> sink, storage::FileTime returnClock, storage::FileTime a, storage::FileTime b,
+            std::string* reason);
   // Writes the segment, then closes the output and puts the engine back.
   ExportOutcome Run(IExportProgress& progress);
 
@@ -45,13 +46,13 @@ class CDvrOutput {
   bool ComposeFrame(std::string* reason);
   bool IsDone() const;
 
-  FileTime64 Clock() const { return clock_; }
+  storage::FileTime Clock() const { return clock_; }
   int FramesWritten() const { return framesWritten_; }
 
  private:
   template <typename F>
   void ForVisiblePresent(F f) const;
-  bool InSegment(FileTime64 t) const { return t >= a_ && t <= b_; }
+  bool InSegment(storage::FileTime t) const { return t >= a_ && t <= b_; }
   void WriteAudioRecord(const PlayerFrame& f);
   bool Finish(ExportOutcome& outcome);
 
@@ -63,7 +64,7 @@ class CDvrOutput {
   std::array<bool, kChannelCount> ready_{};
   std::array<bool, kChannelCount> done_{};
   std::array<bool, kChannelCount> present_{};
-  FileTime64 a_ = 0, b_ = 0, returnClock_ = 0, clock_ = 0;
+  storage::FileTime a_, b_, returnClock_, clock_;
   int selected_ = 0;
   bool started_ = false;
   bool firstComposed_ = false;

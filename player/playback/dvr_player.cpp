@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace player {
 
@@ -32,25 +31,25 @@ void CDvrPlayer::ForVisiblePresent(F f) const {
   }
 }
 
-FileTime64 CDvrPlayer::EarliestFirstTime() const {
-  FileTime64 t = std::numeric_limits<FileTime64>::max();
+storage::FileTime CDvrPlayer::EarliestFirstTime() const {
+  storage::FileTime t = storage::FileTime::Latest();
   ForVisiblePresent([&](int ch) { t = std::min(t, source_->FirstTime(ch)); });
   return t;
 }
 
-FileTime64 CDvrPlayer::LatestLastTime() const {
-  FileTime64 t = 0;
+storage::FileTime CDvrPlayer::LatestLastTime() const {
+  storage::FileTime t;
   ForVisiblePresent([&](int ch) { t = std::max(t, source_->LastTime(ch)); });
   return t;
 }
 
-FileTime64 CDvrPlayer::NextFrameTime(bool reverse) const {
-  FileTime64 t = reverse ? 0 : std::numeric_limits<FileTime64>::max();
+storage::FileTime CDvrPlayer::NextFrameTime(bool reverse) const {
+  storage::FileTime t = reverse ? storage::FileTime() : storage::FileTime::Latest();
   ForVisiblePresent([&](int ch) { t = reverse ? std::max(t, frames_[ch].time) : std::min(t, frames_[ch].time); });
   return t;
 }
 
-FileTime64 CDvrPlayer::LatestFrameTime() const { return NextFrameTime(true); }
+storage::FileTime CDvrPlayer::LatestFrameTime() const { return NextFrameTime(true); }
 
 void CDvrPlayer::ResetFrame(int ch) {
   frames_[ch] = PlayerFrame{};
@@ -203,7 +202,7 @@ void CDvrPlayer::SeekToTime(int64_t deltaMs, bool moveSlider) {
 
 void CDvrPlayer::SeekLocked(int64_t deltaMs, bool moveSlider) {
   if (!source_) return;
-  clock_ = FileTimeAddMs64(clock_, deltaMs);
+  clock_ = storage::AddMs(clock_, deltaMs);
   for (int p = 0; p < view_.Cells(); ++p) {
     const int ch = view_.ChannelAt(p);
     if (presence_[ch] && source_->SeekToTime(ch, clock_, frames_[ch]))
@@ -217,8 +216,8 @@ void CDvrPlayer::SeekLocked(int64_t deltaMs, bool moveSlider) {
   DrawPanelText(true);
 }
 
-void CDvrPlayer::SeekToAbsolute(FileTime64 t, bool moveSlider) {
-  SeekToTime(t > clock_ ? FileTimeDiffMs64(t, clock_) : -FileTimeDiffMs64(clock_, t), moveSlider);
+void CDvrPlayer::SeekToAbsolute(storage::FileTime t, bool moveSlider) {
+  SeekToTime(storage::DiffMs(t, clock_), moveSlider);
 }
 
 void CDvrPlayer::ArmTimer(float rate) {
@@ -358,13 +357,13 @@ void CDvrPlayer::OnTick() {
 
   // Clock.
   if (!allDone) {
-    const FileTime64 t = NextFrameTime(reverse);
+    const storage::FileTime t = NextFrameTime(reverse);
     const float rate = rate_ > 0.0f ? rate_ : 2.0f * kFrameRateConstant * speed;
     const int64_t advance = static_cast<int64_t>(1000.0f / rate * speed);
     if (!reverse) {
-      const int64_t gap = t > clock_ ? FileTimeDiffMs64(t, clock_) : 0;
+      const int64_t gap = t > clock_ ? storage::DiffMs(t, clock_) : 0;
       if (gap <= kGapJumpMs) {
-        clock_ = FileTimeAddMs64(clock_, advance);
+        clock_ = storage::AddMs(clock_, advance);
       } else {
         clock_ = t;
         const bool wasPlaying = playing_, wasReverse = reverse_;
@@ -377,9 +376,9 @@ void CDvrPlayer::OnTick() {
         }
       }
     } else {
-      const int64_t gap = clock_ > t ? FileTimeDiffMs64(clock_, t) : 0;
+      const int64_t gap = clock_ > t ? storage::DiffMs(clock_, t) : 0;
       if (gap <= kGapJumpMs)
-        clock_ = FileTimeAddMs64(clock_, -advance);
+        clock_ = storage::AddMs(clock_, -advance);
       else
         clock_ = t;
     }
@@ -414,7 +413,7 @@ void CDvrPlayer::GoToBegin() {
   clock_ = NextFrameTime(false);
   for (int p = 0; p < view_.Cells(); ++p) {
     const int ch = view_.ChannelAt(p);
-    if (presence_[ch] && FileTimeDiffMs64(src.FirstTime(ch), clock_) < 3000)
+    if (presence_[ch] && storage::DiffMs(src.FirstTime(ch), clock_) < 3000)
       DecodeAndDraw(ch);
     else
       DrawEmpty(ch);
@@ -452,7 +451,7 @@ void CDvrPlayer::ToggleSegment() {
   if (!opened_) return;
   IPlayerPanel* panel = services_.panel;
   segment_.Toggle(
-      clock_, [](FileTime64 current, FileTime64 a) { return FileTimeDiffMs64(current, a); }, 3000, panel);
+      clock_, [](storage::FileTime current, storage::FileTime a) { return storage::DiffMs(current, a); }, 3000, panel);
   if (panel) panel->DrawPositionKnob(lastSliderPosition_ < 0 ? 0 : lastSliderPosition_);
 }
 
@@ -460,13 +459,13 @@ int64_t CDvrPlayer::Duration() {
   if (!opened_ || !source_) return 0;
   firstTime_ = EarliestFirstTime();
   lastTime_ = LatestLastTime();
-  return lastTime_ > firstTime_ ? FileTimeDiffMs64(lastTime_, firstTime_) : 0;
+  return lastTime_ > firstTime_ ? storage::DiffMs(lastTime_, firstTime_) : 0;
 }
 
 int64_t CDvrPlayer::Elapsed() {
   if (!opened_ || !source_) return 0;
-  const FileTime64 first = EarliestFirstTime();
-  return clock_ > first ? FileTimeDiffMs64(clock_, first) : 0;
+  const storage::FileTime first = EarliestFirstTime();
+  return clock_ > first ? storage::DiffMs(clock_, first) : 0;
 }
 
 void CDvrPlayer::UpdateSlider(bool force) {
@@ -487,7 +486,7 @@ void CDvrPlayer::DrawPanelText(bool force) {
   if (!services_.panel) return;
   const float speed = speed_;
   if (!force && panelDrawn_ && clock_ == lastPanelClock_ && speed == lastPanelSpeed_) return;
-  services_.panel->DrawTimeAndSpeed(CivilFromFileTime(clock_), speed);
+  services_.panel->DrawTimeAndSpeed(storage::FileTimeToSystemTime(clock_), speed);
   lastPanelClock_ = clock_;
   lastPanelSpeed_ = speed;
   panelDrawn_ = true;

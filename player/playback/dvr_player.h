@@ -37,7 +37,7 @@ class CDvrPlayer : public IVideoEngine {
   void Repaint() override;
   void DrawPanelText(bool force);
   void SeekToTime(int64_t deltaMs, bool moveSlider);
-  void SeekToAbsolute(FileTime64 t, bool moveSlider);
+  void SeekToAbsolute(storage::FileTime t, bool moveSlider);
   void Play();
   void PlayReverse();
   void Pause() override;
@@ -64,11 +64,11 @@ class CDvrPlayer : public IVideoEngine {
   void SetExporting(bool on) { exporting_ = on; }
   bool SegmentSet() const { return segment_.IsSet(); }
   bool HasA() const { return segment_.HasA(); }
-  FileTime64 SegmentA() const { return segment_.A(); }
-  FileTime64 SegmentB() const { return segment_.B(); }
-  FileTime64 Clock() const { return clock_; }
-  FileTime64 FirstTime() const { return firstTime_; }
-  FileTime64 LastTime() const { return lastTime_; }
+  storage::FileTime SegmentA() const { return segment_.A(); }
+  storage::FileTime SegmentB() const { return segment_.B(); }
+  storage::FileTime Clock() const { return clock_; }
+  storage::FileTime FirstTime() const { return firstTime_; }
+  storage::FileTime LastTime() const { return lastTime_; }
   float Speed() const { return speed_; }
   float Rate() const { return rate_; }
   const TileView& View() const override { return view_; }
@@ -76,7 +76,7 @@ class CDvrPlayer : public IVideoEngine {
   // The decoded picture at the size of the channel's last record; nothing
   // for a channel without a file.
   TilePicture Picture(int ch) const override;
-  CivilTime ShownTime() const override { return CivilFromFileTime(clock_); }
+  storage::SystemTime ShownTime() const override { return storage::FileTimeToSystemTime(clock_); }
   const PlayerFrame& LastFrame(int ch) const { return frames_[ch]; }
   const std::string& RootFolder() const { return root_; }
   FrameBuffers& Buffers() { return *services_.buffers; }
@@ -90,10 +90,10 @@ class CDvrPlayer : public IVideoEngine {
   void PlayAudioRecord(int channel);
   template <typename F>
   void ForVisiblePresent(F f) const;
-  FileTime64 EarliestFirstTime() const;
-  FileTime64 LatestLastTime() const;
-  FileTime64 NextFrameTime(bool reverse) const;
-  FileTime64 LatestFrameTime() const;
+  storage::FileTime EarliestFirstTime() const;
+  storage::FileTime LatestLastTime() const;
+  storage::FileTime NextFrameTime(bool reverse) const;
+  storage::FileTime LatestFrameTime() const;
   void ResetFrame(int channel);
   void DrawEmpty(int channel) { view_.DrawTile(channel, nullptr, 0, 0); }
 
@@ -103,22 +103,22 @@ class CDvrPlayer : public IVideoEngine {
   TileView view_;
   std::string root_;
   std::atomic<bool> exporting_{false};
-  SegmentMarkers<FileTime64> segment_;
+  SegmentMarkers<storage::FileTime> segment_;
   std::atomic<bool> playing_{false};
   std::atomic<bool> opened_{false};
   std::atomic<bool> reverse_{false};
   std::array<bool, kChannelCount> presence_{};
   std::atomic<float> speed_{1.0f};
   std::array<PlayerFrame, kChannelCount> frames_{};
-  FileTime64 clock_ = 0;
-  FileTime64 firstTime_ = 0;
-  FileTime64 lastTime_ = 0;
+  storage::FileTime clock_;
+  storage::FileTime firstTime_;
+  storage::FileTime lastTime_;
   float rate_ = 0.0f;
   bool timerArmed_ = false;
   std::array<bool, kChannelCount> pending_{};
   std::atomic<bool> step_{false};
   int lastSliderPosition_ = -1;
-  FileTime64 lastPanelClock_ = 0;
+  storage::FileTime lastPanelClock_;
   float lastPanelSpeed_ = 0.0f;
   bool panelDrawn_ = false;
 };

@@ -30,9 +30,9 @@ int OutputFramesForSourceFrame(ExportRepeatMode mode, bool halfRate, int k) {
   return 1;
 }
 
-FileTime64 AdvanceExportClock(FileTime64 clock, bool hasNext, FileTime64 next) {
-  if (hasNext && next > clock && FileTimeDiffMs64(next, clock) > kExportGapSkipMs) return next;
-  return FileTimeAddMs64(clock, kExportFrameMs);
+storage::FileTime AdvanceExportClock(storage::FileTime clock, bool hasNext, storage::FileTime next) {
+  if (hasNext && next > clock && storage::DiffMs(next, clock) > kExportGapSkipMs) return next;
+  return storage::AddMs(clock, kExportFrameMs);
 }
 
 int ExportProgressPercent(int64_t position, int64_t a, int64_t b) {

@@ -35,7 +35,7 @@ int OutputFramesForSourceFrame(ExportRepeatMode mode, bool halfRate, int k);
 // The record-folder export clock after one output frame: +33 ms, or straight
 // to `next` (the earliest record waiting to be drawn) when that is more than
 // 3 s ahead. `hasNext` false: nothing is waiting.
-FileTime64 AdvanceExportClock(FileTime64 clock, bool hasNext, FileTime64 next);
+storage::FileTime AdvanceExportClock(storage::FileTime clock, bool hasNext, storage::FileTime next);
 
 // (position - a) x 100 / (b - a), limited to 0..100; a segment without
 // length counts as done once position reaches b.

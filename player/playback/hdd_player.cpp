@@ -369,8 +369,8 @@ int CHddPlayer::CurrentSecond() const {
 
 int CHddPlayer::EventLength() const { return source_ ? source_->EventLength() : 0; }
 
-CivilTime CHddPlayer::GetPlaybackTime() const {
-  if (!source_) return {};
+storage::SystemTime CHddPlayer::GetPlaybackTime() const {
+  if (!source_) return storage::FileTimeToSystemTime(storage::FileTime());
   const int index = CurrentSecond();
   // A half-rate index second holds two seconds of recording.
   int64_t wall = static_cast<int64_t>(index) * (halfRate_ ? 2 : 1);
@@ -384,15 +384,13 @@ CivilTime CHddPlayer::GetPlaybackTime() const {
       }
     }
   }
-  const FileTime64 start = FileTimeFromCivil(source_->EventStartTime());
-  return CivilFromFileTime(FileTimeAddMs64(start, wall * 1000));
+  return storage::FileTimeToSystemTime(storage::AddMs(source_->EventStartTime(), wall * 1000));
 }
 
-CivilTime CHddPlayer::GetSegmentStartTime() const {
-  if (!source_) return {};
-  const FileTime64 start = FileTimeFromCivil(source_->EventStartTime());
+storage::SystemTime CHddPlayer::GetSegmentStartTime() const {
+  if (!source_) return storage::FileTimeToSystemTime(storage::FileTime());
   const int64_t a = std::max(SegmentA(), 0) * static_cast<int64_t>(halfRate_ ? 2 : 1);
-  return CivilFromFileTime(FileTimeAddMs64(start, a * 1000));
+  return storage::FileTimeToSystemTime(storage::AddMs(source_->EventStartTime(), a * 1000));
 }
 
 void CHddPlayer::DrawPanelText(bool force) {

@@ -55,8 +55,8 @@ class CHddPlayer : public IVideoEngine {
   void ToggleSegment();
   int CurrentSecond() const;
   int EventLength() const;
-  CivilTime GetPlaybackTime() const;
-  CivilTime GetSegmentStartTime() const;
+  storage::SystemTime GetPlaybackTime() const;
+  storage::SystemTime GetSegmentStartTime() const;
   void DrawPanelText(bool force);
   void UpdateSlider(int second, bool force);
   // The timer callback.
@@ -84,7 +84,7 @@ class CHddPlayer : public IVideoEngine {
   // The decoded picture at the size the disk reports; nothing for a channel
   // without video.
   TilePicture Picture(int ch) const override;
-  CivilTime ShownTime() const override { return GetPlaybackTime(); }
+  storage::SystemTime ShownTime() const override { return GetPlaybackTime(); }
   // DirectDraw output (the default) and GDI output fill empty tiles with
   // different colours.
   void SetUseDirectDraw(bool on);

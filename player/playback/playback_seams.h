@@ -29,7 +29,7 @@ class IPlaybackTimer {
 class IPlayerPanel {
  public:
   virtual ~IPlayerPanel() = default;
-  virtual void DrawTimeAndSpeed(const CivilTime& time, float speed) = 0;
+  virtual void DrawTimeAndSpeed(const storage::SystemTime& time, float speed) = 0;
   virtual int SliderRange() const = 0;
   virtual void DrawPositionKnob(int position) = 0;
   virtual int GetKnobOffset() const = 0;

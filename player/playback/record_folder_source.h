@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "player/playback/player_time.h"
+#include "storage/file_time.h"
 #include "storage/frame_info.h"
 
 namespace player {
@@ -17,7 +17,7 @@ struct PlayerFrame {
   int32_t type = 0;  // 16 key video, 32 other video, 48 audio
   int32_t width = 0;
   int32_t height = 0;
-  FileTime64 time = 0;
+  storage::FileTime time;
   uint32_t codecTag = 0;
   uint32_t length = 0;
   uint8_t* data = nullptr;
@@ -41,9 +41,9 @@ class IRecordFolderSource {
   virtual bool ReadFirstRecord(int channel, PlayerFrame& frame) = 0;
   virtual bool ReadLastRecord(int channel, PlayerFrame& frame) = 0;
   // The first key record not earlier than t, else the last one.
-  virtual bool SeekToTime(int channel, FileTime64 t, PlayerFrame& frame) = 0;
-  virtual FileTime64 FirstTime(int channel) const = 0;
-  virtual FileTime64 LastTime(int channel) const = 0;
+  virtual bool SeekToTime(int channel, storage::FileTime t, PlayerFrame& frame) = 0;
+  virtual storage::FileTime FirstTime(int channel) const = 0;
+  virtual storage::FileTime LastTime(int channel) const = 0;
 };
 
 // "<root>\YYYY_MM_DD\ChannelNN\YYYYMMDD-HH.dvr" for channel 0..15 (folder

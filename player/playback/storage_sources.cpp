@@ -68,12 +68,13 @@ int DiskDatabaseSource::CurrentSecond(int stream) const {
   return static_cast<int>(db_.Reader(k).CurrentSecond());
 }
 
-CivilTime DiskDatabaseSource::EventStartTime() const {
+storage::FileTime DiskDatabaseSource::EventStartTime() const {
   storage::SystemTime st;
-  if (!db_.GetEventStartTime(st)) return CivilTime();
-  CivilTime c = CivilFromSystemTime(st);
-  c.millisecond = 0;  // start times are whole seconds
-  return c;
+  storage::FileTime start;
+  if (!db_.GetEventStartTime(st)) return start;
+  st.wMilliseconds = 0;  // start times are whole seconds
+  storage::SystemTimeToFileTime(st, start);
+  return start;
 }
 
 const int32_t* DiskDatabaseSource::SegmentGaps() const {
@@ -89,7 +90,7 @@ static void ToPlayerFrame(const storage::FrameInfo& info, PlayerFrame& frame) {
   frame.type = static_cast<int32_t>(info.frameType);
   frame.width = info.width;
   frame.height = info.height;
-  frame.time = info.time.Ticks();
+  frame.time = info.time;
   frame.codecTag = info.codecTag;
   frame.length = info.length;
 }
@@ -133,16 +134,14 @@ bool RecordFolderFiles::ReadFirstRecord(int channel, PlayerFrame& frame) {
 bool RecordFolderFiles::ReadLastRecord(int channel, PlayerFrame& frame) {
   return Through(channel, frame, [](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.ReadLastRecord(i); });
 }
-bool RecordFolderFiles::SeekToTime(int channel, FileTime64 t, PlayerFrame& frame) {
-  return Through(channel, frame, [t](storage::CDvrRecordFile& f, storage::FrameInfo* i) {
-    return f.SeekToTime(storage::FileTime::FromTicks(t), i);
-  });
+bool RecordFolderFiles::SeekToTime(int channel, storage::FileTime t, PlayerFrame& frame) {
+  return Through(channel, frame, [t](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.SeekToTime(t, i); });
 }
-FileTime64 RecordFolderFiles::FirstTime(int channel) const {
-  return channel >= 0 && channel < 16 ? files_[static_cast<size_t>(channel)]->FirstTime().Ticks() : 0;
+storage::FileTime RecordFolderFiles::FirstTime(int channel) const {
+  return channel >= 0 && channel < 16 ? files_[static_cast<size_t>(channel)]->FirstTime() : storage::FileTime();
 }
-FileTime64 RecordFolderFiles::LastTime(int channel) const {
-  return channel >= 0 && channel < 16 ? files_[static_cast<size_t>(channel)]->LastTime().Ticks() : 0;
+storage::FileTime RecordFolderFiles::LastTime(int channel) const {
+  return channel >= 0 && channel < 16 ? files_[static_cast<size_t>(channel)]->LastTime() : storage::FileTime();
 }
 
 size_t ImaAdpcmSetDecoder::DecodeSet(const uint8_t* in, size_t inLength, uint8_t* out, size_t outCapacity) {

@@ -32,7 +32,7 @@ class DiskDatabaseSource : public IDiskEventSource {
                 size_t audioCapacity, DiskFrameRead& out) override;
   int CurrentSecond(int stream) const override;
   int EventLength() const override { return static_cast<int>(db_.SelectedLength()); }
-  CivilTime EventStartTime() const override;
+  storage::FileTime EventStartTime() const override;
   const int32_t* SegmentGaps() const override;
 
  private:
@@ -51,9 +51,9 @@ class RecordFolderFiles : public IRecordFolderSource {
   bool ReadNextKeyFrame(int channel, PlayerFrame& frame) override;
   bool ReadFirstRecord(int channel, PlayerFrame& frame) override;
   bool ReadLastRecord(int channel, PlayerFrame& frame) override;
-  bool SeekToTime(int channel, FileTime64 t, PlayerFrame& frame) override;
-  FileTime64 FirstTime(int channel) const override;
-  FileTime64 LastTime(int channel) const override;
+  bool SeekToTime(int channel, storage::FileTime t, PlayerFrame& frame) override;
+  storage::FileTime FirstTime(int channel) const override;
+  storage::FileTime LastTime(int channel) const override;
 
  private:
   template <typename Read>

@@ -18,7 +18,7 @@ class IVideoEngine {
   // The channel's last decoded picture, or nothing.
   virtual TilePicture Picture(int channel) const = 0;
   // The time the engine shows on its panel.
-  virtual CivilTime ShownTime() const = 0;
+  virtual storage::SystemTime ShownTime() const = 0;
   virtual bool SelectChannel(int channel) = 0;
   virtual void SetLayout(LayoutKind kind) = 0;
   virtual void ComputeTileRects() = 0;

@@ -16,8 +16,16 @@
 #include "player/playback/playback_seams.h"
 #include "player/playback/record_folder_source.h"
 #include "player/playback/wave_out_player.h"
+#include "storage/file_time.h"
 
 namespace player {
+
+// The instant of a calendar time written out in a test.
+inline storage::FileTime TimeAt(int year, int month, int day, int hour, int minute, int second) {
+  storage::FileTime t;
+  storage::SystemTimeToFileTime(storage::MakeSystemTime(year, month, day, hour, minute, second), t);
+  return t;
+}
 
 class FakeTimer : public IPlaybackTimer {
  public:
@@ -71,7 +79,7 @@ class ThreadTimer : public IPlaybackTimer {
 
 class FakePanel : public IPlayerPanel {
  public:
-  void DrawTimeAndSpeed(const CivilTime& time, float speed) override {
+  void DrawTimeAndSpeed(const storage::SystemTime& time, float speed) override {
     lastTime = time;
     lastSpeed = speed;
     ++panelDraws;
@@ -86,7 +94,7 @@ class FakePanel : public IPlayerPanel {
     ++clears;
   }
   void ShowTooltipLine(int line) override { messages.push_back(line); }
-  CivilTime lastTime;
+  storage::SystemTime lastTime;
   float lastSpeed = 0;
   int panelDraws = 0, range = 500, knob = -1, knobOffset = 0, markerA = -1, markerB = -1, clears = 0;
   std::vector<int> messages;
@@ -234,7 +242,7 @@ class FakeDisk : public IDiskEventSource {
   bool selectOk = true;
   int width = 352, height = 288;
   std::array<bool, 16> video{}, audio{};
-  CivilTime start{2026, 3, 4, 10, 20, 30};
+  storage::FileTime start = TimeAt(2026, 3, 4, 10, 20, 30);
   std::vector<int32_t> gaps;
   // Per-stream channel order override for rotation tests.
   std::vector<int> rotation{0, 1, 2, 3};
@@ -293,7 +301,7 @@ class FakeDisk : public IDiskEventSource {
     return std::min(r.second, seconds - 1);
   }
   int EventLength() const override { return seconds; }
-  CivilTime EventStartTime() const override { return start; }
+  storage::FileTime EventStartTime() const override { return start; }
   const int32_t* SegmentGaps() const override { return gaps.empty() ? nullptr : gaps.data(); }
 
   struct Reader {
@@ -309,7 +317,7 @@ class FakeFolder : public IRecordFolderSource {
  public:
   struct Record {
     int32_t type;
-    FileTime64 time;
+    storage::FileTime time;
     uint32_t codecTag;
     std::vector<uint8_t> payload;
     int width = 352, height = 288;
@@ -323,7 +331,7 @@ class FakeFolder : public IRecordFolderSource {
   void AddFile(const std::string& path, int ch) { channelOfPath[path] = ch; }
   static uint32_t Tag(int ch, int index) { return 0xD0000000u | static_cast<uint32_t>(ch << 16 | index); }
   // A record whose payload starts with its tag.
-  void Add(int ch, int32_t type, FileTime64 t, uint32_t codec = 0, int w = 352, int h = 288) {
+  void Add(int ch, int32_t type, storage::FileTime t, uint32_t codec = 0, int w = 352, int h = 288) {
     Record r{type, t, codec, {}, w, h};
     const uint32_t tag = Tag(ch, static_cast<int>(files[ch].size()));
     r.payload.resize(type == kFrameAudio ? 8000 : 16);
@@ -372,7 +380,7 @@ class FakeFolder : public IRecordFolderSource {
       if (files[ch][i].type == kFrameKeyVideo) return Load(ch, i, f);
     return false;
   }
-  bool SeekToTime(int ch, FileTime64 t, PlayerFrame& f) override {
+  bool SeekToTime(int ch, storage::FileTime t, PlayerFrame& f) override {
     int last = -1;
     for (int i = 0; i < static_cast<int>(files[ch].size()); ++i) {
       if (files[ch][i].type != kFrameKeyVideo) continue;
@@ -381,8 +389,12 @@ class FakeFolder : public IRecordFolderSource {
     }
     return Load(ch, last, f);
   }
-  FileTime64 FirstTime(int ch) const override { return files[ch].empty() ? 0 : files[ch].front().time; }
-  FileTime64 LastTime(int ch) const override { return files[ch].empty() ? 0 : files[ch].back().time; }
+  storage::FileTime FirstTime(int ch) const override {
+    return files[ch].empty() ? storage::FileTime() : files[ch].front().time;
+  }
+  storage::FileTime LastTime(int ch) const override {
+    return files[ch].empty() ? storage::FileTime() : files[ch].back().time;
+  }
 };
 
 }  // namespace player

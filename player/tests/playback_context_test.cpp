@@ -92,7 +92,8 @@ TEST(PlaybackContext, StopAllWhileBothEnginesTick) {
   CHddPlayer hdd(hd);
   FakeFolder folder;
   folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, 0), 0);
-  for (int i = 0; i < 1000; ++i) folder.Add(0, i % 25 ? kFrameVideo : kFrameKeyVideo, 1000000000ULL + i * 400000ULL);
+  for (int i = 0; i < 1000; ++i)
+    folder.Add(0, i % 25 ? kFrameVideo : kFrameKeyVideo, storage::FileTime::FromTicks(1000000000ULL + i * 400000ULL));
   DvrPlayerDeps dd = rig.Dvr(folder, ctx);
   dd.services.timer = &dvrTimer;
   CDvrPlayer dvr(dd);
@@ -122,7 +123,7 @@ TEST(PlaybackContext, ComposeViewTakesThePageOfTheRegisteredEngine) {
   FakeFolder folder;
   for (int ch = 0; ch < 7; ++ch) {  // channel 7 has no file
     folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, ch), ch);
-    folder.Add(ch, kFrameKeyVideo, 1000000000ULL);
+    folder.Add(ch, kFrameKeyVideo, storage::FileTime::FromTicks(1000000000ULL));
   }
   CDvrPlayer dvr(rig.Dvr(folder, ctx));
   ctx.SetEngine(ActiveSource::RecordFolder, &dvr);

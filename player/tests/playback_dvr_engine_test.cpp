@@ -8,21 +8,21 @@ namespace player {
 
 namespace {
 
-constexpr FileTime64 kSecond = 10000000;
-
 struct DvrFixture : ::testing::Test, EngineRig {
   FakeFolder folder;
   std::unique_ptr<CDvrPlayer> player = std::make_unique<CDvrPlayer>(Dvr(folder));
   const std::string root = "D:\\backup";
-  const FileTime64 t0 = FileTimeFromCivil({2026, 5, 6, 14, 0, 0});
+  const storage::FileTime t0 = TimeAt(2026, 5, 6, 14, 0, 0);
+  // t0 + ms
+  storage::FileTime At(int64_t ms) const { return storage::AddMs(t0, ms); }
 
   void AddChannel(int ch) { folder.AddFile(BuildChannelHourPath(root, 2026, 5, 6, 14, ch), ch); }
   // A channel with a key frame every second and 25 frames a second for `seconds`.
-  void AddVideo(int ch, int seconds, FileTime64 start) {
+  void AddVideo(int ch, int seconds, storage::FileTime start) {
     AddChannel(ch);
     for (int s = 0; s < seconds; ++s)
       for (int f = 0; f < 25; ++f)
-        folder.Add(ch, f == 0 ? kFrameKeyVideo : kFrameVideo, start + s * kSecond + f * 400000);
+        folder.Add(ch, f == 0 ? kFrameKeyVideo : kFrameVideo, storage::AddMs(start, s * 1000 + f * 40));
   }
   bool Open() { return player->Open(root, 2026, 5, 6, 14); }
 };
@@ -109,10 +109,10 @@ TEST_F(DvrFixture, ClockAdvancesSixteenMillisecondsPerTick) {
   player->GoToBegin();
   player->Play();
   timer.Fire(10);
-  EXPECT_EQ(player->Clock(), t0 + 160 * 10000);
+  EXPECT_EQ(player->Clock(), At(160));
   player->Faster();
   timer.Fire(10);
-  EXPECT_EQ(player->Clock(), t0 + 320 * 10000);  // 16 ms at every speed
+  EXPECT_EQ(player->Clock(), At(320));  // 16 ms at every speed
 }
 
 TEST_F(DvrFixture, GapAboveFiveSecondsJumpsFiveSecondsPlaysThrough) {
@@ -120,16 +120,16 @@ TEST_F(DvrFixture, GapAboveFiveSecondsJumpsFiveSecondsPlaysThrough) {
     folder = FakeFolder{};
     AddChannel(0);
     folder.Add(0, kFrameKeyVideo, t0);
-    folder.Add(0, kFrameKeyVideo, t0 + gap * kSecond);
-    folder.Add(0, kFrameKeyVideo, t0 + (gap + 1) * kSecond);
+    folder.Add(0, kFrameKeyVideo, At(gap * 1000));
+    folder.Add(0, kFrameKeyVideo, At((gap + 1) * 1000));
     ASSERT_TRUE(Open());
     player->GoToBegin();
     player->Play();
     timer.Fire(3);
     if (gap == 6) {
-      EXPECT_GE(player->Clock(), t0 + 6 * kSecond) << "jumps to the next record";
+      EXPECT_GE(player->Clock(), At(6000)) << "jumps to the next record";
     } else {
-      EXPECT_LT(player->Clock(), t0 + kSecond) << "runs through the gap";
+      EXPECT_LT(player->Clock(), At(1000)) << "runs through the gap";
     }
   }
 }
@@ -138,8 +138,8 @@ TEST_F(DvrFixture, AudioOnlyForTheSelectedChannelAtNormalSpeed) {
   for (int ch : {0, 1}) {
     AddChannel(ch);
     folder.Add(ch, kFrameKeyVideo, t0);
-    for (int s = 0; s < 6; ++s) folder.Add(ch, kFrameAudio, t0 + s * 100 * 10000, kCodecTagMuLaw);
-    folder.Add(ch, kFrameKeyVideo, t0 + 2 * kSecond);
+    for (int s = 0; s < 6; ++s) folder.Add(ch, kFrameAudio, At(s * 100), kCodecTagMuLaw);
+    folder.Add(ch, kFrameKeyVideo, At(2000));
   }
   ASSERT_TRUE(Open());
   player->GoToBegin();
@@ -162,8 +162,8 @@ TEST_F(DvrFixture, AudioOnlyForTheSelectedChannelAtNormalSpeed) {
 TEST_F(DvrFixture, ImaAdpcmAudioSwitchesToPcm) {
   AddChannel(0);
   folder.Add(0, kFrameKeyVideo, t0);
-  folder.Add(0, kFrameAudio, t0 + 10 * 10000, storage::kCodecTagImaAdpcm);
-  folder.Add(0, kFrameKeyVideo, t0 + kSecond);
+  folder.Add(0, kFrameAudio, At(10), storage::kCodecTagImaAdpcm);
+  folder.Add(0, kFrameKeyVideo, At(1000));
   ASSERT_TRUE(Open());
   player->GoToBegin();
   player->Play();
@@ -176,22 +176,22 @@ TEST_F(DvrFixture, SegmentRulesAndReverseWrap) {
   AddVideo(0, 20, t0);
   ASSERT_TRUE(Open());
   player->GoToBegin();
-  player->SeekToAbsolute(t0 + 2 * kSecond, true);
+  player->SeekToAbsolute(At(2000), true);
   player->ToggleSegment();
-  player->SeekToAbsolute(t0 + 5 * kSecond, true);
+  player->SeekToAbsolute(At(5000), true);
   player->ToggleSegment();
   EXPECT_EQ(panel.messages, std::vector<int>{20});
   EXPECT_FALSE(player->SegmentSet());
-  player->SeekToAbsolute(t0 + 8 * kSecond, true);
+  player->SeekToAbsolute(At(8000), true);
   player->ToggleSegment();
   ASSERT_TRUE(player->SegmentSet());
 
-  player->SeekToAbsolute(t0 + 2 * kSecond, true);
+  player->SeekToAbsolute(At(2000), true);
   player->PlayReverse();
   timer.Fire(3);  // below A: wraps to B and keeps reversing
   EXPECT_TRUE(player->IsPlaying());
   EXPECT_TRUE(player->IsReverse());
-  EXPECT_GE(player->Clock(), t0 + 7 * kSecond);
+  EXPECT_GE(player->Clock(), At(7000));
 
   player->ToggleSegment();
   EXPECT_FALSE(player->SegmentSet());
@@ -201,21 +201,21 @@ TEST_F(DvrFixture, SegmentRulesAndReverseWrap) {
 TEST_F(DvrFixture, ForwardSegmentWrapsToA) {
   AddVideo(0, 20, t0);
   ASSERT_TRUE(Open());
-  player->SeekToAbsolute(t0 + 2 * kSecond, true);
+  player->SeekToAbsolute(At(2000), true);
   player->ToggleSegment();
-  player->SeekToAbsolute(t0 + 6 * kSecond, true);
+  player->SeekToAbsolute(At(6000), true);
   player->ToggleSegment();
   ASSERT_TRUE(player->SegmentSet());
   player->Play();
   timer.Fire(200);
   EXPECT_TRUE(player->IsPlaying());
-  EXPECT_LE(player->Clock(), t0 + 6 * kSecond + 16 * 10000 * 2);
-  EXPECT_GE(player->Clock(), t0 + 2 * kSecond);
+  EXPECT_LE(player->Clock(), At(6000 + 16 * 2));
+  EXPECT_GE(player->Clock(), At(2000));
 }
 
 TEST_F(DvrFixture, StepForwardShowsTheNextDueFrameAndPauses) {
   AddVideo(0, 2, t0);
-  AddVideo(1, 2, t0 + 200000);
+  AddVideo(1, 2, At(20));
   ASSERT_TRUE(Open());
   player->GoToBegin();
   output.Take();
@@ -241,8 +241,8 @@ TEST_F(DvrFixture, PlaysToTheEndAndPauses) {
 TEST_F(DvrFixture, OversizedRecordsAreNotDecoded) {
   AddChannel(0);
   folder.Add(0, kFrameKeyVideo, t0);
-  folder.Add(0, kFrameVideo, t0 + 100000, 0, 2000, 2000);
-  folder.Add(0, kFrameKeyVideo, t0 + kSecond);
+  folder.Add(0, kFrameVideo, At(10), 0, 2000, 2000);
+  folder.Add(0, kFrameKeyVideo, At(1000));
   ASSERT_TRUE(Open());
   player->GoToBegin();
   player->Play();
@@ -274,7 +274,8 @@ namespace {
 TEST(DvrEngineWithoutTimer, TicksStillAdvanceTheClockBySixteenMilliseconds) {
   FakeFolder folder;
   folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, 0), 0);
-  for (int i = 0; i < 50; ++i) folder.Add(0, i % 25 ? kFrameVideo : kFrameKeyVideo, 1000000000ULL + i * 400000ULL);
+  for (int i = 0; i < 50; ++i)
+    folder.Add(0, i % 25 ? kFrameVideo : kFrameKeyVideo, storage::FileTime::FromTicks(1000000000ULL + i * 400000ULL));
   FrameBuffers buffers;
   // Nothing but the source and the buffers: no timer, output or decoders.
   EngineServices services;
@@ -282,9 +283,9 @@ TEST(DvrEngineWithoutTimer, TicksStillAdvanceTheClockBySixteenMilliseconds) {
   CDvrPlayer player(DvrPlayerDeps{&folder, services});
   ASSERT_TRUE(player.Open("R", 2026, 1, 2, 3));
   player.Play();
-  const FileTime64 before = player.Clock();
+  const storage::FileTime before = player.Clock();
   player.OnTick();
-  EXPECT_EQ(player.Clock(), before + 16 * 10000);
+  EXPECT_EQ(player.Clock(), storage::AddMs(before, 16));
 }
 
 }  // namespace

@@ -257,7 +257,7 @@ TEST_F(HddFixture, PlaybackTimeOfHalfRateAndGaps) {
   disk.gaps[1] = 100;  // 100 s gap before it
   disk.gaps[901] = 5;  // after 5 index seconds
   Open();
-  CivilTime t = player->GetPlaybackTime();
+  const storage::SystemTime t = player->GetPlaybackTime();
   EXPECT_EQ(FormatPanelTime(t), "2026/03/04 10:20:30");  // second 0 shows the start
   player->SeekToSecond(4, true, true);
   EXPECT_EQ(FormatPanelTime(player->GetPlaybackTime()), "2026/03/04 10:20:38");

@@ -138,7 +138,7 @@ TEST_F(FolderFixture, ReverseShowsKeyFramesBackwards) {
   MakeFolder(root, {0}, 4);
   ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
   player->GoToEnd();
-  const FileTime64 end = player->Clock();
+  const storage::FileTime end = player->Clock();
   decoders.frames.clear();
   player->PlayReverse();
   for (int i = 0; i < 1000 && player->IsPlaying(); ++i) timer.Fire();

@@ -17,7 +17,7 @@ struct VideoWindowFixture : ::testing::Test {
   VideoWindowFixture() {
     for (int ch = 0; ch < 8; ++ch) {
       folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, ch), ch);
-      folder.Add(ch, kFrameKeyVideo, 1000000000ULL);
+      folder.Add(ch, kFrameKeyVideo, storage::FileTime::FromTicks(1000000000ULL));
     }
     player = std::make_unique<CDvrPlayer>(rig.Dvr(folder));
     EXPECT_TRUE(player->Open("R", 2026, 1, 2, 3));

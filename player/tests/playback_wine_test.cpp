@@ -231,12 +231,12 @@ TEST_F(FolderPlayback, StepsAndPlaysBackwards) {
   const std::string root = MakeFolder("wine_folder_step", 1, 3);
   ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
   player->GoToBegin();
-  const FileTime64 start = player->Clock();
+  const storage::FileTime start = player->Clock();
   player->StepForward();
   ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }, 5000));
   EXPECT_FALSE(player->IsStepping());
   player->GoToEnd();
-  const FileTime64 end = player->Clock();
+  const storage::FileTime end = player->Clock();
   EXPECT_GT(end, start);
   player->PlayReverse();
   ASSERT_TRUE(PumpUntil([&] { return !player->IsPlaying(); }, 30000));
@@ -247,10 +247,10 @@ TEST_F(FolderPlayback, SegmentLoopsWithTheRealTimer) {
   const std::string root = MakeFolder("wine_folder_ab", 1, 8);
   ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
   player->GoToBegin();
-  const FileTime64 start = player->Clock();
-  player->SeekToAbsolute(start + 10000000ULL, true);
+  const storage::FileTime start = player->Clock();
+  player->SeekToAbsolute(storage::AddMs(start, 1000), true);
   player->ToggleSegment();
-  player->SeekToAbsolute(start + 45000000ULL, true);
+  player->SeekToAbsolute(storage::AddMs(start, 4500), true);
   player->ToggleSegment();
   ASSERT_TRUE(player->SegmentSet());
   player->GoToBegin();
@@ -258,7 +258,7 @@ TEST_F(FolderPlayback, SegmentLoopsWithTheRealTimer) {
   Pump(6000);  // longer than the 3.5 s segment
   EXPECT_TRUE(player->IsPlaying());
   EXPECT_GE(player->Clock(), player->SegmentA());
-  EXPECT_LE(player->Clock(), player->SegmentB() + 10000000ULL);
+  EXPECT_LE(player->Clock(), storage::AddMs(player->SegmentB(), 1000));
 }
 
 TEST_F(FolderPlayback, StopAllWhileTicking) {
@@ -282,7 +282,7 @@ TEST(VideoWndWine, DoubleClickZoomsAndNotifiesTheParent) {
   FakeFolder folder;
   for (int ch = 0; ch < 4; ++ch) {
     folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, ch), ch);
-    folder.Add(ch, kFrameKeyVideo, 1000000000ULL);
+    folder.Add(ch, kFrameKeyVideo, storage::FileTime::FromTicks(1000000000ULL));
   }
   EngineRig rig;
   CDvrPlayer player(rig.Dvr(folder));
@@ -339,7 +339,7 @@ TEST(SpeedPanelWine, DrawsTimeAndSpeedOnThePanelBitmap) {
   Pump(100);
   SpeedPanelPainter painter;
   ASSERT_TRUE(painter.Load(folder));
-  painter.Draw(main, CivilTime{2026, 3, 4, 10, 20, 30}, 0.25f);
+  painter.Draw(main, storage::MakeSystemTime(2026, 3, 4, 10, 20, 30), 0.25f);
   Pump(50);
   int grey80 = 0, blue = 0;
   for (int y = SpeedPanelPainter::kTop; y < SpeedPanelPainter::kTop + 20; ++y)

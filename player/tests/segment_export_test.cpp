@@ -14,9 +14,6 @@
 namespace player {
 namespace {
 
-constexpr FileTime64 kSecond = 10000000;
-constexpr FileTime64 kMs = 10000;
-
 TEST(ExportScheduleTest, RepeatsGiveThirtyFramesPerSecondOfRecording) {
   const struct {
     const char* what;
@@ -67,12 +64,13 @@ TEST(ExportScheduleTest, ModeFromTheEventsSizeElseItsRate) {
 }
 
 TEST(ExportScheduleTest, ClockAdvancesPerFrameAndSkipsLongPauses) {
-  const FileTime64 t = 1000 * kSecond;
-  EXPECT_EQ(AdvanceExportClock(t, false, 0), t + 33 * kMs);
-  EXPECT_EQ(AdvanceExportClock(t, true, t + 10 * kMs), t + 33 * kMs);
-  EXPECT_EQ(AdvanceExportClock(t, true, t + 3000 * kMs), t + 33 * kMs);
-  EXPECT_EQ(AdvanceExportClock(t, true, t + 3001 * kMs), t + 3001 * kMs);
-  EXPECT_EQ(AdvanceExportClock(t, true, t - 5000 * kMs), t + 33 * kMs);
+  const storage::FileTime t = storage::FileTime::FromTicks(1000 * 10000000ULL);
+  const auto at = [&](int64_t ms) { return storage::AddMs(t, ms); };
+  EXPECT_EQ(AdvanceExportClock(t, false, storage::FileTime()), at(33));
+  EXPECT_EQ(AdvanceExportClock(t, true, at(10)), at(33));
+  EXPECT_EQ(AdvanceExportClock(t, true, at(3000)), at(33));
+  EXPECT_EQ(AdvanceExportClock(t, true, at(3001)), at(3001));
+  EXPECT_EQ(AdvanceExportClock(t, true, at(-5000)), at(33));
 }
 
 TEST(ExportScheduleTest, ProgressPercent) {
@@ -362,7 +360,9 @@ struct DvrFixture : ::testing::Test {
     return s;
   }
   const std::string root = "D:\\backup";
-  const FileTime64 t0 = FileTimeFromCivil({2026, 5, 6, 14, 0, 0});
+  const storage::FileTime t0 = TimeAt(2026, 5, 6, 14, 0, 0);
+  // t0 + ms
+  storage::FileTime At(int64_t ms) const { return storage::AddMs(t0, ms); }
 
   DvrFixture() {
     output.width = 320;
@@ -373,8 +373,8 @@ struct DvrFixture : ::testing::Test {
     folder.AddFile(BuildChannelHourPath(root, 2026, 5, 6, 14, ch), ch);
     for (int s = from; s < to; ++s) {
       for (int f = 0; f < 25; ++f) {
-        folder.Add(ch, f == 0 ? kFrameKeyVideo : kFrameVideo, t0 + s * kSecond + f * 40 * kMs);
-        if (f == 0 && withAudio) folder.Add(ch, kFrameAudio, t0 + s * kSecond, storage::kCodecTagImaAdpcm);
+        folder.Add(ch, f == 0 ? kFrameKeyVideo : kFrameVideo, At(s * 1000 + f * 40));
+        if (f == 0 && withAudio) folder.Add(ch, kFrameAudio, At(s * 1000), storage::kCodecTagImaAdpcm);
       }
     }
   }
@@ -385,7 +385,7 @@ struct DvrFixture : ::testing::Test {
     engine = std::make_unique<CDvrPlayer>(d);
     ASSERT_TRUE(engine->Open(root, 2026, 5, 6, 14));
   }
-  std::unique_ptr<CDvrOutput> MakeOutput(FileTime64 a, FileTime64 b, FileTime64 back) {
+  std::unique_ptr<CDvrOutput> MakeOutput(storage::FileTime a, storage::FileTime b, storage::FileTime back) {
     DvrOutputDeps d;
     d.engine = engine.get();
     d.source = &folder;
@@ -406,7 +406,7 @@ TEST_F(DvrFixture, TenSecondGapIsSkippedInsteadOfFilled) {
   AddVideo(1, 0, 2);
   AddVideo(1, 12, 14);
   OpenEngine();
-  auto out = MakeOutput(t0, t0 + 14 * kSecond, t0 + 5 * kSecond);
+  auto out = MakeOutput(t0, At(14000), At(5000));
   const ExportOutcome outcome = out->Run(progress);
   EXPECT_EQ(outcome.kind, ExportOutcome::kFinished) << outcome.reason;
   // About 4 s of recording at 30 frames a second, not 14 s.
@@ -417,7 +417,7 @@ TEST_F(DvrFixture, TenSecondGapIsSkippedInsteadOfFilled) {
   }
   EXPECT_EQ(painter.stamps.front(), "2026/05/06 14:00:00");
   EXPECT_EQ(painter.stamps.back(), "2026/05/06 14:00:13");
-  EXPECT_EQ(engine->Clock(), t0 + 5 * kSecond);
+  EXPECT_EQ(engine->Clock(), At(5000));
   EXPECT_FALSE(engine->IsExporting());
   EXPECT_TRUE(log.closed);
 }
@@ -425,17 +425,17 @@ TEST_F(DvrFixture, TenSecondGapIsSkippedInsteadOfFilled) {
 TEST_F(DvrFixture, ClockMovesThirtyThreeMillisecondsAFrame) {
   AddVideo(0, 0, 3);
   OpenEngine();
-  auto out = MakeOutput(t0, t0 + 2 * kSecond, t0);
+  auto out = MakeOutput(t0, At(2000), t0);
   ASSERT_EQ(out->Run(progress).kind, ExportOutcome::kFinished);
   // Frames at 0, 33, ..., 1980 ms; the clock then stands past B at 2013.
   EXPECT_EQ(log.frames.size(), size_t(2000 / 33 + 1));
-  EXPECT_EQ(out->Clock(), t0 + (2000 / 33 + 1) * 33 * kMs);
+  EXPECT_EQ(out->Clock(), At((2000 / 33 + 1) * 33));
 }
 
 TEST_F(DvrFixture, NoRecordInsideTheSegmentWritesOneFrame) {
   AddVideo(0, 0, 2);
   OpenEngine();
-  auto out = MakeOutput(t0 + 20 * kSecond, t0 + 30 * kSecond, t0);
+  auto out = MakeOutput(At(20000), At(30000), t0);
   decoders.decodes.clear();
   const ExportOutcome outcome = out->Run(progress);
   EXPECT_EQ(outcome.kind, ExportOutcome::kFinished);
@@ -452,7 +452,7 @@ TEST_F(DvrFixture, TilesFollowTheLayoutAndPage) {
   engine->SelectChannel(5);
   engine->SetLayout(LayoutKind::Four);
   ASSERT_EQ(engine->PageStart(), 4);
-  auto out = MakeOutput(t0, t0 + 1 * kSecond, t0);
+  auto out = MakeOutput(t0, At(1000), t0);
   decoders.decodes.clear();
   ASSERT_EQ(out->Run(progress).kind, ExportOutcome::kFinished);
   const TileRects rects = ComputeTileRects(LayoutKind::Four, 320, 240);
@@ -465,7 +465,7 @@ TEST_F(DvrFixture, SelectedChannelsAdpcmAudioIsWritten) {
   AddVideo(0, 0, 3, true);
   OpenEngine();
   ASSERT_EQ(engine->Selected(), 0);
-  auto out = MakeOutput(t0, t0 + 3 * kSecond, t0);
+  auto out = MakeOutput(t0, At(3000), t0);
   ASSERT_EQ(out->Run(progress).kind, ExportOutcome::kFinished);
   // One IMA ADPCM record a second at 0, 1 and 2 s.
   EXPECT_EQ(log.audioBytes, (std::vector<size_t>{16000, 16000, 16000}));
@@ -475,7 +475,7 @@ TEST_F(DvrFixture, StopAndWriteFailureEndTheLoop) {
   AddVideo(0, 0, 10);
   OpenEngine();
   {
-    auto out = MakeOutput(t0, t0 + 9 * kSecond, t0);
+    auto out = MakeOutput(t0, At(9000), t0);
     progress.stopAt = 30;
     const ExportOutcome outcome = out->Run(progress);
     EXPECT_EQ(outcome.kind, ExportOutcome::kStopped);
@@ -485,7 +485,7 @@ TEST_F(DvrFixture, StopAndWriteFailureEndTheLoop) {
   log = SinkLog{};
   progress = Progress{};
   log.failFrameAt = 3;
-  auto out = MakeOutput(t0, t0 + 9 * kSecond, t0);
+  auto out = MakeOutput(t0, At(9000), t0);
   const ExportOutcome outcome = out->Run(progress);
   EXPECT_EQ(outcome.kind, ExportOutcome::kWriteFailed);
   EXPECT_EQ(log.frames.size(), 3u);
@@ -496,10 +496,9 @@ TEST_F(DvrFixture, StopAndWriteFailureEndTheLoop) {
 TEST_F(DvrFixture, OversizedRecordsAreNotDecoded) {
   // A second of 352 x 288 records, then one of 1920 x 1080.
   AddVideo(0, 0, 1);
-  for (int f = 0; f < 25; ++f)
-    folder.Add(0, f == 0 ? kFrameKeyVideo : kFrameVideo, t0 + kSecond + f * 40 * kMs, 0, 1920, 1080);
+  for (int f = 0; f < 25; ++f) folder.Add(0, f == 0 ? kFrameKeyVideo : kFrameVideo, At(1000 + f * 40), 0, 1920, 1080);
   OpenEngine();
-  auto out = MakeOutput(t0, t0 + 2 * kSecond, t0);
+  auto out = MakeOutput(t0, At(2000), t0);
   decoders.decodes.clear();
   ASSERT_EQ(out->Run(progress).kind, ExportOutcome::kFinished);
   // 25 pictures in the export, one more when the engine goes back to t0.

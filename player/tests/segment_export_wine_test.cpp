@@ -54,13 +54,7 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
 fixtures::BuiltDvrFolder MakeFolder(const std::string& root, const std::vector<std::pair<int, int>>& pieces) {
   fixtures::BuiltDvrFolder folder;
   folder.root = root;
-  storage::SystemTime st;
-  st.wYear = 2009;
-  st.wMonth = 3;
-  st.wDay = 5;
-  st.wHour = 7;
-  storage::FileTime start;
-  storage::SystemTimeToFileTime(st, start);
+  const storage::FileTime start = TimeAt(2009, 3, 5, 7, 0, 0);
   for (int ch : {0, 1}) {
     fixtures::BuiltDvrFile file;
     file.channel = ch;
@@ -68,8 +62,7 @@ fixtures::BuiltDvrFolder MakeFolder(const std::string& root, const std::vector<s
     file.dvrPath = storage::BuildDvrFilePath(root, ch, 2009, 3, 5, 7);
     file.idxPath = storage::MakeIndexPath(file.dvrPath);
     for (const auto& [from, seconds] : pieces) {
-      storage::FileTime pieceStart = start;
-      storage::FileTimeAddMs(pieceStart, int64_t(from) * 1000);
+      const storage::FileTime pieceStart = storage::AddMs(start, int64_t(from) * 1000);
       auto records = fixtures::MakeChannelRecords(ch, pieceStart, seconds, 352, 288, true);
       while (!records.empty() && records.front().info.frameType != storage::kFrameTypeKeyVideo)
         records.erase(records.begin());
@@ -105,7 +98,7 @@ struct ExportWine : ::testing::Test {
   std::unique_ptr<CDvrPlayer> engine;
   std::unique_ptr<SegmentExportController> controller;
   std::string folder;
-  FileTime64 t0 = 0;
+  storage::FileTime t0;
   std::atomic<int> finishedCount{0};
   ExportOutcome outcome;
   std::string endText;
@@ -137,10 +130,10 @@ struct ExportWine : ::testing::Test {
     d.services.buffers = &buffers;
     engine = std::make_unique<CDvrPlayer>(d);
     ASSERT_TRUE(engine->Open(root, 2009, 3, 5, 7));
-    t0 = FileTimeFromCivil({2009, 3, 5, 7, 0, 0});
-    engine->SeekToAbsolute(t0 + FileTime64(aSecond) * 10000000, true);
+    t0 = TimeAt(2009, 3, 5, 7, 0, 0);
+    engine->SeekToAbsolute(storage::AddMs(t0, int64_t(aSecond) * 1000), true);
     engine->ToggleSegment();
-    engine->SeekToAbsolute(t0 + FileTime64(bSecond) * 10000000, true);
+    engine->SeekToAbsolute(storage::AddMs(t0, int64_t(bSecond) * 1000), true);
     engine->ToggleSegment();
     ASSERT_TRUE(engine->SegmentSet());
     ExportServices s;
@@ -174,7 +167,7 @@ struct ExportWine : ::testing::Test {
 TEST_F(ExportWine, TenSecondGapIsSkippedInTheAviFile) {
   OpenFolder("export_gap", {{0, 2}, {12, 2}}, 0, 14);
   const std::string path = kScratch + "\\segment_export_gap.avi";
-  const FileTime64 clockBefore = engine->Clock();
+  const storage::FileTime clockBefore = engine->Clock();
   Export(path, ExportKind::kAvi);
   EXPECT_EQ(outcome.kind, ExportOutcome::kFinished) << outcome.reason;
   EXPECT_EQ(endText, "Tooltip line 19");

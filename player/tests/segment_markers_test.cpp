@@ -67,19 +67,19 @@ TEST(SegmentMarkers, IndexSecondsOfAHalfRateEvent) {
 }
 
 TEST(SegmentMarkers, FileTimesInMilliseconds) {
-  using P = SegmentMarkers<FileTime64>::Press;
-  const FileTime64 t0 = FileTimeFromCivil({2026, 5, 6, 14, 0, 0});
-  const FileTime64 ms = 10000;
-  const auto distance = [](FileTime64 current, FileTime64 a) { return FileTimeDiffMs64(current, a); };
-  Walk<FileTime64>(
+  using P = SegmentMarkers<storage::FileTime>::Press;
+  const storage::FileTime t0 = TimeAt(2026, 5, 6, 14, 0, 0), none;
+  const auto at = [&](int64_t ms) { return storage::AddMs(t0, ms); };
+  const auto distance = [](storage::FileTime current, storage::FileTime a) { return storage::DiffMs(current, a); };
+  Walk<storage::FileTime>(
       {
-          {t0, 100, P::SetA, false, 0, 0, 100, -1},
-          {t0 + 3000 * ms, 130, P::TooShort, false, 0, 0, 100, -1},  // exactly 3 s is too short
-          {t0 - 3000 * ms, 70, P::TooShort, false, 0, 0, 100, -1},
-          {t0 - 3001 * ms, 69, P::Swapped, true, t0 - 3001 * ms, t0, 69, 100},
-          {t0, 0, P::Cleared, false, 0, 0, -1, -1},
-          {t0, 100, P::SetA, false, 0, 0, 100, -1},
-          {t0 + 3001 * ms, 131, P::SetB, true, t0, t0 + 3001 * ms, 100, 131},
+          {t0, 100, P::SetA, false, none, none, 100, -1},
+          {at(3000), 130, P::TooShort, false, none, none, 100, -1},  // exactly 3 s is too short
+          {at(-3000), 70, P::TooShort, false, none, none, 100, -1},
+          {at(-3001), 69, P::Swapped, true, at(-3001), t0, 69, 100},
+          {t0, 0, P::Cleared, false, none, none, -1, -1},
+          {t0, 100, P::SetA, false, none, none, 100, -1},
+          {at(3001), 131, P::SetB, true, t0, at(3001), 100, 131},
       },
       distance, 3000);
 }

@@ -28,10 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 2000 && file.ReadPrevKeyFrame(&info, i % 2 == 0); ++i) {
     }
     file.ReadLastRecord(&info);
-    FileTime t = file.FirstTime();
+    const FileTime t = file.FirstTime();
     file.SeekToTime(t, &info);
-    FileTimeAddMs(t, 1500);
-    file.SeekToTime(t, &info);
+    file.SeekToTime(AddMs(t, 1500), &info);
     file.Close();
   }
   std::remove(dvr.c_str());

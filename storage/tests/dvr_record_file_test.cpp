@@ -109,12 +109,10 @@ TEST(DvrRecordFile, SeekToTimeLandsOnKeyRecords) {
   const auto keys = KeyRecords(f);
   Reader r;
   ASSERT_TRUE(r.file.Open(f.dvrPath));
-  FileTime early = f.records.front().info.time;
-  FileTimeAddMs(early, -5000);
+  const FileTime early = AddMs(f.records.front().info.time, -5000);
   ASSERT_TRUE(r.file.SeekToTime(early, &r.info));
   ExpectRecord(r, f.records[keys.front()]);
-  FileTime late = f.records.back().info.time;
-  FileTimeAddMs(late, 60000);
+  const FileTime late = AddMs(f.records.back().info.time, 60000);
   ASSERT_TRUE(r.file.SeekToTime(late, &r.info));
   ExpectRecord(r, f.records[keys.back()]);
   ASSERT_TRUE(r.file.SeekToTime(f.records[keys[2]].info.time, &r.info));

@@ -9,33 +9,43 @@ namespace storage {
 namespace {
 
 FileTime Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-  SystemTime st;
-  st.wYear = uint16_t(y);
-  st.wMonth = uint16_t(mo);
-  st.wDay = uint16_t(d);
-  st.wHour = uint16_t(h);
-  st.wMinute = uint16_t(mi);
-  st.wSecond = uint16_t(s);
-  st.wMilliseconds = uint16_t(ms);
   FileTime t;
-  EXPECT_TRUE(SystemTimeToFileTime(st, t));
+  EXPECT_TRUE(SystemTimeToFileTime(MakeSystemTime(y, mo, d, h, mi, s, ms), t));
   return t;
 }
 
 }  // namespace
 
-TEST(FileTimeMs, DiffIsNeverNegativeAndTruncates) {
+// One convention for every caller: DiffMs(a, b) = a - b, truncated toward
+// zero; AddMs returns the moved time and stops at both ends.
+TEST(FileTimeMs, DiffIsAMinusBAndTruncatesTowardZero) {
   const FileTime a = Make(2009, 3, 5, 7, 0, 0, 0);
-  FileTime b = a;
-  FileTimeAddMs(b, 1500);
-  EXPECT_EQ(FileTimeDiffMs(a, b), 1500);
-  EXPECT_EQ(FileTimeDiffMs(b, a), 0);
-  FileTime c = FileTime::FromTicks(a.Ticks() + 9999);  // just under 1 ms
-  EXPECT_EQ(FileTimeDiffMs(a, c), 0);
-  FileTimeAddMs(b, -1500);
-  EXPECT_EQ(b, a);
-  FileTimeAddMs64(b, 3600LL * 1000 * 24 * 366);
-  EXPECT_EQ(FileTimeToSystemTime(b).wYear, 2010);
+  const FileTime b = AddMs(a, 1500);
+  const FileTime c = FileTime::FromTicks(a.Ticks() + 9999);  // just under 1 ms later
+  const FileTime d = FileTime::FromTicks(a.Ticks() + 10001);
+  struct Case {
+    FileTime x, y;
+    int64_t ms;
+  } cases[] = {
+      {b, a, 1500}, {a, b, -1500},
+      {a, a, 0},    {c, a, 0},
+      {a, c, 0},    {d, a, 1},
+      {a, d, -1},   {FileTime::Latest(), FileTime(), int64_t(~uint64_t{0} / kFileTimeTicksPerMs)},
+  };
+  for (const Case& k : cases) EXPECT_EQ(DiffMs(k.x, k.y), k.ms) << k.x.Ticks() << " - " << k.y.Ticks();
+}
+
+TEST(FileTimeMs, AddMovesBothWaysAndStopsAtTheEnds) {
+  const FileTime a = Make(2009, 3, 5, 7, 0, 0, 0);
+  EXPECT_EQ(AddMs(AddMs(a, 1500), -1500), a);
+  EXPECT_EQ(FileTimeToSystemTime(AddMs(a, 3600LL * 1000 * 24 * 366)).wYear, 2010);
+  EXPECT_EQ(AddMs(a, -1).Ticks(), a.Ticks() - kFileTimeTicksPerMs);
+  const FileTime nearStart = FileTime::FromTicks(3 * kFileTimeTicksPerMs + 5);
+  EXPECT_EQ(AddMs(nearStart, -3).Ticks(), 5u);
+  EXPECT_EQ(AddMs(nearStart, -4), FileTime());
+  EXPECT_EQ(AddMs(a, INT64_MIN), FileTime());
+  EXPECT_EQ(AddMs(a, INT64_MAX), FileTime::Latest());
+  EXPECT_EQ(AddMs(FileTime::FromTicks(FileTime::Latest().Ticks() - 5), 1), FileTime::Latest());
 }
 
 TEST(FileTimeCalendar, RoundTripsAndRejectsBadFields) {

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   framework::IniDocument ini;
   ini.WriteString(keydialog::kEncryptionSection, "1", content);
   keydialog::FakeDataProtector protector;
-  keydialog::KeyStore store(ini, protector, [] { return keydialog::LocalDateTime{}; });
+  keydialog::KeyStore store(ini, protector, [] { return storage::SystemTime{}; });
   int word1 = 0;
   store.GetKeys(1, &word1);
   store.SaveKeys(1, 2, 3);

@@ -28,7 +28,7 @@ class KeyStoreTest : public ::testing::Test {
 
   framework::IniDocument ini_;
   FakeDataProtector protector_;
-  LocalDateTime now_{2026, 3, 7, 9, 5, 4};
+  storage::SystemTime now_ = storage::MakeSystemTime(2026, 3, 7, 9, 5, 4);
   KeyStore store_;
 };
 
@@ -69,7 +69,7 @@ TEST_F(KeyStoreTest, SavesInOneSecondKeepEveryArchivedPair) {
   EXPECT_EQ(Reveal(Stored("Stock", expectedKeys[2])), "3,30");
 
   // A new second starts without a suffix again.
-  now_.second = 5;
+  now_.wSecond = 5;
   store_.SaveKeys(5, 5, 50);
   EXPECT_EQ(Reveal(Stored("Stock", "2026/03/07_090505_005")), "4,40");
 }

@@ -40,16 +40,18 @@ int RunPasswordDialog(HWND parent, int* word1, int* word2, int languageId) {
   }
 }
 
-LocalDateTime LocalNow() {
+storage::SystemTime LocalNow() {
   SYSTEMTIME now;
   ::GetLocalTime(&now);
-  LocalDateTime time;
-  time.year = now.wYear;
-  time.month = now.wMonth;
-  time.day = now.wDay;
-  time.hour = now.wHour;
-  time.minute = now.wMinute;
-  time.second = now.wSecond;
+  storage::SystemTime time;
+  time.wYear = now.wYear;
+  time.wMonth = now.wMonth;
+  time.wDayOfWeek = now.wDayOfWeek;
+  time.wDay = now.wDay;
+  time.wHour = now.wHour;
+  time.wMinute = now.wMinute;
+  time.wSecond = now.wSecond;
+  time.wMilliseconds = now.wMilliseconds;
   return time;
 }
 
