@@ -294,6 +294,7 @@ bool CDiskDatabase::OpenPass(int driveNumber, bool mayRepairHeader) {
       const uint32_t entryPosition = uint32_t((uint64_t(first) + count - 2) % ring_);
       if (CanWrite()) RepairEventEntry(length, entryPosition, firstPrime);
       last.length = length;
+      last.endSeconds = last.RepairedEndSeconds(length);  // what the disk now holds
     }
   }
   diskNumber_ = driveNumber;
@@ -583,7 +584,7 @@ bool CDiskDatabase::GetEventEndTime(int i, SystemTime& out) const {
     out = SecondsToSystemTime(events3_[size_t(i)].endSeconds);
   } else {
     const EventInfo& e = events12_[size_t(i)];
-    out = SecondsToSystemTime(e.endSeconds ? e.endSeconds : e.startSeconds + e.length);
+    out = SecondsToSystemTime(e.endSeconds ? e.endSeconds : uint32_t(e.startSeconds + e.WallSeconds(e.length)));
   }
   return true;
 }

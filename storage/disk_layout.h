@@ -73,6 +73,13 @@ struct EventInfo {
   bool continues = false;   // the next entry continues this event
   uint32_t firstDataSector = 0;
   bool IsHalfRate() const { return width == 352 && height == 288 && frameRate == 12.5f; }
+  // Wall-clock seconds of `indexSeconds`: a half-rate index second is two.
+  uint64_t WallSeconds(uint32_t indexSeconds) const { return uint64_t(indexSeconds) * (IsHalfRate() ? 2 : 1); }
+  // The end a repair of an unclosed event writes for `indexSeconds`, and the
+  // end shown for it in the session that repairs it.
+  uint32_t RepairedEndSeconds(uint32_t indexSeconds) const {
+    return uint32_t(uint64_t(startSeconds) + WallSeconds(indexSeconds) * 1001 / 1000);
+  }
 };
 void ParseEntry(const uint8_t entry[kEntryBytes], EventInfo& out);
 

@@ -56,15 +56,17 @@ bool CPhysicalDisk::RepairEventEntry(uint32_t newLength, uint32_t entryPosition,
   StoreBe32(header + 112, kRepairMarkerValue);
 
   if (c != h.first && h.count > 1) {
-    // Walk from entry c (not from slot 0 of its sector), summing lengths until
-    // they cover the new length; those entries' data was overwritten. The walk
-    // stays inside the entries in use and always leaves at least one entry.
+    // The ring has wrapped (c moved past the header's first entry): the new
+    // length's data overwrote the oldest events. Walk from the oldest entry,
+    // summing lengths until they cover the new length, and drop exactly the
+    // entries summed. The walk stays inside the entries in use and never
+    // reaches the last one, the event being repaired.
     const uint32_t limit = h.count - 1;
     uint32_t m = 0;
     uint64_t sum = 0;
     uint8_t sector[kSectorSize];
     uint64_t loadedSector = UINT64_MAX;
-    uint32_t entry = c;  // from 1
+    uint32_t entry = h.first;  // from 1
     do {
       const uint32_t slot = (entry - 1) % ring;
       const uint64_t s = uint64_t(h.directorySector) + slot / kEntriesPerSector;
@@ -86,8 +88,10 @@ bool CPhysicalDisk::RepairEventEntry(uint32_t newLength, uint32_t entryPosition,
   uint8_t sector[kSectorSize];
   if (!ReadSectorsExact(entrySector, 1, sector)) return false;
   uint8_t* e = sector + (entryPosition % kEntriesPerSector) * kEntryBytes;
+  EventInfo entry;
+  ParseEntry(e, entry);
   StoreBe32(e + 6, newLength);
-  StoreBe32(e + 21, uint32_t(uint64_t(DateToSeconds(e)) + uint64_t(newLength) * 1001 / 1000));
+  StoreBe32(e + 21, entry.RepairedEndSeconds(newLength));
   ok = WriteAll(entrySector, 1, sector) && ok;
   return ok;
 }

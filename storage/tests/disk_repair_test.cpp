@@ -139,6 +139,77 @@ TEST(RepairEventEntry, WalksFromEntryCAcrossTheRingEnd) {
   EXPECT_EQ(again.GetEventLength(1), 3u);
 }
 
+// The oldest entry lies before c (the ring has wrapped) and alone covers the
+// recounted seconds: only it is dropped. Entries: oldest 5 s, then 2 s and
+// 2 s, then the unclosed event recounted to 3 s. Summing from c instead would
+// drop the 2 s entry after the oldest as well.
+TEST(RepairEventEntry, DropsTheOldestEntriesThatCoverTheRecount) {
+  for (int kind : {1, 2}) {
+    const std::string name = "oldest-covers-" + std::to_string(kind) + ".img";
+    DiskSpec disk = UnclosedDisk(kind, 40, 3);
+    disk.events[0].seconds = 5;
+    const BuiltDisk built = MakeDrive(13, disk, name);
+    CDiskDatabase db;
+    ASSERT_TRUE(db.OpenDisk(13)) << kind;
+    const auto image = ReadFileBytes(ScratchPath(name), 1 << 20);
+    const uint32_t first = kind == 1 ? LoadBe16(image.data() + 38) : LoadBe32(image.data() + 44);
+    const uint32_t count = kind == 1 ? LoadBe16(image.data() + 24) : LoadBe32(image.data() + 40);
+    EXPECT_EQ(first, 41u) << kind;  // 40 + 1
+    EXPECT_EQ(count, 3u) << kind;   // 4 - 1
+    CDiskDatabase again;
+    ASSERT_TRUE(again.OpenDisk(13)) << kind;
+    ASSERT_EQ(again.GetEventCount(), 3) << kind;
+    EXPECT_EQ(again.GetEventStartSeconds(0), built.events[1].startSeconds) << kind;
+    EXPECT_EQ(again.GetEventLength(2), 3u) << kind;
+  }
+}
+
+// An unclosed event shows the same end time in the session that repairs it
+// as after the disk is opened again, and a half-rate index second counts as
+// two seconds there as everywhere else.
+TEST(RepairEventEntry, EndTimeIsTheSameInTheRepairingSessionAndAfter) {
+  struct Case {
+    const char* name;
+    bool halfRate;
+    uint32_t seconds;
+    uint32_t wallSeconds;  // of the recounted length, before the x 1001 / 1000
+  } cases[] = {
+      {"full rate", false, 3, 3},
+      {"half rate", true, 3, 6},
+      {"full rate, 1000 s", false, 1000, 1000},
+  };
+  int drive = 14;
+  for (const Case& c : cases) {
+    const std::string name = std::string("unclosed-end-") + std::to_string(drive) + ".img";
+    DiskSpec disk = UnclosedDisk(2, 1, 1);
+    EventSpec& last = disk.events.back();
+    last.seconds = c.seconds;
+    if (c.halfRate) {
+      last.width = 352;
+      last.height = 288;
+      last.halfRate = true;
+    }
+    const BuiltDisk built = MakeDrive(drive, disk, name);
+    const uint32_t expected = built.events[1].startSeconds + c.wallSeconds * 1001 / 1000;
+    SystemTime end;
+    CDiskDatabase repairing;
+    ASSERT_TRUE(repairing.OpenDisk(drive)) << c.name;
+    ASSERT_EQ(repairing.GetEventLength(1), c.seconds) << c.name;
+    ASSERT_TRUE(repairing.GetEventEndTime(1, end));
+    EXPECT_EQ(SystemTimeToSeconds(end), expected) << c.name;
+    CDiskDatabase reopened;
+    ASSERT_TRUE(reopened.OpenDisk(drive)) << c.name;
+    ASSERT_TRUE(reopened.GetEventEndTime(1, end));
+    EXPECT_EQ(SystemTimeToSeconds(end), expected) << c.name;
+    CDiskDatabase backup(DiskDatabaseOptions::Backup());  // recounts in memory only
+    MakeDrive(drive, disk, name);
+    ASSERT_TRUE(backup.OpenDisk(drive)) << c.name;
+    ASSERT_TRUE(backup.GetEventEndTime(1, end));
+    EXPECT_EQ(SystemTimeToSeconds(end), expected) << c.name;
+    ++drive;
+  }
+}
+
 TEST(RepairHeader, ReadsTheDirectoryWhereTheHeaderSaysAndKeepsEntryNumbersAbove4096) {
   // Entries 4090..4101; entries 4098 and 4099 have no index: the header
   // becomes first 4099, count 3.
