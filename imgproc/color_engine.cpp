@@ -158,6 +158,7 @@ Status CColorEngine::AdjustBrightnessContrast(const Yuv422Frame& frame, int brig
   const int scale = contrast + 100, cw = frame.width / 2;
   for (int r = 0; r < frame.height; ++r) {
     dsp_->scaleAroundGrey(frame.y + r * frame.yStride, frame.width, brightness + 128, scale);
+    if (contrast == 0) continue;  // chroma maps to itself
     dsp_->scaleAroundGrey(frame.u + r * frame.uvStride, cw, 128, scale);
     dsp_->scaleAroundGrey(frame.v + r * frame.uvStride, cw, 128, scale);
   }

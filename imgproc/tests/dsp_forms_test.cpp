@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "imgproc/color_engine.h"
@@ -346,6 +347,32 @@ TEST_F(StageFormsTest, FrameStagesEveryEvenWidthOddHeights) {
       ASSERT_EQ(back2, yuy2);
       ASSERT_TRUE(a.GuardsIntact() && b.GuardsIntact());
     }
+  }
+}
+
+TEST_F(StageFormsTest, WideFramesWithMisalignedLines) {
+  // Widths whose lines never fall on 16-byte boundaries.
+  const CColorEngine plainColour(plain_), simdColour(simd_);
+  for (const int w : {1000, 1366, 1918}) {
+    TestFrame original(w, 7, 3, 5);
+    original.FillRandom(rng_);
+    TestFrame a(original), b(original);
+    CEnhanceEngine plainEngine(plain_), simdEngine(simd_);
+    ASSERT_TRUE(plainEngine.Prepare(w, 7).Ok() && simdEngine.Prepare(w, 7).Ok());
+    for (const auto& [engine, colour, flags, frame] :
+         {std::tuple<CEnhanceEngine*, const CColorEngine*, CpuFlags, TestFrame*>{&plainEngine, &plainColour, plain_,
+                                                                                 &a},
+          {&simdEngine, &simdColour, simd_, &b}}) {
+      const Yuv422Frame f = frame->Ref();
+      ASSERT_TRUE(colour->AdjustBrightnessContrast(f, -12, 44).Ok());
+      ASSERT_TRUE(colour->AdjustSaturationHue(f, 40, 100).Ok());
+      ASSERT_TRUE(DeinterlaceBlend(f.Luma(), flags).Ok());
+      ASSERT_TRUE(DeinterlaceGreedy(f.Luma(), flags).Ok());
+      ASSERT_TRUE(Sharpen(f.Luma(), flags).Ok());
+      ASSERT_TRUE(engine->NoiseReduce(f).Ok());
+    }
+    ASSERT_EQ(a.Bytes(), b.Bytes()) << w;
+    ASSERT_TRUE(a.GuardsIntact() && b.GuardsIntact());
   }
 }
 
