@@ -16,7 +16,12 @@ CpuFlags DeriveCpuFlags(const CpuidReport& report) {
     if (ext & (1u << 31)) flags = flags.With(CpuFeature::k3dNow);
     if (ext & (1u << 30)) flags = flags.With(CpuFeature::k3dNowExt);
   }
-  if (!report.systemSavesSse) flags = flags.Without(CpuFeature::kSse).Without(CpuFeature::kSse2);
+  constexpr uint32_t kOsXsave = 1u << 27, kAvx = 1u << 28;
+  const bool avxSaved = (report.leaf1Ecx & kOsXsave) && (report.leaf1Ecx & kAvx) && (report.xcr0 & 6) == 6;
+  if (report.maxLeaf >= 7 && avxSaved && (report.leaf7Ebx & (1u << 5))) flags = flags.With(CpuFeature::kAvx2);
+  if (!report.systemSavesSse) {
+    flags = flags.Without(CpuFeature::kSse).Without(CpuFeature::kSse2).Without(CpuFeature::kAvx2);
+  }
   return flags;
 }
 

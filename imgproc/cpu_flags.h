@@ -14,6 +14,8 @@ enum class CpuFeature : uint32_t {
   kSse2 = 0x20,        // CPUID 1 EDX bit 26, and the system saves the SSE registers
   k3dNow = 0x40,       // extended CPUID 0x80000001 EDX bit 31
   k3dNowExt = 0x80,    // extended CPUID 0x80000001 EDX bit 30
+  // Beyond the plug-in's original set:
+  kAvx2 = 0x100,  // CPUID 7 EBX bit 5 with AVX (1 ECX bit 28), and the system saves the YMM registers
 };
 
 class CpuFlags {
@@ -38,6 +40,9 @@ struct CpuidReport {
   bool hasCpuid = false;
   uint32_t maxLeaf = 0;           // leaf 0 EAX
   uint32_t leaf1Edx = 0;          // leaf 1 EDX
+  uint32_t leaf1Ecx = 0;          // leaf 1 ECX
+  uint32_t leaf7Ebx = 0;          // leaf 7 (sub-leaf 0) EBX
+  uint64_t xcr0 = 0;              // XGETBV 0, read when leaf 1 ECX reports OSXSAVE
   uint32_t maxExtendedLeaf = 0;   // leaf 0x80000000 EAX
   uint32_t extendedLeaf1Edx = 0;  // leaf 0x80000001 EDX
   bool systemSavesSse = true;
@@ -45,7 +50,8 @@ struct CpuidReport {
 
 // The flags a report gives: nothing without CPUID or with a highest leaf of 0;
 // the extended leaf only when 0x80000000 reports at least 0x80000001; SSE and
-// SSE2 dropped (integer SSE kept) when the system does not save SSE registers.
+// SSE2 dropped (integer SSE kept) when the system does not save SSE registers;
+// AVX2 only with leaf 7, AVX, OSXSAVE and XCR0 showing the SSE and AVX state saved.
 CpuFlags DeriveCpuFlags(const CpuidReport& report);
 
 // This processor's flags, read once per process (later calls return the same value).

@@ -147,8 +147,8 @@ const DspTable kPlain = {
 const DspTable& PlainDsp() { return kPlain; }
 
 const DspTable& DspFor(CpuFlags flags) {
-  const DspTable* simd = X86DspFor(flags);
-  return simd != nullptr ? *simd : kPlain;
+  const std::vector<const DspTable*> simd = X86DspTables(flags);
+  return simd.empty() ? kPlain : *simd.back();
 }
 
 const DspTable& Dsp() {
@@ -158,7 +158,7 @@ const DspTable& Dsp() {
 
 std::vector<const DspTable*> AllDspFor(CpuFlags flags) {
   std::vector<const DspTable*> tables = {&kPlain};
-  if (const DspTable* simd = X86DspFor(flags)) tables.push_back(simd);
+  for (const DspTable* simd : X86DspTables(flags)) tables.push_back(simd);
   return tables;
 }
 

@@ -59,7 +59,7 @@ struct DspTable {
 // The plain forms: the definition every other form is held to.
 const DspTable& PlainDsp();
 
-// The fastest table the flags allow (SSE2 forms when kSse2 is set).
+// The fastest table the flags allow (AVX2 forms with kAvx2, SSE2 forms with kSse2).
 const DspTable& DspFor(CpuFlags flags);
 
 // DspFor(GetCpuFlags()), chosen once per process.
@@ -68,7 +68,7 @@ const DspTable& Dsp();
 // Every table the flags allow, plain first (for the tests that hold each form to the plain one).
 std::vector<const DspTable*> AllDspFor(CpuFlags flags);
 
-// The SIMD tables of x86/, or null when the flags do not allow them.
-const DspTable* X86DspFor(CpuFlags flags);
+// The SIMD tables of x86/ the flags allow, slowest first (none without SSE2).
+std::vector<const DspTable*> X86DspTables(CpuFlags flags);
 
 }  // namespace imgproc

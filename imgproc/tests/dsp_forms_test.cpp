@@ -284,18 +284,23 @@ INSTANTIATE_TEST_SUITE_P(Simd, DspFormsTest, ::testing::ValuesIn(SimdTables()),
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DspFormsTest);
 
-// Whole stages with the plain forms and with this processor's forms.
-class StageFormsTest : public ::testing::Test {
+// Whole stages with the plain forms and with each set of SIMD forms this processor runs.
+class StageFormsTest : public ::testing::TestWithParam<CpuFlags> {
  protected:
-  void SetUp() override {
-    if (DspFor(GetCpuFlags()).name == PlainDsp().name) GTEST_SKIP() << "this processor has no SIMD forms";
-  }
   const CpuFlags plain_ = CpuFlags();
-  const CpuFlags simd_ = GetCpuFlags();
+  const CpuFlags simd_ = GetParam();
   std::mt19937 rng_{99};
 };
 
-TEST_F(StageFormsTest, PlaneStagesEveryWidthOddHeights) {
+std::vector<CpuFlags> SimdFlagSets() {
+  std::vector<CpuFlags> sets;
+  const CpuFlags flags = GetCpuFlags();
+  if (flags.Has(CpuFeature::kSse2)) sets.push_back(flags.Without(CpuFeature::kAvx2));
+  if (flags.Has(CpuFeature::kAvx2)) sets.push_back(flags);
+  return sets;
+}
+
+TEST_P(StageFormsTest, PlaneStagesEveryWidthOddHeights) {
   for (int w = 1; w <= kMaxTestWidth; ++w) {
     for (int h = 1; h <= 15; h += 2) {
       TestPlane original(w, h, (w + h) % 16, w % 5);
@@ -321,7 +326,7 @@ TEST_F(StageFormsTest, PlaneStagesEveryWidthOddHeights) {
   }
 }
 
-TEST_F(StageFormsTest, FrameStagesEveryEvenWidthOddHeights) {
+TEST_P(StageFormsTest, FrameStagesEveryEvenWidthOddHeights) {
   const CColorEngine plainColour(plain_), simdColour(simd_);
   for (int w = 2; w <= kMaxTestWidth; w += 2) {
     for (int h = 1; h <= 9; h += 2) {
@@ -350,7 +355,7 @@ TEST_F(StageFormsTest, FrameStagesEveryEvenWidthOddHeights) {
   }
 }
 
-TEST_F(StageFormsTest, WideFramesWithMisalignedLines) {
+TEST_P(StageFormsTest, WideFramesWithMisalignedLines) {
   // Widths whose lines never fall on 16-byte boundaries.
   const CColorEngine plainColour(plain_), simdColour(simd_);
   for (const int w : {1000, 1366, 1918}) {
@@ -376,7 +381,7 @@ TEST_F(StageFormsTest, WideFramesWithMisalignedLines) {
   }
 }
 
-TEST_F(StageFormsTest, NoiseReductionEveryEvenWidthOddHeights) {
+TEST_P(StageFormsTest, NoiseReductionEveryEvenWidthOddHeights) {
   CEnhanceEngine plainEngine(plain_), simdEngine(simd_);
   for (int w = 10; w <= kMaxTestWidth; w += 2) {
     for (int h = 5; h <= 21; h += 4) {
@@ -393,7 +398,7 @@ TEST_F(StageFormsTest, NoiseReductionEveryEvenWidthOddHeights) {
   }
 }
 
-TEST_F(StageFormsTest, NoiseReductionAtFullSizeWithAWideWorkStride) {
+TEST_P(StageFormsTest, NoiseReductionAtFullSizeWithAWideWorkStride) {
   // 640 is a multiple of 64: the work rows get four mirrored columns.
   for (const auto& size : {std::pair<int, int>{640, 121}, {704, 99}}) {
     TestFrame original(size.first, size.second, 3, 0);
@@ -407,6 +412,12 @@ TEST_F(StageFormsTest, NoiseReductionAtFullSizeWithAWideWorkStride) {
     ASSERT_EQ(a.Bytes(), b.Bytes());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Simd, StageFormsTest, ::testing::ValuesIn(SimdFlagSets()),
+                         [](const ::testing::TestParamInfo<CpuFlags>& info) {
+                           return std::string(DspFor(info.param).name);
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(StageFormsTest);
 
 }  // namespace
 }  // namespace imgproc

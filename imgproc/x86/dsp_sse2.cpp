@@ -10,6 +10,7 @@
 #include "imgproc/color_tables.h"
 #include "imgproc/convolve3x3.h"
 #include "imgproc/dsp.h"
+#include "imgproc/x86/dsp_x86.h"
 
 namespace imgproc {
 
@@ -376,7 +377,7 @@ void GarroteSse2(float* v, int n, float threshold) {
 
 }  // namespace
 
-const DspTable* X86DspFor(CpuFlags flags) {
+const DspTable& Sse2Dsp() {
   static const DspTable kSse2 = {
       "sse2",
       ScaleAroundGreySse2,
@@ -393,7 +394,7 @@ const DspTable* X86DspFor(CpuFlags flags) {
       GarroteSse2,
       PlainDsp().copyPlane,  // the C library's copy already uses the widest moves
   };
-  return flags.Has(CpuFeature::kSse2) ? &kSse2 : nullptr;
+  return kSse2;
 }
 
 }  // namespace imgproc
