@@ -30,6 +30,7 @@ CEnhanceEngine::CEnhanceEngine(CpuFlags flags)
 CEnhanceEngine::~CEnhanceEngine() = default;
 
 Status CEnhanceEngine::Prepare(int width, int height) {
+  if (IsPrepared() && width == width_ && height == height_) return Status();
   Release();
   uint8_t probe = 0;
   Status status = CheckFrame(Yuv422Frame{&probe, &probe, &probe, width, height, width, width / 2});

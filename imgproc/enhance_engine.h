@@ -6,7 +6,7 @@
 // so edges stay crisp while flat areas are smoothed.
 //
 // The engine is prepared for one frame size at a time and keeps its buffers
-// between frames of that size.
+// between frames of that size; it serves one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +33,10 @@ class CEnhanceEngine {
   CEnhanceEngine(const CEnhanceEngine&) = delete;
   CEnhanceEngine& operator=(const CEnhanceEngine&) = delete;
 
-  // Sizes the buffers for frames of width x height. Fails, leaving the engine
-  // unprepared, for a size no frame may have or a chroma plane of 4 samples or
-  // fewer across or down (too small for one wavelet level).
+  // Sizes the buffers for frames of width x height (nothing to do when already
+  // prepared for that size). Fails, leaving the engine unprepared, for a size
+  // no frame may have or a chroma plane of 4 samples or fewer across or down
+  // (too small for one wavelet level).
   Status Prepare(int width, int height);
   void Release();
   bool IsPrepared() const { return levels_ > 0; }
@@ -58,7 +59,7 @@ class CEnhanceEngine {
   int width_ = 0;
   int height_ = 0;
   int levels_ = 0;
-  std::vector<float> work_;     // the float work area, rows of up to lumaStride floats
+  std::vector<float> work_;     // the float work area: height rows of the luma work stride
   std::vector<uint8_t> sharp_;  // sharpened copy of the luma plane
   std::vector<uint8_t> edges_;  // edge strength per luma pixel
 };
