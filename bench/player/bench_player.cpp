@@ -27,7 +27,7 @@ extern "C" {
 #include "player/playback/dvr_player.h"
 #include "player/playback/hdd_player.h"
 #include "player/testing/engine_rig.h"
-#include "player/shared/yuy2_convert.h"
+#include "storage/yuy2_converter.h"
 
 namespace {
 
@@ -157,6 +157,7 @@ class SoftwareSurface : public player::ITileOutput {
   }
   bool DrawTile(const player::TileDraw& t) override {
     const int tw = t.rect.Width(), th = t.rect.Height();
+    const storage::CYuy2Converter& converter = storage::CYuy2Converter::Shared();
     for (int y = 0; y < th; ++y) {
       uint32_t* row = surface_.data() + static_cast<size_t>(t.rect.top + y) * 800 + t.rect.left;
       if (!t.frame) {
@@ -167,7 +168,7 @@ class SoftwareSurface : public player::ITileOutput {
       for (int x = 0; x < tw; ++x) {
         const int sx = x * t.width / tw;
         const uint8_t* pair = src + (sx / 2) * 4;
-        const player::Bgr p = player::Yuy2PixelToBgr(pair[(sx & 1) ? 2 : 0], pair[1], pair[3]);
+        const storage::Bgr p = converter.Pixel(pair[(sx & 1) ? 2 : 0], pair[1], pair[3]);
         row[x] = static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 | p.b;
       }
     }

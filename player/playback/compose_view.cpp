@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "player/playback/playback_seams.h"
-#include "player/shared/yuy2_convert.h"
+#include "storage/yuy2_converter.h"
 
 namespace player {
 
@@ -26,6 +26,7 @@ bool DrawYuy2Tile(uint8_t* image, int width, int height, const TileRect& rect, c
   const int tw = r.Width(), th = r.Height();
   if (tw <= 0 || th <= 0) return true;
   const size_t stride = static_cast<size_t>(width) * 3;
+  const storage::CYuy2Converter& converter = storage::CYuy2Converter::Shared();
   // Source column of every target column, worked out once per tile.
   std::vector<int> columns(static_cast<size_t>(tw));
   for (int x = 0; x < tw; ++x) columns[x] = static_cast<int>(static_cast<int64_t>(x) * fw / tw);
@@ -36,7 +37,7 @@ bool DrawYuy2Tile(uint8_t* image, int width, int height, const TileRect& rect, c
     for (int x = 0; x < tw; ++x) {
       const int sx = columns[x];
       const uint8_t* pair = row + (sx / 2) * 4;
-      const Bgr p = Yuy2PixelToBgr(pair[(sx & 1) ? 2 : 0], pair[1], pair[3]);
+      const storage::Bgr p = converter.Pixel(pair[(sx & 1) ? 2 : 0], pair[1], pair[3]);
       out[x * 3] = p.b;
       out[x * 3 + 1] = p.g;
       out[x * 3 + 2] = p.r;

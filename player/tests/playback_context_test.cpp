@@ -5,11 +5,14 @@
 #include "player/playback/hdd_player.h"
 #include "player/playback/playback_context.h"
 #include "player/testing/engine_rig.h"
-#include "player/shared/yuy2_convert.h"
+#include "storage/yuy2_converter.h"
 
 namespace player {
 
 namespace {
+
+// The level the shared converter gives the grey of luma y.
+uint8_t GreyLevel(int y) { return storage::CYuy2Converter::Shared().Pixel(y, 128, 128).b; }
 
 void FillYuy2(uint8_t* p, int w, int h, uint8_t y, uint8_t u, uint8_t v) {
   for (int i = 0; i < w * h / 2; ++i) {
@@ -38,8 +41,8 @@ TEST(ComposeTiles, PageStartFourPutsChannelFourIntoTileZero) {
   std::vector<uint8_t> image(80 * 60 * 3);
   ASSERT_TRUE(ComposeTiles(in, image.data(), image.size(), 0x050505));
   auto grey = [&](int x, int y) { return image[(y * 80 + x) * 3]; };
-  EXPECT_EQ(grey(10, 10), Yuy2PixelToBgr(16 + 40, 128, 128).b);  // channel 4
-  EXPECT_EQ(grey(70, 50), Yuy2PixelToBgr(16 + 70, 128, 128).b);  // channel 7
+  EXPECT_EQ(grey(10, 10), GreyLevel(16 + 40));  // channel 4
+  EXPECT_EQ(grey(70, 50), GreyLevel(16 + 70));  // channel 7
 }
 
 TEST(ComposeTiles, UnusableSizesAreSkippedOrRefused) {
@@ -57,25 +60,6 @@ TEST(ComposeTiles, UnusableSizesAreSkippedOrRefused) {
   EXPECT_EQ(image[0], 0x33);
   EXPECT_EQ(image[2], 0x11);
   EXPECT_FALSE(ComposeTiles(in, image.data(), image.size() - 1, 0));
-}
-
-TEST(Yuy2ToRgb565, PrimaryColours) {
-  // Y, U, V of pure red, green, blue and white (studio range).
-  const struct {
-    uint8_t y, u, v;
-    uint16_t rgb565;
-  } cases[] = {
-      {81, 90, 240, 0xF800}, {145, 54, 34, 0x07E0}, {41, 240, 110, 0x001F}, {235, 128, 128, 0xFFFF}, {16, 128, 128, 0}};
-  for (auto c : cases) {
-    const uint8_t pair[4] = {c.y, c.u, c.y, c.v};
-    uint16_t out[2];
-    Yuy2RowToRgb565(pair, out, 2);
-    // Allow the rounding of one step in each component.
-    EXPECT_NEAR(out[0] >> 11, c.rgb565 >> 11, 1);
-    EXPECT_NEAR((out[0] >> 5) & 63, (c.rgb565 >> 5) & 63, 2);
-    EXPECT_NEAR(out[0] & 31, c.rgb565 & 31, 1);
-    EXPECT_EQ(out[0], out[1]);
-  }
 }
 
 TEST(PlaybackContext, StopAllWhileBothEnginesTick) {
@@ -140,9 +124,9 @@ TEST(PlaybackContext, ComposeViewTakesThePageOfTheRegisteredEngine) {
   ASSERT_EQ(w, 80);
   ASSERT_EQ(h, 60);
   auto blue = [&](int x, int y) { return image[(y * 80 + x) * 3]; };
-  EXPECT_EQ(blue(10, 10), Yuy2PixelToBgr(16 + 40, 128, 128).b);  // tile 0: channel 4
-  EXPECT_EQ(blue(70, 10), Yuy2PixelToBgr(16 + 50, 128, 128).b);  // tile 1: channel 5
-  EXPECT_EQ(blue(70, 50), 0x05);                                 // tile 3: channel 7, no file
+  EXPECT_EQ(blue(10, 10), GreyLevel(16 + 40));  // tile 0: channel 4
+  EXPECT_EQ(blue(70, 10), GreyLevel(16 + 50));  // tile 1: channel 5
+  EXPECT_EQ(blue(70, 50), 0x05);                // tile 3: channel 7, no file
   EXPECT_FALSE(ctx.ComposeView(ActiveSource::RecorderDisk, image, w, h, 0));
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "player/shared/yuy2_convert.h"
+#include "storage/yuy2_converter.h"
 
 namespace player {
 
@@ -174,7 +174,7 @@ bool CDDrawRenderer::UploadYuy2(const uint8_t* frame, int width, int height) {
       std::memcpy(out, src, static_cast<size_t>(w) * 2);
     } else {
       // An RGB source surface gets converted pixels, not raw YUY2.
-      Yuy2RowToRgb565(src, reinterpret_cast<uint16_t*>(out), w);
+      storage::CYuy2Converter::Shared().RowToRgb565(src, reinterpret_cast<uint16_t*>(out), w);
       if (sourceIs555_) {
         auto* px = reinterpret_cast<uint16_t*>(out);
         for (int x = 0; x < w; ++x) px[x] = static_cast<uint16_t>(((px[x] >> 1) & 0x7FE0) | (px[x] & 0x001F));
