@@ -49,7 +49,11 @@ int PredictorZero(const G721State& s) {
 
 int PredictorPole(const G721State& s) { return FMult(s.a[1] >> 2, s.sr[1]) + FMult(s.a[0] >> 2, s.sr[0]); }
 
-int StepSize(const G721State& s) {
+int StepSize(const G721State& s, G721ScaleMix mix) {
+  if (mix == G721ScaleMix::kKeepSlowFraction) {
+    const int al = s.ap >= 256 ? 64 : s.ap >> 2;
+    return (s.yl + (s.yu - (s.yl >> 6)) * al) >> 6;
+  }
   if (s.ap >= 256) return s.yu;
   int y = s.yl >> 6;
   const int dif = s.yu - y;
@@ -277,13 +281,13 @@ int ULawToLinear(uint8_t code) {
   return (code & 0x80) ? (kBias - t) : (t - kBias);
 }
 
-int G721Decode(int code, G721Output output, G721State& state) {
+int G721Decode(int code, G721Output output, G721State& state, G721ScaleMix mix) {
   const int i = code & 0x0F;
   const int16_t sezi = int16_t(PredictorZero(state));
   const int16_t sez = int16_t(sezi >> 1);
   const int16_t sei = int16_t(sezi + PredictorPole(state));
   const int16_t se = int16_t(sei >> 1);
-  const int16_t y = int16_t(StepSize(state));
+  const int16_t y = int16_t(StepSize(state, mix));
   const int16_t dq = int16_t(Reconstruct(i & 0x08, kDqlnTable[i], y));
   const int16_t sr = int16_t(dq < 0 ? se - (dq & 0x3FFF) : se + dq);
   const int16_t dqsez = int16_t(sr - se + sez);

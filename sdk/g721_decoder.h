@@ -24,9 +24,16 @@ struct G721State {
 
 enum class G721Output { kULaw = 1, kALaw = 2, kLinear = 3 };
 
+// How the quantiser scale factor mixes its fast and slow parts. kItu: the
+// reference truncates the slow part to the fast part's precision before
+// mixing. kKeepSlowFraction: libavcodec's G.726 decoder keeps the slow part's
+// fraction, which is its only difference from the reference; tests use it to
+// compare with that decoder sample for sample.
+enum class G721ScaleMix { kItu, kKeepSlowFraction };
+
 // Decodes one 4-bit code. kLinear: the 16-bit sample (the reconstructed
 // signal x 4); kULaw / kALaw: the 8-bit code, tandem-adjusted.
-int G721Decode(int code, G721Output output, G721State& state);
+int G721Decode(int code, G721Output output, G721State& state, G721ScaleMix mix = G721ScaleMix::kItu);
 
 // G.711 conversions used by the tandem adjustment.
 uint8_t LinearToULaw(int pcm);
