@@ -69,7 +69,7 @@ int StepSize(const G721State& s, G721ScaleMix mix) {
 int Quantize(int d, int y, const int16_t* table, int size) {
   const int16_t dqm = int16_t(std::abs(d));
   const int16_t exp = int16_t(Quan(dqm >> 1, kPower2, 15));
-  const int16_t mant = int16_t(((dqm << 7) >> exp) & 0x7F);
+  const int16_t mant = int16_t(((dqm * 128) >> exp) & 0x7F);
   const int16_t dl = int16_t((exp << 7) + mant);
   const int16_t dln = int16_t(dl - (y >> 2));
   const int i = Quan(dln, table, size);
@@ -189,10 +189,10 @@ void Update(int y, int wi, int fi, int dq, int sr, int dqsez, G721State& s) {
 
   // Adaptation speed control.
   s.dms = int16_t(s.dms + ((fi - s.dms) >> 5));
-  s.dml = int16_t(s.dml + (((fi << 2) - s.dml) >> 7));
+  s.dml = int16_t(s.dml + ((fi * 4 - s.dml) >> 7));
   if (tr) {
     s.ap = 256;
-  } else if (y < 1536 || s.td == 1 || std::abs((s.dms << 2) - s.dml) >= (s.dml >> 3)) {
+  } else if (y < 1536 || s.td == 1 || std::abs(s.dms * 4 - s.dml) >= (s.dml >> 3)) {
     s.ap = int16_t(s.ap + ((0x200 - s.ap) >> 4));
   } else {
     s.ap = int16_t(s.ap + ((-s.ap) >> 4));
@@ -201,7 +201,7 @@ void Update(int y, int wi, int fi, int dq, int sr, int dqsez, G721State& s) {
 
 int TandemAdjustULaw(int sr, int se, int y, int i, int sign) {
   if (sr <= -32768) sr = 0;
-  const uint8_t sp = LinearToULaw(sr << 2);
+  const uint8_t sp = LinearToULaw(sr * 4);
   const int16_t dx = int16_t((ULawToLinear(sp) >> 2) - se);
   const int id = Quantize(dx, y, kQuantTable, sign - 1);
   if (id == i) return sp;
@@ -217,7 +217,7 @@ int TandemAdjustULaw(int sr, int se, int y, int i, int sign) {
 
 int TandemAdjustALaw(int sr, int se, int y, int i, int sign) {
   if (sr <= -32768) sr = -1;
-  const uint8_t sp = LinearToALaw((sr >> 1) << 3);
+  const uint8_t sp = LinearToALaw((sr >> 1) * 8);
   const int16_t dx = int16_t((ALawToLinear(sp) >> 2) - se);
   const int id = Quantize(dx, y, kQuantTable, sign - 1);
   if (id == i) return sp;
@@ -291,14 +291,14 @@ int G721Decode(int code, G721Output output, G721State& state, G721ScaleMix mix) 
   const int16_t dq = int16_t(Reconstruct(i & 0x08, kDqlnTable[i], y));
   const int16_t sr = int16_t(dq < 0 ? se - (dq & 0x3FFF) : se + dq);
   const int16_t dqsez = int16_t(sr - se + sez);
-  Update(y, kWiTable[i] << 5, kFiTable[i], dq, sr, dqsez, state);
+  Update(y, kWiTable[i] * 32, kFiTable[i], dq, sr, dqsez, state);
   switch (output) {
     case G721Output::kULaw:
       return TandemAdjustULaw(sr, se, y, i, 8);
     case G721Output::kALaw:
       return TandemAdjustALaw(sr, se, y, i, 8);
     case G721Output::kLinear:
-      return sr << 2;
+      return sr * 4;
   }
   return -1;
 }

@@ -161,6 +161,34 @@ std::vector<std::vector<uint8_t>> EncodeH264(const std::vector<std::vector<uint8
   return frames;
 }
 
+std::vector<std::vector<uint8_t>> EncodeXvid(const std::vector<std::vector<uint8_t>>& pictures, int width, int height,
+                                             int32_t key1, int32_t key2) {
+  std::vector<std::vector<uint8_t>> frames;
+  std::unique_ptr<outside::Coder> coder = OpenCoder(outside::CoderKind::Mpeg4Encoder, width, height, key1, key2, 4, 10);
+  if (coder == nullptr) return frames;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    outside::FrameRequest request;
+    request.flags = i == 0 ? outside::kForceKeyFrame : 0;
+    request.data = pictures[i];
+    const outside::Reply reply = coder->Code(request);
+    if (reply.status == outside::HostStatus::Ok) frames.emplace_back(reply.Bytes(), reply.Bytes() + reply.Size());
+  }
+  return frames;
+}
+
+std::vector<uint8_t> MovingPicture(int width, int height, int frame) {
+  std::vector<uint8_t> picture(size_t(width) * size_t(height) * 2);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool square = x >= 20 + 6 * frame && x < 100 + 6 * frame && y >= 30 + 3 * frame && y < 110 + 3 * frame;
+      uint8_t* p = &picture[(size_t(y) * size_t(width) + size_t(x)) * 2];
+      p[0] = uint8_t(square ? 220 : 40 + (x + y) * 150 / (width + height));
+      p[1] = uint8_t((x & 1) == 0 ? 90 + y * 60 / height : 160 - x * 60 / width);
+    }
+  }
+  return picture;
+}
+
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& picture, int width, int height, int quality) {
   std::unique_ptr<outside::Coder> coder = OpenCoder(outside::CoderKind::JpegEncoder, width, height, 0, 0, quality);
   if (coder == nullptr) return {};

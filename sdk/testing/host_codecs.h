@@ -34,5 +34,11 @@ JpegDecoderEntries LinkedTesvik();
 // Encoders for test payloads: YUY2 pictures in, frames out.
 std::vector<std::vector<uint8_t>> EncodeH264(const std::vector<std::vector<uint8_t>>& pictures, int width, int height);
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& picture, int width, int height, int quality);
+// MPEG-4 Part 2 frames, sealed with the key words when they are not 0/0.
+std::vector<std::vector<uint8_t>> EncodeXvid(const std::vector<std::vector<uint8_t>>& pictures, int width, int height,
+                                             int32_t key1, int32_t key2);
+
+// A YUY2 test picture: gradients and a square that moves with `frame`.
+std::vector<uint8_t> MovingPicture(int width, int height, int frame);
 
 }  // namespace sdk::testing

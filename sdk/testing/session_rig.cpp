@@ -119,10 +119,15 @@ std::vector<FakeFrame> MakeFakeStream(int channel, int count, uint32_t fourcc, i
   return frames;
 }
 
-SessionRig::SessionRig(FakeRecorderOptions options, int slot, SessionTimeouts timeouts)
-    : options_(std::move(options)), connector_(SystemNetwork(), timeouts.connectMs), intSlots_(FakeIntDecoder()) {
+SessionRig::SessionRig(FakeRecorderOptions options, int slot, SessionTimeouts timeouts, const CodecLibraries* codecs,
+                       IntDecoderEntries intDecoder)
+    : options_(std::move(options)), connector_(SystemNetwork(), timeouts.connectMs), intSlots_(intDecoder) {
   recorder_ = std::make_unique<FakeRecorder>(options_);
-  codecs_.dispatcher = &dispatcher_;
+  if (codecs != nullptr) {
+    codecs_ = *codecs;
+  } else {
+    codecs_.dispatcher = &dispatcher_;
+  }
   SessionEnvironment environment;
   environment.connector = &connector_;
   environment.codecs = &codecs_;

@@ -68,7 +68,9 @@ std::vector<FakeFrame> MakeFakeStream(int channel, int count, uint32_t fourcc, i
 
 class SessionRig {
  public:
-  explicit SessionRig(FakeRecorderOptions options, int slot = 0, SessionTimeouts timeouts = FastTimeouts());
+  // With the fake decoders, or with the codec libraries and 'INT$' library given.
+  explicit SessionRig(FakeRecorderOptions options, int slot = 0, SessionTimeouts timeouts = FastTimeouts(),
+                      const CodecLibraries* codecs = nullptr, IntDecoderEntries intDecoder = FakeIntDecoder());
   ~SessionRig();
 
   bool Start(std::string& error);
