@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "sdk/deinterlace.h"
+#include "imgproc/deinterlace.h"
 #include "sdk/recorder_session.h"
 #include "sdk/stream_reader.h"
 
@@ -445,7 +445,11 @@ void CRecorderSession::DeliverFrame(storage::FrameInfo& info, DecodedVideoFrame&
       // channel's picture left in the record.
       Blacken(record.picture, picture.width, picture.height, picture.format);
     } else if (picture.height >= 480 && picture.format == kFourccYuy2) {
-      DeinterlaceBlendYuy2(record.picture, picture.width, picture.height);
+      // Pictures of 480 lines or more: the 1/4-1/2-1/4 line blend over the
+      // packed picture. A size the blend refuses (taller than it handles)
+      // is delivered as decoded.
+      const imgproc::Status blended = imgproc::DeinterlaceBlendYuy2(record.picture, picture.width, picture.height);
+      (void)blended;
     }
   }
   callback.fn(callback.user, &record);

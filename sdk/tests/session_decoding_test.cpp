@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fixtures/mpeg4_samples.h"
-#include "sdk/deinterlace.h"
+#include "imgproc/deinterlace.h"
 #include "sdk/testing/host_codecs.h"
 #include "sdk/testing/session_rig.h"
 #include "storage/vol_header.h"
@@ -119,7 +119,9 @@ std::vector<std::vector<uint8_t>> DirectDecode(const std::vector<FakeFrame>& fra
       int len = int(frame.payload.size()), flags = 0;
       ok = dispatcher.DecodeFrame(handle, picture.data(), frame.payload.data(), &len, &flags) == ORV_OK;
     }
-    if (ok && h >= 480) DeinterlaceBlendYuy2(picture.data(), w, h);
+    if (ok && h >= 480) {
+      EXPECT_TRUE(imgproc::DeinterlaceBlendYuy2(picture.data(), w, h).Ok());
+    }
     pictures.push_back(ok ? picture : std::vector<uint8_t>());
   }
   if (handle != nullptr) dispatcher.ReleaseCodec(handle);

@@ -15,7 +15,7 @@
 
 #include "fixtures/mpeg4_samples.h"
 #include "outside/include/harvon.h"
-#include "sdk/deinterlace.h"
+#include "imgproc/deinterlace.h"
 #include "sdk/testing/session_rig.h"
 #include "sdk/win32/system_codecs.h"
 #include "storage/vol_header.h"
@@ -128,7 +128,9 @@ class WineSessionTest : public ::testing::Test {
         int len = int(frame.payload.size()), flags = 0;
         ok = ORV_DecodeFrame(handle, picture.data(), frame.payload.data(), &len, &flags) == ORV_OK;
       }
-      if (ok && h >= 480) DeinterlaceBlendYuy2(picture.data(), w, h);
+      if (ok && h >= 480) {
+        EXPECT_TRUE(imgproc::DeinterlaceBlendYuy2(picture.data(), w, h).Ok());
+      }
       pictures.push_back(ok ? picture : std::vector<uint8_t>());
     }
     if (handle != nullptr) {

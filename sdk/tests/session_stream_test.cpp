@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "sdk/deinterlace.h"
+#include "imgproc/deinterlace.h"
 #include "sdk/recorder_session.h"
 #include "sdk/testing/session_rig.h"
 
@@ -36,7 +36,9 @@ void ExpectPicturesMatch(const std::vector<DeliveredFrame>& frames, const FakeRe
         std::find_if(list.begin(), list.end(), [&](const FakeFrame& f) { return f.info.extra16 == frame.extra16; });
     ASSERT_NE(sent, list.end());
     std::vector<uint8_t> expected = testing::FakePicture(sent->payload, sent->info.width, sent->info.height);
-    if (sent->info.height >= 480) DeinterlaceBlendYuy2(expected.data(), sent->info.width, sent->info.height);
+    if (sent->info.height >= 480) {
+      EXPECT_TRUE(imgproc::DeinterlaceBlendYuy2(expected.data(), sent->info.width, sent->info.height).Ok());
+    }
     ASSERT_EQ(frame.picture, expected) << "channel " << frame.channel << " frame " << frame.extra16;
   }
 }
@@ -237,7 +239,7 @@ TEST(DeliveryTest, DecodeResultsDecideWhatIsDelivered) {
   EXPECT_EQ(delivered[2].picture[1], 128);
   EXPECT_EQ(delivered[3].extra16, 6);
   std::vector<uint8_t> blended = testing::FakePicture(frames[6].payload, 720, 480);
-  DeinterlaceBlendYuy2(blended.data(), 720, 480);
+  EXPECT_TRUE(imgproc::DeinterlaceBlendYuy2(blended.data(), 720, 480).Ok());
   EXPECT_EQ(delivered[3].picture, blended);
   EXPECT_EQ(delivered[4].extra16, 7);
   EXPECT_EQ(delivered[4].picture, testing::FakePicture(frames[7].payload, 720, 240));
