@@ -13,6 +13,7 @@
 
 #include "imgproc/deinterlace.h"
 #include "sdk/recorder_session.h"
+#include "sdk/session_slots.h"
 #include "sdk/testing/session_rig.h"
 
 namespace sdk {
@@ -275,6 +276,16 @@ TEST(DeliveryTest, NewKeyWordsReopenTheDecoder) {
   EXPECT_EQ(openings[0].key1, 0);
   EXPECT_EQ(openings[1].key1, testing::FakeDispatcher::kKey1);
   EXPECT_EQ(openings[1].format, kFourccYuy2);
+}
+
+TEST(SlotTest, ThirtyTwoSessionsAtATime) {
+  CSessionSlots slots;
+  for (int i = 0; i < CSessionSlots::kSlots; ++i) EXPECT_EQ(slots.Acquire(), i);
+  EXPECT_EQ(slots.Acquire(), -1) << "the 33rd session gets no slot";
+  slots.Release(7);
+  slots.Release(99);
+  EXPECT_EQ(slots.InUse(), 31);
+  EXPECT_EQ(slots.Acquire(), 7) << "the first free slot";
 }
 
 TEST(DeliveryTest, IntSlotsAreTheSessionsOwn) {
