@@ -59,6 +59,28 @@ class CDvrRecordFile {
 
   static bool FileExists(const std::string& root, int channel, int year, int month, int day, int hour);
 
+  // Enhancer and stabiliser additions (dvr_record_file_seek.cpp): their
+  // slider and time display work in milliseconds from the first record.
+  //
+  // The tail check without rebuilding the index: the last record is the one
+  // the size trailer at the end of the file points to (below the program's
+  // tail bound), else the last key record of the index that validates. The
+  // .dvr is left at the start of that record.
+  bool CheckTail();
+  // Opens the file, finds its first and last record times through the tail
+  // check and leaves it positioned at the first record; false (both files
+  // closed) when the file is not a record file.
+  bool OpenWithTailCheck(const std::string& path);
+  // Milliseconds from the first to the last record time, and from the first
+  // to the current record time; 0 when the later time is the earlier one.
+  // Far-apart times are computed in 64 bits and clamped to the int range.
+  int GetDurationMs() const;
+  int GetPositionMs() const;
+  // Positions at the first key record not earlier than the current record
+  // time + ms (negative: back) and reads it into frame; false when nothing
+  // could be read.
+  bool SeekByMs(int32_t ms, FrameInfo* frame);
+
   bool IsEndOfFile() const { return eof_; }
   uint32_t IndexCount() const { return indexCount_; }
   const std::vector<DvrIndexEntry>& Index() const { return index_; }
