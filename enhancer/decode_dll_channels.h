@@ -15,7 +15,7 @@
 namespace enhancer {
 
 // Results of Decode besides the library's own (0 = decoded).
-constexpr int kDecodeUnavailable = -100;  // library or function missing
+constexpr int kDecodeUnavailable = -100;   // library or function missing
 constexpr int kDecodeBadArguments = -101;  // channel out of range, no data or no picture size
 
 struct DecodeDllEntryPoints {
@@ -60,7 +60,7 @@ class CDecodeDllChannels {
  private:
   std::unique_ptr<DecodeDllLoader> loader_;
   DecodeDllEntryPoints functions_;
-  bool held_ = false;  // the loader holds the library
+  bool held_ = false;    // the loader holds the library
   bool loaded_ = false;  // and all three functions are bound
   std::string loadError_;
   int mode_ = 1;

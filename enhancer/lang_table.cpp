@@ -14,11 +14,10 @@ struct LanguageRow {
 
 // Each language answers to its primary id alone and to one full id.
 constexpr LanguageRow kLanguages[] = {
-    {1, 1025, "ara"},  {4, 1028, "tc"},   {5, 1029, "cz"},  {6, 1030, "dan"}, {7, 1031, "ger"},
-    {8, 1032, "gr"},   {10, 1034, "spa"}, {12, 1036, "fra"}, {13, 1037, "heb"}, {14, 1038, "hu"},
-    {16, 1040, "ita"}, {17, 1041, "jap"}, {19, 1043, "dut"}, {21, 1045, "po"},  {22, 2070, "por"},
-    {24, 1048, "ro"},  {25, 1049, "rus"}, {27, 1051, "slo"}, {29, 1053, "swe"}, {30, 1054, "thai"},
-    {31, 1055, "tur"}, {0, 2052, "sc"},
+    {1, 1025, "ara"},  {4, 1028, "tc"},    {5, 1029, "cz"},   {6, 1030, "dan"}, {7, 1031, "ger"},  {8, 1032, "gr"},
+    {10, 1034, "spa"}, {12, 1036, "fra"},  {13, 1037, "heb"}, {14, 1038, "hu"}, {16, 1040, "ita"}, {17, 1041, "jap"},
+    {19, 1043, "dut"}, {21, 1045, "po"},   {22, 2070, "por"}, {24, 1048, "ro"}, {25, 1049, "rus"}, {27, 1051, "slo"},
+    {29, 1053, "swe"}, {30, 1054, "thai"}, {31, 1055, "tur"}, {0, 2052, "sc"},
 };
 
 }  // namespace
@@ -73,8 +72,7 @@ std::string CLangTable::GetText(const char* section, const char* key, unsigned r
   return text;
 }
 
-const char* CLangTable::GetText(const char* section, const char* key, unsigned resourceId, char* buffer,
-                                size_t size) {
+const char* CLangTable::GetText(const char* section, const char* key, unsigned resourceId, char* buffer, size_t size) {
   thread_local char threadBuffer[kLangTextSize];
   if (buffer == nullptr || size == 0) {
     buffer = threadBuffer;

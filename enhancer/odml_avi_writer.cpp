@@ -22,8 +22,8 @@ constexpr uint32_t kAvihStreams = 56;
 constexpr uint32_t kAvihSuggestedBuffer = 60;
 constexpr uint32_t kVideoStrhLength = 140;
 constexpr uint32_t kVideoStrhSuggestedBuffer = 144;
-constexpr uint32_t kVideoSuperIndex = 220;  // data of the "JUNK" chunk at 212
-constexpr uint32_t kTextSuperIndex = 4436;  // data of the "JUNK" chunk at 4428
+constexpr uint32_t kVideoSuperIndex = 220;   // data of the "JUNK" chunk at 212
+constexpr uint32_t kTextSuperIndex = 4436;   // data of the "JUNK" chunk at 4428
 constexpr uint32_t kAudioSuperIndex = 8666;  // data of the "JUNK" chunk at 8658
 constexpr uint32_t kMoviSize = 8950;
 constexpr uint32_t kMoviFourccOffset = 8954;
@@ -219,7 +219,8 @@ AviWriteResult COdmlAviWriter::WriteVideoChunk(const void* data, uint32_t size, 
   const uint64_t padded = (uint64_t(size) + 8 + 1) & ~uint64_t(1);
   // Room for the frame, a new index chunk before it, and the "idx1" of every
   // frame at the close: a file that ends there still fits its 32-bit offsets.
-  const uint64_t end = writePosition_ + (newChunk ? kIndexChunkSize : 0) + padded + 8 + uint64_t(kEntrySize) * (frames_ + 1);
+  const uint64_t end =
+      writePosition_ + (newChunk ? kIndexChunkSize : 0) + padded + 8 + uint64_t(kEntrySize) * (frames_ + 1);
   if (end > maxFileSize_) return AviWriteResult::kSizeLimit;
 
   if (newChunk) {

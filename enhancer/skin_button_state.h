@@ -14,13 +14,14 @@ class SkinButtonState {
   // What the caller does after an event.
   struct Effect {
     bool repaint = false;
-    bool capture = false;         // capture the mouse for the parent
+    bool capture = false;  // capture the mouse for the parent
     bool releaseCapture = false;
-    bool command = false;         // post WM_COMMAND with the button's id
-    bool arrowCursor = false;     // disabled under the cursor
+    bool command = false;      // post WM_COMMAND with the button's id
+    bool arrowCursor = false;  // disabled under the cursor
   };
 
-  void SetBitmaps(const std::string& up, const std::string& down, const std::string& over, const std::string& unavailable);
+  void SetBitmaps(const std::string& up, const std::string& down, const std::string& over,
+                  const std::string& unavailable);
   // The name to paint when the button is drawn as a whole.
   const std::string& NameToDraw();
   const std::string& Current() const { return current_; }

@@ -19,7 +19,9 @@ uint64_t Le64(const std::vector<uint8_t>& b, uint64_t at) { return Le32(b, at) |
 bool Is(const std::vector<uint8_t>& b, uint64_t at, const char* fourcc) {
   return at + 4 <= b.size() && std::memcmp(&b[at], fourcc, 4) == 0;
 }
-uint32_t Tag(const char* s) { return uint32_t(uint8_t(s[0])) | uint8_t(s[1]) << 8 | uint8_t(s[2]) << 16 | uint32_t(uint8_t(s[3])) << 24; }
+uint32_t Tag(const char* s) {
+  return uint32_t(uint8_t(s[0])) | uint8_t(s[1]) << 8 | uint8_t(s[2]) << 16 | uint32_t(uint8_t(s[3])) << 24;
+}
 
 std::string At(const char* what, uint64_t offset) { return std::string(what) + " at " + std::to_string(offset); }
 

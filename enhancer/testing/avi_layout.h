@@ -36,9 +36,9 @@ struct AviIdx1Entry {
 
 struct AviLayout {
   uint32_t riffSize = 0;
-  uint32_t streams = 0;       // main header
-  uint32_t totalFrames = 0;   // main header
-  uint32_t videoLength = 0;   // video stream header
+  uint32_t streams = 0;      // main header
+  uint32_t totalFrames = 0;  // main header
+  uint32_t videoLength = 0;  // video stream header
   uint32_t videoRate = 0;
   uint32_t videoScale = 0;
   uint32_t suggestedBuffer = 0;
@@ -46,10 +46,10 @@ struct AviLayout {
   uint32_t compression = 0;
   uint32_t strlLists = 0;
   uint32_t moviSize = 0;
-  std::vector<AviFrame> frames;            // "00dc" chunks in file order
-  std::vector<uint64_t> ix00Offsets;       // "ix00" chunks in file order
+  std::vector<AviFrame> frames;                  // "00dc" chunks in file order
+  std::vector<uint64_t> ix00Offsets;             // "ix00" chunks in file order
   std::vector<std::vector<AviIndexEntry>> ix00;  // their entries
-  std::vector<AviSuperEntry> superIndex;   // video super index entries in use
+  std::vector<AviSuperEntry> superIndex;         // video super index entries in use
   bool hasIdx1 = false;
   std::vector<AviIdx1Entry> idx1;
   std::vector<std::string> problems;

@@ -73,8 +73,8 @@ TEST_F(DecodeDllChannels, OpensOnFirstFrameAndReopensOnSizeChange) {
     EXPECT_TRUE(channels.IsChannelOpen(1));
   }
   const std::vector<std::string> want = {
-      "Load",          "Init 1 352x240 0", "Decode 40 0", "Decode 41 0", "Release 0", "Init 1 720x480 0",
-      "Decode 42 0",   "Init 1 352x240 1", "Decode 43 1", "Release 0",   "Release 1", "Free",
+      "Load",        "Init 1 352x240 0", "Decode 40 0", "Decode 41 0", "Release 0", "Init 1 720x480 0",
+      "Decode 42 0", "Init 1 352x240 1", "Decode 43 1", "Release 0",   "Release 1", "Free",
   };
   EXPECT_EQ(g_calls, want);
 }

@@ -40,11 +40,11 @@ TEST(LangTable, WholeIdChoosesTheFile) {
     uint16_t id;
     const char* code;
   } cases[] = {
-      {1031, "ger"}, {7, "ger"},   {3079, "en"}, {2055, "en"},  // German: Germany, primary; Austria, Switzerland
-      {2052, "sc"},  {1028, "tc"}, {4, "tc"},    {3076, "en"},  // Chinese: PRC, Taiwan, primary, Hong Kong
-      {1033, "en"},  {9, "en"},    {2070, "por"}, {1046, "en"},  // English; Portuguese (Portugal, Brazil)
-      {22, "por"},   {1025, "ara"}, {1054, "thai"}, {31, "tur"}, {1055, "tur"},
-      {1036, "fra"}, {3084, "en"}, {0, "en"},     {0xFFFF, "en"},
+      {1031, "ger"}, {7, "ger"},    {3079, "en"},   {2055, "en"},  // German: Germany, primary; Austria, Switzerland
+      {2052, "sc"},  {1028, "tc"},  {4, "tc"},      {3076, "en"},  // Chinese: PRC, Taiwan, primary, Hong Kong
+      {1033, "en"},  {9, "en"},     {2070, "por"},  {1046, "en"},  // English; Portuguese (Portugal, Brazil)
+      {22, "por"},   {1025, "ara"}, {1054, "thai"}, {31, "tur"},    {1055, "tur"},
+      {1036, "fra"}, {3084, "en"},  {0, "en"},      {0xFFFF, "en"},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(LanguageCode(c.id), c.code) << c.id;
@@ -67,8 +67,8 @@ TEST(LangTable, MissingOrEmptyKeysKeepTheResourceText) {
       "IDS_MSG_CREATEAVIFAILED=\"\"\n"
       "[SaveAVIDlg]\n"
       "IDC_LBL_SAVEAVI=\"AVI-Datei wird gespeichert...\"\n";
-  CLangTable table(
-      std::make_unique<FakeHost>(1031, std::map<std::string, std::string>{{"C:\\Suite\\Lantrive\\QN\\QN_ger.bin", german}}));
+  CLangTable table(std::make_unique<FakeHost>(
+      1031, std::map<std::string, std::string>{{"C:\\Suite\\Lantrive\\QN\\QN_ger.bin", german}}));
   struct Case {
     const char* section;
     const char* key;
@@ -98,8 +98,8 @@ TEST(LangTable, LookupsFromSeveralThreadsKeepTheirOwnTexts) {
   const std::string english =
       "[A]\nK=\"text of section A, long enough to be torn if the buffer were shared\"\n"
       "[B]\nK=\"B\"\n";
-  CLangTable table(
-      std::make_unique<FakeHost>(0, std::map<std::string, std::string>{{"C:\\Suite\\Lantrive\\QN\\QN_en.bin", english}}));
+  CLangTable table(std::make_unique<FakeHost>(
+      0, std::map<std::string, std::string>{{"C:\\Suite\\Lantrive\\QN\\QN_en.bin", english}}));
   std::vector<std::thread> threads;
   std::vector<int> wrong(4, 0);
   for (int t = 0; t < 4; ++t) {

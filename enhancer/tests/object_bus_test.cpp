@@ -62,7 +62,7 @@ TEST(ObjectContainers, AnswerTheirOwnInterfaceAndTheBaseOnly) {
     uint32_t iid;
     int answer;
   } cases[] = {
-      {list, kIidIndexedList, 1}, {list, kIidBase, 1}, {list, kIidObjectBus, 0}, {bus, kIidObjectBus, 1},
+      {list, kIidIndexedList, 1}, {list, kIidBase, 1}, {list, kIidObjectBus, 0},  {bus, kIidObjectBus, 1},
       {bus, kIidBase, 1},         {bus, kIidList, 0},  {bus, kIidIndexedList, 0},
   };
   for (const Case& c : cases) {
@@ -95,7 +95,7 @@ TEST(ObjectContainers, ListCursorIndexInsertAndRemove) {
   EXPECT_EQ(list->GetCachedIndex(), 2);
   EXPECT_EQ(list->GetAt(3), nullptr);
 
-  EXPECT_TRUE(list->InsertAt(3, new Tagged(40, &deaths)));   // = count: appends
+  EXPECT_TRUE(list->InsertAt(3, new Tagged(40, &deaths)));  // = count: appends
   Tagged refused(99);
   EXPECT_FALSE(list->InsertAt(5, &refused));  // above count
   EXPECT_TRUE(list->InsertAt(1, new Tagged(15, &deaths)));

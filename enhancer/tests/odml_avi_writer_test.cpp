@@ -46,7 +46,8 @@ AviLayout ReadBack(const std::string& path) {
   return layout;
 }
 
-void RunFfmpegCheck(const std::string& avi, const std::vector<std::vector<uint8_t>>& frames, const std::vector<bool>& keys) {
+void RunFfmpegCheck(const std::string& avi, const std::vector<std::vector<uint8_t>>& frames,
+                    const std::vector<bool>& keys) {
   ASSERT_TRUE(testing::SaveFramesForCheck(avi + ".frames", frames, keys));
   const std::string command = "python3 " SUITE_SOURCE_DIR "/enhancer/tests/check_avi_with_ffmpeg.py '" + avi + "' '" +
                               avi + ".frames.bin' '" + avi + ".frames.csv'";
@@ -104,26 +105,75 @@ TEST(OdmlAviWriter, HeaderBytesFollowTheLayout) {
   auto u32 = [&](size_t at) { return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24); };
   // offset, four characters, the 32-bit value after them
   const std::map<size_t, std::pair<std::string, uint32_t>> chunks = {
-      {0, {"RIFF", uint32_t(b.size() - 8)}}, {12, {"LIST", 8926}}, {24, {"avih", 56}},   {88, {"LIST", 4244}},
-      {100, {"strh", 56}},                  {164, {"strf", 40}},  {212, {"JUNK", 4120}}, {4340, {"LIST", 4208}},
-      {4352, {"strh", 56}},                 {4416, {"strf", 4}},  {4428, {"JUNK", 4120}}, {8556, {"LIST", 382}},
-      {8568, {"strh", 56}},                 {8632, {"strf", 18}}, {8658, {"JUNK", 280}},  {8946, {"LIST", 8224 + 12 + 4}},
-      {8958, {"ix00", 8216}},               {17182, {"00dc", 3}}, {17194, {"idx1", 16}},
+      {0, {"RIFF", uint32_t(b.size() - 8)}},
+      {12, {"LIST", 8926}},
+      {24, {"avih", 56}},
+      {88, {"LIST", 4244}},
+      {100, {"strh", 56}},
+      {164, {"strf", 40}},
+      {212, {"JUNK", 4120}},
+      {4340, {"LIST", 4208}},
+      {4352, {"strh", 56}},
+      {4416, {"strf", 4}},
+      {4428, {"JUNK", 4120}},
+      {8556, {"LIST", 382}},
+      {8568, {"strh", 56}},
+      {8632, {"strf", 18}},
+      {8658, {"JUNK", 280}},
+      {8946, {"LIST", 8224 + 12 + 4}},
+      {8958, {"ix00", 8216}},
+      {17182, {"00dc", 3}},
+      {17194, {"idx1", 16}},
   };
   for (const auto& [at, chunk] : chunks) {
     EXPECT_EQ(text(at), chunk.first) << at;
     EXPECT_EQ(u32(at + 4), chunk.second) << at;
   }
   const std::map<size_t, uint32_t> values = {
-      {32, 33333}, {36, 100000}, {44, 0x10010}, {48, 1}, {56, 3}, {60, 12}, {64, 720}, {68, 576},  // avih
-      {128, 100},  {132, 3000},  {140, 1},      {144, 12}, {148, 10000},                            // video strh
-      {172, 40},   {176, 720},   {180, 576},    {188, kXvid}, {192, 720 * 576 * 3},               // BITMAPINFOHEADER
-      {224, 1},    {228, Fcc("00dc")}, {244, 8958}, {248, 0}, {252, 8216}, {256, 1},  // super index
-      {4380, 100}, {4384, 3000}, {8596, 1}, {8600, 8000}, {8608, 0}, {8620, 1},    // text, audio strh
-      {4444, Fcc("01dc")}, {8674, Fcc("02wb")},                                      // their super indexes
-      {8640, 1 << 16 | 1}, {8644, 8000}, {8648, 8000}, {8652, 8 << 16 | 1},          // WAVEFORMATEX
-      {8958 + 12, 1}, {8958 + 16, Fcc("00dc")}, {8958 + 32, 17190}, {8958 + 36, 3},  // ix00
-      {17202, Fcc("00dc")}, {17206, 0x10}, {17210, 17182 - 8954}, {17214, 3},        // idx1 entry
+      {32, 33333},
+      {36, 100000},
+      {44, 0x10010},
+      {48, 1},
+      {56, 3},
+      {60, 12},
+      {64, 720},
+      {68, 576},  // avih
+      {128, 100},
+      {132, 3000},
+      {140, 1},
+      {144, 12},
+      {148, 10000},  // video strh
+      {172, 40},
+      {176, 720},
+      {180, 576},
+      {188, kXvid},
+      {192, 720 * 576 * 3},  // BITMAPINFOHEADER
+      {224, 1},
+      {228, Fcc("00dc")},
+      {244, 8958},
+      {248, 0},
+      {252, 8216},
+      {256, 1},  // super index
+      {4380, 100},
+      {4384, 3000},
+      {8596, 1},
+      {8600, 8000},
+      {8608, 0},
+      {8620, 1},  // text, audio strh
+      {4444, Fcc("01dc")},
+      {8674, Fcc("02wb")},  // their super indexes
+      {8640, 1 << 16 | 1},
+      {8644, 8000},
+      {8648, 8000},
+      {8652, 8 << 16 | 1},  // WAVEFORMATEX
+      {8958 + 12, 1},
+      {8958 + 16, Fcc("00dc")},
+      {8958 + 32, 17190},
+      {8958 + 36, 3},  // ix00
+      {17202, Fcc("00dc")},
+      {17206, 0x10},
+      {17210, 17182 - 8954},
+      {17214, 3},  // idx1 entry
   };
   for (const auto& [at, value] : values) EXPECT_EQ(u32(at), value) << at;
   EXPECT_EQ(text(108), "vids");
@@ -268,7 +318,8 @@ TEST(OdmlAviWriter, FourGigabytesAreNeverPassed) {
   {
     COdmlAviWriter writer(std::move(file), "big.avi", Config());
     AviWriteResult result;
-    while ((result = writer.WriteVideoChunk(frame.data(), uint32_t(frame.size()), nullptr, true)) == AviWriteResult::kOk)
+    while ((result = writer.WriteVideoChunk(frame.data(), uint32_t(frame.size()), nullptr, true)) ==
+           AviWriteResult::kOk)
       ++taken;
     EXPECT_EQ(result, AviWriteResult::kSizeLimit);
     EXPECT_EQ(writer.Close(), AviWriteResult::kOk);
@@ -283,10 +334,10 @@ TEST(OdmlAviWriter, FullDiskIsReportedNeverFinished) {
   struct Case {
     uint64_t capacity;  // bytes the disk takes
     int framesToWrite;
-    int okFrames;        // frames accepted before the failure
+    int okFrames;  // frames accepted before the failure
   } cases[] = {
-      {4000, 10, -1},            // the header itself does not fit: not open
-      {8958 + 8224 + 5000, 10, 2},  // fills up during the third frame
+      {4000, 10, -1},                         // the header itself does not fit: not open
+      {8958 + 8224 + 5000, 10, 2},            // fills up during the third frame
       {8958 + 8224 + 2010 * 10 + 8, 10, 10},  // every frame fits, "idx1" does not
   };
   for (const Case& c : cases) {

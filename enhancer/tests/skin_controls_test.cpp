@@ -31,32 +31,46 @@ TEST(SkinButtonState, Transitions) {
     std::vector<Step> steps;
   } cases[] = {
       {"click",
-       false, true, true,
+       false,
+       true,
+       true,
        {{Step::kMove, true, "IDB_PLAY4PLAY_ON", false},
         {Step::kDown, true, "IDB_PLAY4PLAY_DW", false},
         {Step::kMoveDragging, false, "IDB_PLAY4PLAY_DW", false},
         {Step::kUp, true, "IDB_PLAY4PLAY_UP", true},
         {Step::kMove, false, "IDB_PLAY4PLAY_UP", false}}},
       {"release outside",
-       false, true, true,
+       false,
+       true,
+       true,
        {{Step::kDown, true, "IDB_PLAY4PLAY_DW", false}, {Step::kUp, false, "IDB_PLAY4PLAY_UP", false}}},
       {"press on a black pixel",
-       false, true, true,
+       false,
+       true,
+       true,
        {{Step::kDown, false, "IDB_PLAY4PLAY_UP", false}, {Step::kUp, true, "IDB_PLAY4PLAY_UP", false}}},
       {"latched",
-       true, true, true,
+       true,
+       true,
+       true,
        {{Step::kMove, true, "IDB_PLAY4PLAY_DW", false},
         {Step::kDown, true, "IDB_PLAY4PLAY_UP", false},
         {Step::kUp, true, "IDB_PLAY4PLAY_DW", true}}},
       {"no hover bitmap", false, false, true, {{Step::kMove, true, "IDB_PLAY4PLAY_UP", false}}},
       {"disabled",
-       false, true, true,
+       false,
+       true,
+       true,
        {{Step::kDisable, false, "IDB_PLAY4PLAY_UN", false},
         {Step::kMove, true, "IDB_PLAY4PLAY_UN", false},
         {Step::kDown, true, "IDB_PLAY4PLAY_UN", false},
         {Step::kUp, true, "IDB_PLAY4PLAY_UN", false},
         {Step::kEnable, false, "IDB_PLAY4PLAY_UP", false}}},
-      {"disabled without UN stays as last drawn", false, true, false, {{Step::kDisable, false, "IDB_PLAY4PLAY_UP", false}}},
+      {"disabled without UN stays as last drawn",
+       false,
+       true,
+       false,
+       {{Step::kDisable, false, "IDB_PLAY4PLAY_UP", false}}},
   };
   for (const Case& c : cases) {
     SkinButtonState b = Button(c.hover, c.unavailable);
@@ -66,12 +80,24 @@ TEST(SkinButtonState, Transitions) {
       const Step& s = c.steps[i];
       SkinButtonState::Effect e;
       switch (s.kind) {
-        case Step::kDown: e = b.OnLButtonDown(s.hit); break;
-        case Step::kUp: e = b.OnLButtonUp(s.hit); break;
-        case Step::kMove: e = b.OnMouseMove(s.hit, false); break;
-        case Step::kMoveDragging: e = b.OnMouseMove(s.hit, true); break;
-        case Step::kDisable: e = b.Enable(false, true); break;
-        case Step::kEnable: e = b.Enable(true, false); break;
+        case Step::kDown:
+          e = b.OnLButtonDown(s.hit);
+          break;
+        case Step::kUp:
+          e = b.OnLButtonUp(s.hit);
+          break;
+        case Step::kMove:
+          e = b.OnMouseMove(s.hit, false);
+          break;
+        case Step::kMoveDragging:
+          e = b.OnMouseMove(s.hit, true);
+          break;
+        case Step::kDisable:
+          e = b.Enable(false, true);
+          break;
+        case Step::kEnable:
+          e = b.Enable(true, false);
+          break;
       }
       if (s.kind == Step::kDisable || s.kind == Step::kEnable) {
         EXPECT_EQ(b.NameToDraw(), s.shows) << c.name << " step " << i;
@@ -88,9 +114,15 @@ TEST(SliderGeometry, ThumbPlacesAndPositions) {
     int minimum, maximum, position;
     int thumbLeft;
   } cases[] = {
-      {0, 100, 0, 4},      {0, 100, 50, 104},   {0, 100, 100, 204}, {0, 100, 150, 204},  // clamped to 100
-      {0, 100, -5, 4},     {0, 0, 0, 4},        {0, 0, 7, 4},        // a one-record file: range 0..0
-      {0, INT_MAX, INT_MAX / 2, 103}, {0, 3600000, 3599999, 203},  // a long file in milliseconds
+      {0, 100, 0, 4},
+      {0, 100, 50, 104},
+      {0, 100, 100, 204},
+      {0, 100, 150, 204},  // clamped to 100
+      {0, 100, -5, 4},
+      {0, 0, 0, 4},
+      {0, 0, 7, 4},  // a one-record file: range 0..0
+      {0, INT_MAX, INT_MAX / 2, 103},
+      {0, 3600000, 3599999, 203},  // a long file in milliseconds
       {-50, 50, 0, 104},
   };
   for (const Case& c : cases) {
@@ -104,8 +136,13 @@ TEST(SliderGeometry, PointsOnTheTrackMapToPositions) {
     int minimum, maximum, x;
     int position;
   } cases[] = {
-      {0, 100, 10, 0},   {0, 100, 210, 100},  {0, 100, 110, 50}, {0, 100, 0, 0}, {0, 100, 400, 100},
-      {0, 0, 110, 0},    {0, 3600000, 110, 1800000},  // above 65,535: kept whole
+      {0, 100, 10, 0},
+      {0, 100, 210, 100},
+      {0, 100, 110, 50},
+      {0, 100, 0, 0},
+      {0, 100, 400, 100},
+      {0, 0, 110, 0},
+      {0, 3600000, 110, 1800000},  // above 65,535: kept whole
       {0, INT_MAX, 210, INT_MAX},
   };
   for (const Case& c : cases) {

@@ -21,19 +21,19 @@ namespace {
 
 // Every skinned button the main dialogs and the filter panel create.
 const char* const kButtonStems[] = {
-    "OPENFILE",   "SAVEIMAGE",  "SAVEVIDEO",     "PRINT",     "EXIT",        "MINIMIZE",   "SEGMENT",
-    "ABOUT",      "PLAY1FIRST", "PLAY2PREVIOUS", "PLAY3PAUSE", "PLAY4PLAY",  "PLAY5NEXT",  "PLAY6FASTPLAY",
-    "PLAY7LAST",  "ADDSETTING", "DELETE",        "RENAME",    "LOADSETTING", "SAVESETTING", "ZOOMIN",
-    "ZOOMOUT",    "ZOOMRESET",  "FULLCSCREEN",   "STABILIZER", "RETURN",     "ARROWLEFT",  "ARROWRIGHT",
-    "SHARPEN",    "NOISEREDUCED", "UNDO",        "DEFAULT",
+    "OPENFILE",  "SAVEIMAGE",    "SAVEVIDEO",     "PRINT",      "EXIT",        "MINIMIZE",    "SEGMENT",
+    "ABOUT",     "PLAY1FIRST",   "PLAY2PREVIOUS", "PLAY3PAUSE", "PLAY4PLAY",   "PLAY5NEXT",   "PLAY6FASTPLAY",
+    "PLAY7LAST", "ADDSETTING",   "DELETE",        "RENAME",     "LOADSETTING", "SAVESETTING", "ZOOMIN",
+    "ZOOMOUT",   "ZOOMRESET",    "FULLCSCREEN",   "STABILIZER", "RETURN",      "ARROWLEFT",   "ARROWRIGHT",
+    "SHARPEN",   "NOISEREDUCED", "UNDO",          "DEFAULT",
 };
 // Thumbs, tracks, markers, lock icons, backgrounds and logos.
 const char* const kSingles[] = {
-    "IDB_SLIDERCTRLBIG_UP", "IDB_SLIDERCTRLBIG_DW", "IDB_SLIDERCTRLSMALL_UP", "IDB_SLIDERCTRLSMALL_DW",
-    "IDB_BACKGROUND",       "IDB_CONTROLBACKGROUND", "IDB_SLIDERPLAYING",    "IDB_SEGMENTBEGIN_ON",
-    "IDB_SEGMENTEND_ON",    "IDB_LOCK_ON",          "IDB_LOCK_OFF",         "IDB_SLIDERBRIGHTNESS",
-    "IDB_SLIDERCONTRAST",   "IDB_SLIDERGAMMA",      "IDB_SLIDERHUE",        "IDB_SLIDERSATURATION",
-    "IDB_LANTRIVE",         "IDB_LANTRIVE_HSK",     "IDB_I_TAMSEL",         "IDB_I_TAMSEL_HSK",
+    "IDB_SLIDERCTRLBIG_UP", "IDB_SLIDERCTRLBIG_DW",  "IDB_SLIDERCTRLSMALL_UP", "IDB_SLIDERCTRLSMALL_DW",
+    "IDB_BACKGROUND",       "IDB_CONTROLBACKGROUND", "IDB_SLIDERPLAYING",      "IDB_SEGMENTBEGIN_ON",
+    "IDB_SEGMENTEND_ON",    "IDB_LOCK_ON",           "IDB_LOCK_OFF",           "IDB_SLIDERBRIGHTNESS",
+    "IDB_SLIDERCONTRAST",   "IDB_SLIDERGAMMA",       "IDB_SLIDERHUE",          "IDB_SLIDERSATURATION",
+    "IDB_LANTRIVE",         "IDB_LANTRIVE_HSK",      "IDB_I_TAMSEL",           "IDB_I_TAMSEL_HSK",
     "IDB_QUELMAR",
 };
 const char* const kStates[] = {"_UP", "_DW", "_ON", "_UN"};
@@ -77,8 +77,8 @@ TEST_P(SkinLibrary, ButtonsHaveFourStatesTransparentCornersAndANoClickRing) {
       ASSERT_TRUE(b.IsLoaded()) << GetParam() << " lacks " << base << state;
       EXPECT_EQ(b.Width(), up.Width()) << base << state;
       EXPECT_EQ(b.Height(), up.Height()) << base << state;
-      EXPECT_EQ(b.PixelAt(0, 0), kSkinTransparent) << base << state;  // a rounded corner
-      EXPECT_EQ(b.PixelAt(0, b.Height() / 2), RGB(0, 0, 0)) << base << state;  // the ring
+      EXPECT_EQ(b.PixelAt(0, 0), kSkinTransparent) << base << state;                       // a rounded corner
+      EXPECT_EQ(b.PixelAt(0, b.Height() / 2), RGB(0, 0, 0)) << base << state;              // the ring
       EXPECT_NE(b.PixelAt(b.Width() / 2, b.Height() - 3), RGB(0, 0, 0)) << base << state;  // the face
     }
     // The states look different from each other.

@@ -71,7 +71,7 @@ IDirectDrawSurface7* CDDrawFrameRenderer::CreateOffscreen(int width, int height,
   DDSURFACEDESC2 desc{};
   desc.dwSize = sizeof desc;
   desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;  // 0x1007
-  desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY;       // 0x4040
+  desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY;      // 0x4040
   desc.dwWidth = DWORD(width);
   desc.dwHeight = DWORD(height);
   desc.ddpfPixelFormat = FormatOf(type);

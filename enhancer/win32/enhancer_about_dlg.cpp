@@ -53,8 +53,8 @@ AboutDlgForm AboutDlgForm::Stabilizer(unsigned templateId) {
   return f;
 }
 
-CEnhancerAboutDlg::CEnhancerAboutDlg(const AboutDlgForm& form, CLangTable& lang, bool oemIdentity,
-                                     std::string folder, framework::CWnd* parent)
+CEnhancerAboutDlg::CEnhancerAboutDlg(const AboutDlgForm& form, CLangTable& lang, bool oemIdentity, std::string folder,
+                                     framework::CWnd* parent)
     : framework::CDialog(form.templateId, parent),
       form_(form),
       lang_(lang),

@@ -17,8 +17,7 @@ uint16_t Win32LangTableHost::UserDefaultLanguageId() const { return ::GetUserDef
 
 std::string Win32LangTableHost::ProgramFolder() const { return folder_.empty() ? RunningProgramFolder() : folder_; }
 
-std::string Win32LangTableHost::ReadProfileString(const std::string& path, const char* section,
-                                                  const char* key) const {
+std::string Win32LangTableHost::ReadProfileString(const std::string& path, const char* section, const char* key) const {
   char buffer[kLangTextSize * 4] = {};
   ::GetPrivateProfileStringA(section, key, "", buffer, sizeof buffer, path.c_str());
   return buffer;

@@ -36,8 +36,7 @@ void CXSliderCtrl::SetPos(int position) {
   redrawGuard_ = FALSE;
   position_ = range_.Clamp(position);
   const int width = thumb_.right - thumb_.left;
-  const int left =
-      SliderThumbLeft(range_, position_, track_.left, track_.right - track_.left, width);
+  const int left = SliderThumbLeft(range_, position_, track_.left, track_.right - track_.left, width);
   if (left != thumb_.left) {
     const RECT old = thumb_;
     thumb_.left = left;

@@ -27,8 +27,7 @@ class CXSliderCtrl : public framework::CWnd {
   // Thumb bitmaps (enabled, disabled), the thumb's rectangle in client
   // coordinates (its size is the bitmap's drawing size) and the module they
   // come from (nullptr: the program's own).
-  void SetBitmaps(const std::string& enabledThumb, const std::string& disabledThumb, const RECT& thumb,
-                  HMODULE module);
+  void SetBitmaps(const std::string& enabledThumb, const std::string& disabledThumb, const RECT& thumb, HMODULE module);
   void SetRange(int minimum, int maximum, BOOL redraw = FALSE);
   void SetPos(int position);
   int GetPos() const { return position_; }

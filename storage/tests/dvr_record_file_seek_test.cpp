@@ -43,7 +43,9 @@ struct Reader {
   FrameInfo info;
 };
 
-int64_t MsBetween(const FileTime& a, const FileTime& b) { return (int64_t(b.Ticks()) - int64_t(a.Ticks())) / kTicksPerMs; }
+int64_t MsBetween(const FileTime& a, const FileTime& b) {
+  return (int64_t(b.Ticks()) - int64_t(a.Ticks())) / kTicksPerMs;
+}
 
 std::vector<size_t> KeyRecords(const BuiltDvrFile& f) {
   std::vector<size_t> keys;
@@ -90,7 +92,8 @@ TEST(DvrRecordFileSeek, FarApartTimesAreClampedNotWrapped) {
   for (const Case& c : cases) {
     BuiltDvrFile f = OneFile("far");
     const FileTime first = f.records.front().info.time;
-    f.records.back().info.time = FileTime::FromTicks(uint64_t(int64_t(first.Ticks()) + c.lastAfterFirstMs * kTicksPerMs));
+    f.records.back().info.time =
+        FileTime::FromTicks(uint64_t(int64_t(first.Ticks()) + c.lastAfterFirstMs * kTicksPerMs));
     WriteDvrFile(f, true);
     Reader r;
     ASSERT_TRUE(r.file.OpenWithTailCheck(f.dvrPath));
@@ -135,14 +138,23 @@ TEST(DvrRecordFileSeek, SeekByMsLandsOnTheFirstKeyRecordNotEarlier) {
 
 // Damaged or unusual tails: which files open, and the last time they find.
 TEST(DvrRecordFileSeek, OpenWithTailCheckOnDamagedTails) {
-  enum class Damage { kNone, kCutInLastRecord, kZeroTrailer, kGarbageAppended, kBigLastRecord, kNoMagicAtStart, kCutAndNoIndex };
+  enum class Damage {
+    kNone,
+    kCutInLastRecord,
+    kZeroTrailer,
+    kGarbageAppended,
+    kBigLastRecord,
+    kNoMagicAtStart,
+    kCutAndNoIndex
+  };
   struct Case {
     Damage damage;
     bool opens;
     int lastRecord;  // -1: the last record; -2: the last key record; -3: the first record
   } cases[] = {
-      {Damage::kNone, true, -1},          {Damage::kCutInLastRecord, true, -2}, {Damage::kZeroTrailer, true, -2},
-      {Damage::kGarbageAppended, true, -2}, {Damage::kBigLastRecord, true, -1}, {Damage::kNoMagicAtStart, false, 0},
+      {Damage::kNone, true, -1},          {Damage::kCutInLastRecord, true, -2},
+      {Damage::kZeroTrailer, true, -2},   {Damage::kGarbageAppended, true, -2},
+      {Damage::kBigLastRecord, true, -1}, {Damage::kNoMagicAtStart, false, 0},
       {Damage::kCutAndNoIndex, true, -3},
   };
   for (const Case& c : cases) {
