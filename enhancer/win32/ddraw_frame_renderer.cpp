@@ -76,6 +76,10 @@ IDirectDrawSurface7* CDDrawFrameRenderer::CreateOffscreen(int width, int height,
   desc.dwHeight = DWORD(height);
   desc.ddpfPixelFormat = FormatOf(type);
   IDirectDrawSurface7* surface = nullptr;
+  if (SUCCEEDED(ddraw_->CreateSurface(&desc, &surface, nullptr))) return surface;
+  // Without room (or support) in video memory, wherever the driver puts it.
+  desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+  surface = nullptr;
   if (FAILED(ddraw_->CreateSurface(&desc, &surface, nullptr))) return nullptr;
   return surface;
 }

@@ -18,22 +18,44 @@ void ExportProgress::Detach() {
   bar_ = nullptr;
 }
 
-void ExportProgress::Post(UINT msg, WPARAM wp, LPARAM lp, bool toBar) {
-  std::lock_guard<std::mutex> guard(lock_);
-  HWND target = toBar ? bar_ : dialog_;
-  if (target) ::PostMessageA(target, msg, wp, lp);
-}
-
-void ExportProgress::SetRange(int maximum) { Post(PBM_SETRANGE32, 0, maximum, true); }
-void ExportProgress::SetPos(int position) { Post(PBM_SETPOS, WPARAM(position), 0, true); }
 namespace {
 
 // Closes the window when the export has ended (not a cancel).
 constexpr UINT kCloseWhenDone = WM_APP + 0x51;
+// The bar takes the latest range and position.
+constexpr UINT kProgressChanged = WM_APP + 0x52;
 
 }  // namespace
 
-void ExportProgress::Close() { Post(kCloseWhenDone, 0, 0, false); }
+void ExportProgress::Post(UINT msg, WPARAM wp, LPARAM lp) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (dialog_) ::PostMessageA(dialog_, msg, wp, lp);
+}
+
+void ExportProgress::SetRange(int maximum) {
+  maximum_ = maximum;
+  if (!pending_.exchange(true)) Post(kProgressChanged, 0, 0);
+}
+
+void ExportProgress::SetPos(int position) {
+  position_ = position;
+  if (!pending_.exchange(true)) Post(kProgressChanged, 0, 0);
+}
+
+void ExportProgress::Apply() {
+  pending_ = false;
+  HWND bar;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    bar = bar_;
+  }
+  if (bar) {
+    ::SendMessageA(bar, PBM_SETRANGE32, 0, maximum_);
+    ::SendMessageA(bar, PBM_SETPOS, WPARAM(position_.load()), 0);
+  }
+}
+
+void ExportProgress::Close() { Post(kCloseWhenDone, 0, 0); }
 
 bool ExportProgress::IsShown() const {
   std::lock_guard<std::mutex> guard(lock_);
@@ -52,6 +74,8 @@ CSaveAviDlg::CSaveAviDlg(Form form, CLangTable& lang)
 CSaveAviDlg::~CSaveAviDlg() { progress_->Detach(); }
 
 BOOL CSaveAviDlg::Create(framework::CWnd* parent) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+  ::InitCommonControlsEx(&controls);  // the template's progress bar
   progress_->Detach();
   progress_ = std::make_shared<ExportProgress>();
   shown_ = FALSE;
@@ -85,6 +109,10 @@ void CSaveAviDlg::OnCancel() {
 }
 
 LRESULT CSaveAviDlg::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kProgressChanged) {
+    progress_->Apply();
+    return 0;
+  }
   if (msg == kCloseWhenDone) {
     DestroyWindow();
     return 0;

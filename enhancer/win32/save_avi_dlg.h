@@ -5,7 +5,8 @@
 // ExportProgress, which outlives the window. Cancel sets the link's flag
 // before the window closes; moving the bar from a thread posts to the
 // window only while it exists, checked and posted under one lock that the
-// window's destruction also takes.
+// window's destruction also takes. Moves are coalesced: at most one update
+// waits in the window's queue, however fast an export runs.
 #pragma once
 #include <windows.h>
 
@@ -33,12 +34,17 @@ class ExportProgress {
   friend class CSaveAviDlg;
   void Attach(HWND dialog, HWND bar);
   void Detach();
-  void Post(UINT msg, WPARAM wp, LPARAM lp, bool toBar);
+  void Post(UINT msg, WPARAM wp, LPARAM lp);
+  // On the window's thread: the latest range and position to the bar.
+  void Apply();
 
   mutable std::mutex lock_;
   HWND dialog_ = nullptr;
   HWND bar_ = nullptr;
   std::atomic<bool> cancelled_{false};
+  std::atomic<bool> pending_{false};
+  std::atomic<int> maximum_{100};
+  std::atomic<int> position_{0};
 };
 
 class CSaveAviDlg : public framework::CDialog {

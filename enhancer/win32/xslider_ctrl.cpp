@@ -81,8 +81,10 @@ void CXSliderCtrl::MoveTo(int x) {
 
 void CXSliderCtrl::OnLButtonDown(int x, int y) {
   if (!enabled_ || (ignorePressWhileDragging_ && dragging_)) return;
+  // The track's right end counts as on it: a press there gives the maximum.
+  const RECT track{track_.left, track_.top, track_.right + 1, track_.bottom};
   const POINT p{x, y};
-  if (!::PtInRect(&track_, p) && !::PtInRect(&thumb_, p)) return;
+  if (!::PtInRect(&track, p) && !::PtInRect(&thumb_, p)) return;
   dragging_ = TRUE;
   ::SetCapture(hwnd_);
   ::SetCursor(::LoadCursor(nullptr, IDC_HAND));

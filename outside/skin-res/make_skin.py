@@ -355,12 +355,14 @@ def Button(stem, state, symbol_masks):
     return c
 
 
-def Thumb(width, height, pressed):
+def Thumb(width, height, disabled):
+    """_UP: the thumb of a slider that can be moved; _DW: of a disabled one
+    (flat grey, as the buttons' unavailable state)."""
     c = Canvas(width, height)
     c.rounded(0, 0, width, height, 3, (30, 34, 42))
-    face_top, face_bottom = ((255, 210, 110), (214, 150, 40)) if pressed else ((236, 240, 246), (168, 178, 194))
+    face_top, face_bottom = ((118, 120, 124), (104, 106, 110)) if disabled else ((236, 240, 246), (168, 178, 194))
     c.rounded(1, 1, width - 1, height - 1, 2, None, face_top, face_bottom)
-    grip = (120, 80, 20) if pressed else (96, 106, 122)
+    grip = (132, 134, 138) if disabled else (96, 106, 122)
     for i in range(3):
         y = height // 2 - 3 + 3 * i
         c.fill(3, y, width - 3, y + 1, grip)
