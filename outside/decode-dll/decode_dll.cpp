@@ -77,12 +77,22 @@ extern "C" int OUTSIDE_CALL Decode(const void* data, void* out, int size, int ch
       reply.Size() != size_t(reply.width) * reply.height * 2) {
     return DECODE_DLL_ERR_DECODE;
   }
-  // Rows of the picture at the stride of the Init size.
+  // Rows of the picture at the stride of the Init size. The caller's buffer
+  // holds a whole picture of the Init size: a smaller decoded picture is
+  // framed in black rather than left beside an older one.
   const size_t row = size_t(reply.width) * 2;
   const size_t stride = size_t(c.width) * 2;
   uint8_t* dst = static_cast<uint8_t*>(out);
-  for (int y = 0; y < reply.height; ++y) {
-    outside::CopyBytes(dst + y * stride, reply.Bytes() + y * row, row);
+  for (int y = 0; y < c.height; ++y) {
+    size_t x = 0;
+    if (y < reply.height) {
+      outside::CopyBytes(dst + y * stride, reply.Bytes() + y * row, row);
+      x = row;
+    }
+    for (; x < stride; x += 2) {
+      dst[y * stride + x] = 16;  // black: Y 16, U and V 128
+      dst[y * stride + x + 1] = 128;
+    }
   }
   return DECODE_DLL_OK;
 }

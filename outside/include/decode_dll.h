@@ -4,9 +4,10 @@
  * One decoder per channel, channels 0 to DECODE_DLL_CHANNELS - 1.
  * Init(mode, width, height, channel) prepares the channel for pictures of at
  * most width x height (a channel already open is reopened). Decode(data, out,
- * size, channel) writes the picture as YUY2 into out, 2 x width bytes a row of
- * the Init size, top row first; a picture larger than the Init size is refused
- * and nothing is written. Release(channel) frees the channel.
+ * size, channel) writes a whole picture of the Init size as YUY2 into out,
+ * 2 x width bytes a row, top row first; a smaller decoded picture sits at the
+ * top left with black around it, a larger one is refused and nothing is
+ * written. Release(channel) frees the channel.
  * Results: DECODE_DLL_OK, or one of the negative codes below. */
 #ifndef OUTSIDE_DECODE_DLL_H
 #define OUTSIDE_DECODE_DLL_H

@@ -84,6 +84,22 @@ TEST_F(DecodeDll, SizeChangeThroughReleaseAndInit) {
   release_(0);
   ASSERT_EQ(init_(1, 720, 288, 0), DECODE_DLL_OK);
   EXPECT_EQ(decode_(frame.data(), out.data(), int(frame.size()), 0), DECODE_DLL_OK);
+  // A picture smaller than the Init size fills the whole buffer: the picture
+  // at the top left, black beside and below it, nothing of an older one.
+  std::vector<uint8_t> stale(720 * 288 * 2, 0x77);
+  frame = IntFrame(small, 0);
+  EXPECT_EQ(decode_(frame.data(), stale.data(), int(frame.size()), 0), DECODE_DLL_OK);
+  for (size_t y = 0; y < 288; ++y) {
+    for (size_t x = 0; x < 720; ++x) {
+      const uint8_t* p = &stale[(y * 720 + x) * 2];
+      if (y >= 240 || x >= 352) {
+        ASSERT_EQ(p[0], 16) << x << "," << y;
+        ASSERT_EQ(p[1], 128) << x << "," << y;
+      } else {
+        ASSERT_FALSE(p[0] == 0x77 && p[1] == 0x77) << x << "," << y;
+      }
+    }
+  }
   release_(0);
 }
 
