@@ -18,6 +18,7 @@
 #include "enhancer/win32/skin_button.h"
 #include "enhancer/win32/skin_paint.h"
 #include "enhancer/win32/xslider_ctrl.h"
+#include "framework/gdi.h"
 #include "fixtures/mpeg4_samples.h"
 #include "storage/vol_header.h"
 
@@ -127,16 +128,11 @@ class SkinTestWindow : public framework::CWnd {
 
  private:
   void Paint() {
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(hwnd_, &ps);
+    const framework::PaintDc dc(hwnd_);
     RECT client;
     GetClientRect(&client);
-    HDC memory = ::CreateCompatibleDC(dc);
-    HBITMAP canvas = ::CreateCompatibleBitmap(dc, client.right, client.bottom);
-    HGDIOBJ old = ::SelectObject(memory, canvas);
-    HBRUSH brush = ::CreateSolidBrush(kBackground);
-    ::FillRect(memory, &client, brush);
-    ::DeleteObject(brush);
+    framework::MemoryDc memory(dc, framework::Bitmap::Compatible(dc, client.right, client.bottom));
+    ::FillRect(memory, &client, framework::Brush::Solid(kBackground));
     ::SetBkMode(memory, TRANSPARENT);
     ::SetTextColor(memory, RGB(196, 206, 220));
     for (const ButtonSpec& spec : kButtons)
@@ -150,10 +146,6 @@ class SkinTestWindow : public framework::CWnd {
     }
     for (auto& b : buttons) b->Paint(memory);
     ::BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    ::SelectObject(memory, old);
-    ::DeleteObject(canvas);
-    ::DeleteDC(memory);
-    ::EndPaint(hwnd_, &ps);
   }
 
   HMODULE skin_ = nullptr;

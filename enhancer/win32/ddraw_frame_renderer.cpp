@@ -50,8 +50,8 @@ void SafeRelease(T*& p) {
 }  // namespace
 
 CDDrawFrameRenderer::CDDrawFrameRenderer() {
-  osdFont_ = ::CreateFontA(15, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH, "Microsoft Sans Serif");
+  osdFont_.Reset(::CreateFontA(15, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH, "Microsoft Sans Serif"));
   CreateIndexedList(&items_);
 }
 
@@ -61,8 +61,7 @@ CDDrawFrameRenderer::~CDDrawFrameRenderer() {
 }
 
 void CDDrawFrameRenderer::Destroy() {
-  if (osdFont_) ::DeleteObject(osdFont_);
-  osdFont_ = nullptr;
+  osdFont_.Reset();
   if (items_) items_->Release();
   items_ = nullptr;
 }

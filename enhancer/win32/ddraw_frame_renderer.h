@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "enhancer/object_bus.h"
+#include "framework/gdi.h"
 
 namespace enhancer {
 
@@ -67,7 +68,7 @@ class CDDrawFrameRenderer {
   PixelType pixelType_ = kYuy2;
   int frameWidth_ = 0;
   int frameHeight_ = 0;
-  HFONT osdFont_ = nullptr;
+  framework::GdiObject<HFONT> osdFont_;
   CObjIndexedList* items_ = nullptr;
 };
 

@@ -1,9 +1,11 @@
 // The GDI drawing of the skin: bitmaps by name from the skin library, drawn
-// with magenta left out. All raw GDI objects of the skin controls live here.
+// with magenta left out.
 #pragma once
 #include <windows.h>
 
 #include <string>
+
+#include "framework/gdi.h"
 
 namespace enhancer {
 
@@ -14,21 +16,18 @@ class SkinBitmap {
  public:
   SkinBitmap() = default;
   SkinBitmap(HMODULE module, const std::string& name);
-  ~SkinBitmap();
-  SkinBitmap(const SkinBitmap&) = delete;
-  SkinBitmap& operator=(const SkinBitmap&) = delete;
-  SkinBitmap(SkinBitmap&& other) noexcept;
-  SkinBitmap& operator=(SkinBitmap&& other) noexcept;
+  SkinBitmap(SkinBitmap&& other) noexcept = default;
+  SkinBitmap& operator=(SkinBitmap&& other) noexcept = default;
 
-  bool IsLoaded() const { return bitmap_ != nullptr; }
-  HBITMAP Get() const { return bitmap_; }
+  bool IsLoaded() const { return static_cast<bool>(bitmap_); }
+  HBITMAP Get() const { return bitmap_.Get(); }
   int Width() const { return width_; }
   int Height() const { return height_; }
   // The colour at a point of the bitmap; CLR_INVALID outside it.
   COLORREF PixelAt(int x, int y) const;
 
  private:
-  HBITMAP bitmap_ = nullptr;
+  framework::Bitmap bitmap_;
   int width_ = 0;
   int height_ = 0;
 };

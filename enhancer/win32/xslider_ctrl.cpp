@@ -107,14 +107,12 @@ void CXSliderCtrl::OnLButtonUp() {
 }
 
 void CXSliderCtrl::OnPaint() {
-  PAINTSTRUCT ps;
-  HDC dc = ::BeginPaint(hwnd_, &ps);
+  const framework::PaintDc dc(hwnd_);
   const SkinBitmap thumb(module_, enabled_ ? enabledThumb_ : disabledThumb_);
   if (thumb.IsLoaded()) {
     const RECT dest{thumb_.left, thumb_.top, thumb_.left + thumb.Width(), thumb_.top + thumb.Height()};
     DrawSkinBitmap(dc, dest, thumb);
   }
-  ::EndPaint(hwnd_, &ps);
 }
 
 LRESULT CXSliderCtrl::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
