@@ -282,8 +282,9 @@ TEST(OdmlAviWriter, StopsCleanlyAtTheSizeLimit) {
   std::vector<std::vector<uint8_t>> frames;
   std::vector<bool> keys;
   AviWriteResult result = AviWriteResult::kOk;
+  // The writer owns the file: it stays until the file's bytes have been read.
+  COdmlAviWriter writer(std::move(file), "limit.avi", Config(), 100000);
   {
-    COdmlAviWriter writer(std::move(file), "limit.avi", Config(), 100000);
     for (int i = 0; i < 1000 && result == AviWriteResult::kOk; ++i) {
       std::vector<uint8_t> frame(2001, uint8_t(i));
       result = writer.WriteVideoChunk(frame.data(), uint32_t(frame.size()), nullptr, i % 5 == 0);
@@ -315,8 +316,8 @@ TEST(OdmlAviWriter, FourGigabytesAreNeverPassed) {
   SeamFile* disk = file.get();
   std::vector<uint8_t> frame(16 << 20, 0x33);
   uint32_t taken = 0;
+  COdmlAviWriter writer(std::move(file), "big.avi", Config());
   {
-    COdmlAviWriter writer(std::move(file), "big.avi", Config());
     AviWriteResult result;
     while ((result = writer.WriteVideoChunk(frame.data(), uint32_t(frame.size()), nullptr, true)) ==
            AviWriteResult::kOk)
