@@ -9,9 +9,10 @@ namespace storage {
 
 namespace {
 
-int ClampedMs(const FileTime& from, const FileTime& to) {
-  const int64_t ms = FileTimeDiffMs(from, to);  // never negative
-  return ms > INT_MAX ? INT_MAX : int(ms);
+// Milliseconds from `from` to `to`: 0 when `to` is the earlier time, at most INT_MAX.
+int ClampedMs(FileTime from, FileTime to) {
+  const int64_t ms = DiffMs(to, from);
+  return ms < 0 ? 0 : ms > INT_MAX ? INT_MAX : int(ms);
 }
 
 }  // namespace
@@ -28,10 +29,6 @@ int CDvrRecordFile::GetDurationMs() const { return ClampedMs(firstTime_, lastTim
 
 int CDvrRecordFile::GetPositionMs() const { return ClampedMs(firstTime_, currentTime_); }
 
-bool CDvrRecordFile::SeekByMs(int32_t ms, FrameInfo* frame) {
-  FileTime target = currentTime_;
-  FileTimeAddMs(target, ms);
-  return SeekToTime(target, frame);
-}
+bool CDvrRecordFile::SeekByMs(int32_t ms, FrameInfo* frame) { return SeekToTime(AddMs(currentTime_, ms), frame); }
 
 }  // namespace storage

@@ -126,8 +126,7 @@ TEST(DvrRecordFileSeek, SeekByMsLandsOnTheFirstKeyRecordNotEarlier) {
     ASSERT_TRUE(r.file.OpenWithTailCheck(f.dvrPath));
     ASSERT_TRUE(r.file.SeekToTime(f.records[keys[c.fromKey]].info.time, &r.info));
     const FileTime from = r.file.CurrentTime();
-    FileTime target = from;
-    FileTimeAddMs(target, c.ms);
+    const FileTime target = AddMs(from, c.ms);
     ASSERT_TRUE(r.file.SeekByMs(c.ms, &r.info)) << c.ms;
     const size_t want = landing(target);
     EXPECT_EQ(r.info.time, f.records[want].info.time) << c.fromKey << " " << c.ms;
@@ -164,7 +163,7 @@ TEST(DvrRecordFileSeek, OpenWithTailCheckOnDamagedTails) {
       big.info.frameType = kFrameTypeVideo;
       big.payload.assign(300000 - 144, 0x5A);
       big.info.length = uint32_t(big.payload.size());
-      FileTimeAddMs(big.info.time, 40);
+      big.info.time = AddMs(big.info.time, 40);
       f.records.push_back(big);
       WriteDvrFile(f, true);
     }
