@@ -471,8 +471,8 @@ bool CDiskDatabase::SelectEvent(int i) {
     audioRegion_ = e.hasAudio;
     halfRate = e.IsHalfRate();
     selectedLength_ = e.length;
-    std::memcpy(videoFlags_, e.video, 16);
-    std::memcpy(audioFlags_, e.audio, 16);
+    std::memcpy(videoFlags_, e.video, sizeof videoFlags_);
+    std::memcpy(audioFlags_, e.audio, sizeof audioFlags_);
   }
   vol_ = BuildVolHeader(width, height);
   selected_ = i;
@@ -622,11 +622,11 @@ int CDiskDatabase::GetRecordType(int i) const {
 }
 
 bool CDiskDatabase::HasVideo(int channel) const {
-  return hasSelection_ && channel >= 0 && channel < 16 && videoFlags_[channel] != 0;
+  return hasSelection_ && channel >= 0 && channel < kChannelCount && videoFlags_[channel] != 0;
 }
 
 bool CDiskDatabase::HasAudio(int channel) const {
-  return hasSelection_ && channel >= 0 && channel < 16 && audioFlags_[channel] != 0;
+  return hasSelection_ && channel >= 0 && channel < kChannelCount && audioFlags_[channel] != 0;
 }
 
 const SegmentGapTable& CDiskDatabase::GetGapTable(int i) const {

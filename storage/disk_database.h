@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/channel_count.h"
 #include "storage/disk_layout.h"
 #include "storage/physical_disk.h"
 #include "storage/stream_reader.h"
@@ -145,8 +146,8 @@ class CDiskDatabase : public CPhysicalDisk {
   bool audioRegion_ = false;
   std::vector<uint32_t> secondIndex_;
   StreamTable streamTable_;
-  uint8_t videoFlags_[16] = {};
-  uint8_t audioFlags_[16] = {};
+  uint8_t videoFlags_[kChannelCount] = {};
+  uint8_t audioFlags_[kChannelCount] = {};
   VolHeader vol_{};
   DecoderInputFormat decoderInput_;
   std::unique_ptr<CStreamReader> readers_[kMaxStreams];

@@ -102,9 +102,9 @@ void ParseEntry(const uint8_t e[kEntryBytes], EventInfo& out) {
   PictureFormat(b14, e[15], out.width, out.height, out.frameRate);
   out.hasAudio = (e[15] & 0x80) != 0;
   const uint16_t videoMask = LoadLe16(e + 16), audioMask = LoadLe16(e + 18);
-  for (int ch = 0; ch < 16; ++ch) {
-    out.video[ch] = uint8_t((videoMask >> (15 - ch)) & 1);
-    out.audio[ch] = uint8_t((audioMask >> (15 - ch)) & 1);
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    out.video[ch] = uint8_t((videoMask >> (kChannelCount - 1 - ch)) & 1);
+    out.audio[ch] = uint8_t((audioMask >> (kChannelCount - 1 - ch)) & 1);
   }
   out.continues = (e[20] & 0x08) != 0;
   out.endSeconds = LoadBe32(e + 21);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "storage/channel_count.h"
 #include "storage/file_time.h"
 
 namespace storage {
@@ -65,10 +66,10 @@ struct EventInfo {
   uint32_t firstIndex = 0;    // first element of the per-second index
   int width = 0, height = 0;
   bool hasAudio = false;
-  float frameRate = 0;     // 30, 15, 25, 12.5 or 12
-  int recordType = 0;      // 0..3
-  uint8_t video[16] = {};  // channel 1 first
-  uint8_t audio[16] = {};
+  float frameRate = 0;                // 30, 15, 25, 12.5 or 12
+  int recordType = 0;                 // 0..3
+  uint8_t video[kChannelCount] = {};  // channel 1 first
+  uint8_t audio[kChannelCount] = {};
   uint32_t endSeconds = 0;  // 0 = none
   bool continues = false;   // the next entry continues this event
   uint32_t firstDataSector = 0;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/dib_layout.h"
 #include "outside/include/ijl15.h"
 
 namespace storage {
@@ -39,7 +40,7 @@ int EncodeJpeg(uint8_t* jpeg, const uint8_t* image, int width, int height, int q
   props.DIBBytes = const_cast<uint8_t*>(image);
   props.DIBChannels = 3;
   props.DIBColor = IJL_BGR;
-  props.DIBPadBytes = ((row + 3) & ~3u) - row;
+  props.DIBPadBytes = uint32_t(base::DibStride(width, 24)) - row;
   props.JPGWidth = uint32_t(width);
   props.JPGHeight = uint32_t(height);
   props.JPGChannels = 3;

@@ -21,13 +21,13 @@
 #include "outside/codec-host/coder.h"
 #include "player/playback/export_frame.h"
 #include "player/playback/storage_sources.h"
+#include "storage/channel_count.h"
 #include "storage/dvr_paths.h"
 #include "storage/file_time.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kChannels = 16;
 constexpr int kSeconds = 4;
 constexpr int kOutputWidth = 800, kOutputHeight = 600;
 
@@ -47,7 +47,7 @@ struct Fixture {
     st.wHour = 7;
     storage::FileTime start;
     storage::SystemTimeToFileTime(st, start);
-    for (int ch = 0; ch < kChannels; ++ch) {
+    for (int ch = 0; ch < storage::kChannelCount; ++ch) {
       fixtures::BuiltDvrFile file;
       file.channel = ch;
       file.hour = 7;
@@ -56,8 +56,8 @@ struct Fixture {
       file.records = fixtures::MakeChannelRecords(ch, start, kSeconds, 352, 288, true);
       fixtures::WriteDvrFile(file, true);
     }
-    pictures.assign(kChannels, std::vector<uint8_t>(352 * 288 * 2, 0x80));
-    for (int ch = 0; ch < kChannels; ++ch) {
+    pictures.assign(storage::kChannelCount, std::vector<uint8_t>(352 * 288 * 2, 0x80));
+    for (int ch = 0; ch < storage::kChannelCount; ++ch) {
       outside::OpenRequest open;
       open.kind = outside::CoderKind::Mpeg4Decoder;
       open.width = 720;
@@ -75,7 +75,7 @@ struct Fixture {
     frames.assign(kSeconds, {});
     channels.assign(kSeconds, {});
     std::vector<uint8_t> buffer(128000);
-    for (int ch = 0; ch < kChannels; ++ch) {
+    for (int ch = 0; ch < storage::kChannelCount; ++ch) {
       files.Close(ch);
       if (!files.Open(ch, storage::BuildDvrFilePath(root, ch, 2009, 3, 5, 7))) return false;
       player::PlayerFrame f;
@@ -140,7 +140,7 @@ void Compose(benchmark::State& state) {
   layout.width = kOutputWidth;
   layout.height = kOutputHeight;
   layout.layout = player::LayoutKind::Sixteen;
-  layout.cells = 16;
+  layout.cells = player::CellCount(player::LayoutKind::Sixteen);
   layout.tiles = player::ComputeTileRects(player::LayoutKind::Sixteen, kOutputWidth, kOutputHeight);
   player::ExportFrame frame;
   if (!frame.Init(layout, nullptr)) state.SkipWithError("no frame");
@@ -148,7 +148,7 @@ void Compose(benchmark::State& state) {
   for (auto _ : state) {
     const auto t0 = Clock::now();
     for (int out = 0; out < 30; ++out) {
-      for (int t = 0; t < 16; ++t) frame.DrawTile(t, gFixture->pictures[t].data(), 352, 288);
+      for (int t = 0; t < layout.cells; ++t) frame.DrawTile(t, gFixture->pictures[t].data(), 352, 288);
       frame.Finish("2009/03/05 07:00:00");
     }
     benchmark::DoNotOptimize(frame.Bits());

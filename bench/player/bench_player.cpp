@@ -95,7 +95,7 @@ class D1Disk : public player::FakeDisk {
 
  private:
   const std::vector<std::vector<uint8_t>>& packets_;
-  std::array<int, 16> next_{};
+  std::array<int, player::kChannelCount> next_{};
 };
 
 class AvDecoders : public player::IChannelDecoders {
@@ -141,7 +141,7 @@ class AvDecoders : public player::IChannelDecoders {
   }
 
  private:
-  std::array<AVCodecContext*, 16> ctx_{};
+  std::array<AVCodecContext*, player::kChannelCount> ctx_{};
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
 };

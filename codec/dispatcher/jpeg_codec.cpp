@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/dib_layout.h"
 #include "codec/dispatcher/jpeg_records.h"
 #include "codec/dispatcher/pixel_formats.h"
 
@@ -119,7 +120,8 @@ int CJpegCodec::SetParam(CodecParams* params, CodecInstance instance) {
   // Only BGR rows are padded to 4 bytes, as in a Windows bitmap; 'YUY2' rows
   // are exactly 2 bytes a pixel, the size the callers' buffers have.
   uint32_t pad = 0;
-  if (DibFormat(record) == kFourccRGB3 && width > 0 && width < INT32_MAX / 3) pad = ((3 * width + 3) & ~3) - 3 * width;
+  if (DibFormat(record) == kFourccRGB3 && width > 0 && width < INT32_MAX / 3)
+    pad = static_cast<uint32_t>(base::DibStride(width, 24)) - 3 * width;
   record.PutU32(core::kDibPadBytes, pad);
   record.PutU32(core::kJpgWidth, static_cast<uint32_t>(width));
   record.PutU32(core::kJpgHeight, static_cast<uint32_t>(params->height));

@@ -12,25 +12,26 @@
 
 #include <gtest/gtest.h>
 
+#include "base/dib_layout.h"
 #include "outside/include/ijl15.h"
 #include "outside/tests/standin_library.h"
 #include "storage/jpeg_snapshot.h"
+#include "storage/picture_flip.h"
 #include "outside/tests/test_pictures.h"
 
 namespace {
 
 constexpr int kWidth = 350;  // rows of 1,050 bytes: 2 pad bytes in a DIB
 constexpr int kHeight = 288;
-constexpr size_t kStride = (kWidth * 3 + 3) & ~3u;
+constexpr size_t kStride = size_t(base::DibStride(kWidth, 24));
 
 const std::string kScratch = std::string("Z:") + SUITE_TEST_SCRATCH;
 
 // A bottom-up padded BGR DIB of the test picture (top row = MakeBgrFrame row 0).
 std::vector<uint8_t> BottomUpDib(const std::vector<uint8_t>& top_down) {
   std::vector<uint8_t> dib(kStride * kHeight, 0);
-  for (int y = 0; y < kHeight; ++y) {
-    memcpy(&dib[(kHeight - 1 - y) * kStride], &top_down[size_t(y) * kWidth * 3], kWidth * 3);
-  }
+  for (int y = 0; y < kHeight; ++y) memcpy(&dib[y * kStride], &top_down[size_t(y) * kWidth * 3], kWidth * 3);
+  storage::FlipRowsVertically(dib.data(), 8, kHeight, int(kStride));  // padded rows of kStride bytes
   return dib;
 }
 

@@ -14,6 +14,7 @@
 
 #include "fixtures/disk_image_builder.h"
 #include "fixtures/mpeg4_samples.h"
+#include "storage/picture_flip.h"
 #include "storage/video_decoder.h"
 #include "outside/tests/test_pictures.h"
 
@@ -218,10 +219,8 @@ TEST(XvidVfwCompress, StateBlockAndRoundTrip) {
   for (int i = 0; i < 6; ++i) {
     // Bottom-up picture: row 0 in memory is the bottom row.
     const std::vector<uint8_t> top_down = outside_test::MakeBgrFrame(width, height, i);
-    std::vector<uint8_t> picture(stride * height);
-    for (int y = 0; y < height; ++y) {
-      memcpy(&picture[(height - 1 - y) * stride], &top_down[y * stride], stride);
-    }
+    std::vector<uint8_t> picture = top_down;
+    storage::FlipRowsVertically(picture.data(), 24, height, width);
     DWORD flags = 0;
     out.biSizeImage = DWORD(coded.size());
     ASSERT_EQ(ICCompress(compressor, i == 0 ? ICCOMPRESS_KEYFRAME : 0, &out, coded.data(), &in, picture.data(), nullptr,

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/dib_layout.h"
 #include "outside/client/host_client.h"
 
 namespace {
@@ -81,8 +82,9 @@ LONG AbsHeight(const BITMAPINFOHEADER* h) { return h->biHeight < 0 ? -h->biHeigh
 
 // Row length of an uncompressed picture in memory (RGB rows are padded to 4 bytes).
 size_t RowBytes(const BITMAPINFOHEADER* h) {
-  const size_t bytes = size_t(h->biWidth) * (h->biBitCount / 8);
-  return h->biCompression == BI_RGB ? (bytes + 3) & ~size_t(3) : bytes;
+  const int wholeByteBits = h->biBitCount / 8 * 8;
+  return h->biCompression == BI_RGB ? size_t(base::DibStride(h->biWidth, wholeByteBits))
+                                    : size_t(h->biWidth) * (wholeByteBits / 8);
 }
 
 LRESULT DecompressQuery(const BITMAPINFO* in, const BITMAPINFO* out) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "player/shared/dib_info_win32.h"
+
 namespace player {
 
 namespace {
@@ -26,13 +28,7 @@ void GdiStampPainter::Release() {
 bool GdiStampPainter::Prepare(int width, int rows) {
   if (dc_ && width == width_ && rows == rows_) return true;
   Release();
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -rows;  // top-down, like the picture
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = GdiBitmapInfoOf(width, -rows, 24);  // top-down, like the picture
   dc_ = ::CreateCompatibleDC(nullptr);
   if (!dc_) return false;
   void* bits = nullptr;
@@ -53,7 +49,7 @@ void GdiStampPainter::Paint(uint8_t* image, int width, int height, const std::st
   const int rows = std::min(height, kStampRows);
   if (!image || width <= 0 || rows <= 0 || !Prepare(width, rows)) return;
   const size_t row = static_cast<size_t>(width) * 3;
-  const size_t stride = (row + 3) & ~size_t(3);
+  const size_t stride = static_cast<size_t>(DibStride(width, 24));
   for (int y = 0; y < rows; ++y) std::memcpy(bits_ + y * stride, image + y * row, row);
   ::SetTextColor(dc_, RGB(0, 0, 0));
   ::TextOutA(dc_, 9, 9, text.c_str(), static_cast<int>(text.size()));

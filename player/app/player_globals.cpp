@@ -28,7 +28,7 @@ class PlayerPlaybackImpl : public PlayerPlayback {
     // The database hands the decoder format of each selected event to the
     // disk engine's decoders.
     database_.SetDecoderFormatCallback([this](const storage::DecoderInputFormat& f) {
-      for (int ch = 0; ch < 16; ++ch) hddDecoders_.Open(ch, f.width, f.height);
+      for (int ch = 0; ch < kChannelCount; ++ch) hddDecoders_.Open(ch, f.width, f.height);
     });
     EngineServices shared = context_.SharedServices();
     shared.audioDecoder = &audio_;

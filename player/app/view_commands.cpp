@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "player/shared/dib_info_win32.h"
+
 namespace player {
 
 bool GdiPrintDevice::ChoosePrinter() {
@@ -33,13 +35,7 @@ void GdiPrintDevice::Text(int x, int y, const std::string& text) {
 }
 
 void GdiPrintDevice::Image(int x, int y, int width, int height, const uint8_t* bits, int imageWidth, int imageHeight) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = imageWidth;
-  info.bmiHeader.biHeight = imageHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = GdiBitmapInfoOf(imageWidth, imageHeight, 24);
   StretchDIBits(dc_, x, y, width, height, 0, 0, imageWidth, imageHeight, bits, &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
@@ -49,18 +45,12 @@ void GdiPrintDevice::AbortDocument() { AbortDoc(dc_); }
 
 void StampText(std::vector<uint8_t>& bgr, int width, int height, int x, int y, const std::string& text) {
   if (width <= 0 || height <= 0 || bgr.size() < static_cast<size_t>(width) * height * 3) return;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down, like the picture
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = GdiBitmapInfoOf(width, -height, 24);  // top-down, like the picture
   void* bits = nullptr;
   framework::MemoryDc dc(nullptr);
   framework::Bitmap dib = framework::Bitmap::DibSection(dc, info, &bits);
   if (!dib) return;
-  const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
+  const size_t stride = static_cast<size_t>(DibStride(width, 24));
   auto* dst = static_cast<uint8_t*>(bits);
   for (int r = 0; r < height; ++r)
     std::memcpy(dst + stride * r, bgr.data() + static_cast<size_t>(width) * 3 * r, static_cast<size_t>(width) * 3);

@@ -18,14 +18,8 @@ bool Report(int code, std::string* reason) {
 AviExportSink::AviExportSink(IAviFileApi& api, AviWriterOptions options) : writer_(api, std::move(options)) {}
 
 int AviExportSink::Open(const std::string& path, int width, int height) {
-  DibInfoHeader format;
-  format.biSize = 40;
-  format.biWidth = width;
-  format.biHeight = height;
-  format.biPlanes = 1;
-  format.biBitCount = 24;
-  format.biCompression = kBiRgb;
-  format.biSizeImage = static_cast<uint32_t>(int64_t{height} * ((int64_t{width} * 24 + 7) / 8));
+  // The writer pads biSizeImage to whole DIB rows, as MakeDibInfoHeader has it.
+  const DibInfoHeader format = MakeDibInfoHeader(width, height, 24);
   const AviAudioFormat pcm{1, 8000, 16};
   return writer_.Open(path, 3, kExportQuality, width, height, 300, &format, &pcm, kAudioLength);
 }

@@ -1,6 +1,8 @@
 #include "player/playback/print_view.h"
 
-#include <cstring>
+#include <cstddef>
+
+#include "storage/picture_flip.h"
 
 namespace player {
 
@@ -11,10 +13,9 @@ int PrintComposedView(IPrintDevice& printer, const ComposedView& view, const std
       view.image.size() < static_cast<size_t>(view.width) * view.height * 3)
     return 0;
   // A bottom-up DIB: rows in reverse order.
-  const size_t row = static_cast<size_t>(view.width) * 3;
-  std::vector<uint8_t> flipped(row * view.height);
-  for (int y = 0; y < view.height; ++y)
-    std::memcpy(flipped.data() + row * (view.height - 1 - y), view.image.data() + row * y, row);
+  const size_t bytes = static_cast<size_t>(view.width) * view.height * 3;
+  std::vector<uint8_t> flipped(view.image.begin(), view.image.begin() + static_cast<std::ptrdiff_t>(bytes));
+  storage::FlipRowsVertically(flipped.data(), 24, view.height, view.width);
   if (!printer.ChoosePrinter()) return 0;
   if (!printer.StartDocument(documentName)) return 0;
   if (!printer.StartPage()) {

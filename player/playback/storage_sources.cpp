@@ -21,7 +21,7 @@ int DiskDatabaseSource::StreamCount() const {
 }
 
 int DiskDatabaseSource::FrameWidth(int channel) const {
-  if (channel < 0 || channel >= 16) return 0;
+  if (channel < 0 || channel >= kChannelCount) return 0;
   if (db_.Kind() == 3) {
     const int k = channel / 4;
     return k < StreamCount() ? db_.SelectedStreamTable().streams[static_cast<size_t>(k)].width : 0;
@@ -30,7 +30,7 @@ int DiskDatabaseSource::FrameWidth(int channel) const {
 }
 
 int DiskDatabaseSource::FrameHeight(int channel) const {
-  if (channel < 0 || channel >= 16) return 0;
+  if (channel < 0 || channel >= kChannelCount) return 0;
   if (db_.Kind() == 3) {
     const int k = channel / 4;
     return k < StreamCount() ? db_.SelectedStreamTable().streams[static_cast<size_t>(k)].height : 0;
@@ -97,7 +97,7 @@ static void ToPlayerFrame(const storage::FrameInfo& info, PlayerFrame& frame) {
 
 template <typename Read>
 bool RecordFolderFiles::Through(int channel, PlayerFrame& frame, Read read) {
-  if (channel < 0 || channel >= 16) return false;
+  if (channel < 0 || channel >= kChannelCount) return false;
   storage::FrameInfo info;
   info.data = frame.data;
   info.capacity = frame.capacity;
@@ -107,12 +107,12 @@ bool RecordFolderFiles::Through(int channel, PlayerFrame& frame, Read read) {
 }
 
 bool RecordFolderFiles::Open(int channel, const std::string& path) {
-  if (channel < 0 || channel >= 16) return false;
+  if (channel < 0 || channel >= kChannelCount) return false;
   return files_[static_cast<size_t>(channel)]->Open(path);
 }
 
 void RecordFolderFiles::Close(int channel) {
-  if (channel >= 0 && channel < 16) files_[static_cast<size_t>(channel)]->Close();
+  if (channel >= 0 && channel < kChannelCount) files_[static_cast<size_t>(channel)]->Close();
 }
 
 bool RecordFolderFiles::ReadNextRecord(int channel, PlayerFrame& frame, bool withPayload) {
@@ -138,10 +138,12 @@ bool RecordFolderFiles::SeekToTime(int channel, storage::FileTime t, PlayerFrame
   return Through(channel, frame, [t](storage::CDvrRecordFile& f, storage::FrameInfo* i) { return f.SeekToTime(t, i); });
 }
 storage::FileTime RecordFolderFiles::FirstTime(int channel) const {
-  return channel >= 0 && channel < 16 ? files_[static_cast<size_t>(channel)]->FirstTime() : storage::FileTime();
+  return channel >= 0 && channel < kChannelCount ? files_[static_cast<size_t>(channel)]->FirstTime()
+                                                 : storage::FileTime();
 }
 storage::FileTime RecordFolderFiles::LastTime(int channel) const {
-  return channel >= 0 && channel < 16 ? files_[static_cast<size_t>(channel)]->LastTime() : storage::FileTime();
+  return channel >= 0 && channel < kChannelCount ? files_[static_cast<size_t>(channel)]->LastTime()
+                                                 : storage::FileTime();
 }
 
 size_t ImaAdpcmSetDecoder::DecodeSet(const uint8_t* in, size_t inLength, uint8_t* out, size_t outCapacity) {

@@ -58,7 +58,7 @@ class RecordFolderFiles : public IRecordFolderSource {
  private:
   template <typename Read>
   bool Through(int channel, PlayerFrame& frame, Read read);
-  std::array<std::unique_ptr<storage::CDvrRecordFile>, 16> files_;
+  std::array<std::unique_ptr<storage::CDvrRecordFile>, kChannelCount> files_;
 };
 
 class ImaAdpcmSetDecoder : public IAudioBlockDecoder {

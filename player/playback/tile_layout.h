@@ -5,13 +5,16 @@
 #include <array>
 #include <cstdint>
 
+#include "storage/channel_count.h"
+
 namespace player {
 
 enum class LayoutKind : int32_t { One = 0, Four = 1, Sixteen = 2, Eight = 3, Nine = 4, Thirteen = 5 };
 
 enum class ActiveSource : int32_t { None = -1, RecorderDisk = 0, Reserved = 1, RecordFolder = 2 };
 
-constexpr int kChannelCount = 16;
+// The recorder's channel count, spelt in the player's namespace.
+using storage::kChannelCount;
 
 struct TileRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;

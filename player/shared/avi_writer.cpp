@@ -240,13 +240,7 @@ int CAviWriter::Open(const std::string& path, int bytesPerPixel, int quality, in
   if (videoFormat) {
     format_ = *videoFormat;
   } else {
-    format_ = DibInfoHeader{};
-    format_.biWidth = width;
-    format_.biHeight = height;
-    format_.biPlanes = 1;
-    format_.biBitCount = static_cast<uint16_t>(bytesPerPixel * 8);
-    format_.biCompression = kBiRgb;
-    format_.biSizeImage = static_cast<uint32_t>(frameBytes_);
+    format_ = MakeDibInfoHeader(width, height, bytesPerPixel * 8);
   }
   format_.biSize = static_cast<uint32_t>(kDibInfoHeaderSize);
   // The compressor reads rows padded to 4 bytes, as every DIB has them.

@@ -74,14 +74,16 @@ void StoreRgbQuad(const RgbQuad& q, uint8_t* out) {
 
 RgbQuad LoadRgbQuad(const uint8_t* in) { return RgbQuad{in[0], in[1], in[2], in[3]}; }
 
-uint64_t DibStride(int64_t width, int bitsPerPixel) {
-  if (width <= 0 || bitsPerPixel <= 0) return 0;
-  return ((static_cast<uint64_t>(width) * static_cast<uint64_t>(bitsPerPixel) + 31) / 32) * 4;
-}
-
-uint64_t DibImageSize(int64_t width, int64_t height, int bitsPerPixel) {
-  const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
-  return rows * DibStride(width, bitsPerPixel);
+DibInfoHeader MakeDibInfoHeader(int32_t width, int32_t height, int bitsPerPixel) {
+  DibInfoHeader h;
+  h.biSize = kDibInfoHeaderSize;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<uint16_t>(bitsPerPixel);
+  h.biCompression = kBiRgb;
+  h.biSizeImage = static_cast<uint32_t>(DibImageSize(width, height, bitsPerPixel));
+  return h;
 }
 
 const char* BmpErrorText(BmpError error) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "player/shared/byte_source.h"
+#include "base/dib_layout.h"
 
 namespace player {
 
@@ -62,10 +63,14 @@ DibInfoHeader LoadInfoHeader(const uint8_t* in);
 void StoreRgbQuad(const RgbQuad& quad, uint8_t* out);
 RgbQuad LoadRgbQuad(const uint8_t* in);
 
-// Bytes of one row, padded to a multiple of 4.
-uint64_t DibStride(int64_t width, int bitsPerPixel);
-// Bytes of the pixels: |height| x stride.
-uint64_t DibImageSize(int64_t width, int64_t height, int bitsPerPixel);
+// Row and picture sizes of DIBs ("base/dib_layout.h").
+using base::DibImageSize;
+using base::DibStride;
+
+// The info header of an uncompressed picture: 40 bytes, one plane, BI_RGB,
+// biSizeImage the padded picture size, everything else 0. A negative height
+// means top-down rows.
+DibInfoHeader MakeDibInfoHeader(int32_t width, int32_t height, int bitsPerPixel);
 
 enum class BmpError {
   kNone,

@@ -18,19 +18,34 @@ struct GdiBitmapInfo {
   BITMAPINFO* get() { return reinterpret_cast<BITMAPINFO*>(this); }
 };
 
+// The GDI record of an uncompressed picture's header (one plane, BI_RGB).
+inline BITMAPINFOHEADER GdiHeader(const DibInfoHeader& h) {
+  BITMAPINFOHEADER out{};
+  out.biSize = sizeof(BITMAPINFOHEADER);
+  out.biWidth = h.biWidth;
+  out.biHeight = h.biHeight;
+  out.biPlanes = 1;
+  out.biBitCount = h.biBitCount;
+  out.biCompression = BI_RGB;
+  out.biSizeImage = h.biSizeImage;
+  out.biXPelsPerMeter = h.biXPelsPerMeter;
+  out.biYPelsPerMeter = h.biYPelsPerMeter;
+  out.biClrUsed = h.biClrUsed;
+  out.biClrImportant = h.biClrImportant;
+  return out;
+}
+
+// The BITMAPINFO of an uncompressed picture of width x height (negative:
+// top-down rows) without a palette.
+inline BITMAPINFO GdiBitmapInfoOf(int32_t width, int32_t height, int bitsPerPixel) {
+  BITMAPINFO info{};
+  info.bmiHeader = GdiHeader(MakeDibInfoHeader(width, height, bitsPerPixel));
+  return info;
+}
+
 inline void FillGdiBitmapInfo(const DibInfoHeader& h, const RgbQuad* palette, size_t entries, GdiBitmapInfo* out) {
   ZeroMemory(out, sizeof *out);
-  out->header.biSize = sizeof(BITMAPINFOHEADER);
-  out->header.biWidth = h.biWidth;
-  out->header.biHeight = h.biHeight;
-  out->header.biPlanes = 1;
-  out->header.biBitCount = h.biBitCount;
-  out->header.biCompression = BI_RGB;
-  out->header.biSizeImage = h.biSizeImage;
-  out->header.biXPelsPerMeter = h.biXPelsPerMeter;
-  out->header.biYPelsPerMeter = h.biYPelsPerMeter;
-  out->header.biClrUsed = h.biClrUsed;
-  out->header.biClrImportant = h.biClrImportant;
+  out->header = GdiHeader(h);
   if (entries > kMaxPaletteEntries) entries = kMaxPaletteEntries;
   for (size_t i = 0; i < entries; ++i) {
     out->palette[i].rgbBlue = palette[i].blue;

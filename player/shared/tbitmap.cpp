@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "player/shared/watermark.h"
+#include "storage/picture_flip.h"
 
 namespace player {
 
@@ -78,13 +79,7 @@ bool TBitmap::Create(int width, int height, int bitsPerPixel) {
   if (!EnsureCapacity(size)) return Fail("TBitmap: memory allocation error");
   MakeEmpty();
   std::memset(bits_.get(), 0, static_cast<size_t>(size));
-  info_.biSize = player::kDibInfoHeaderSize;
-  info_.biWidth = width;
-  info_.biHeight = height;
-  info_.biPlanes = 1;
-  info_.biBitCount = static_cast<uint16_t>(bitsPerPixel);
-  info_.biCompression = player::kBiRgb;
-  info_.biSizeImage = static_cast<uint32_t>(size);
+  info_ = player::MakeDibInfoHeader(width, height, bitsPerPixel);
   info_.biXPelsPerMeter = kPixelsPerMetre;
   info_.biYPelsPerMeter = kPixelsPerMetre;
   info_.biClrUsed = bitsPerPixel == 8 ? 256 : 0;
@@ -173,15 +168,9 @@ BmpSaveResult TBitmap::SaveBmp(const std::string& path, bool watermark) {
   // Files are written bottom-up.
   if (info_.biHeight < 0) {
     info_.biHeight = -info_.biHeight;
+    // Padded rows of `stride` bytes, flipped as rows of that many bytes.
     const uint64_t stride = player::DibStride(info_.biWidth, info_.biBitCount);
-    std::unique_ptr<uint8_t[]> row(new uint8_t[stride]);
-    for (int i = 0; i < height_ / 2; ++i) {
-      uint8_t* a = bits_.get() + stride * i;
-      uint8_t* b = bits_.get() + stride * (height_ - 1 - i);
-      std::memcpy(row.get(), a, stride);
-      std::memcpy(a, b, stride);
-      std::memcpy(b, row.get(), stride);
-    }
+    storage::FlipRowsVertically(bits_.get(), 8, height_, static_cast<int>(stride));
   }
 
   const bool withPalette = HasPaletteInFile();

@@ -60,7 +60,7 @@ bool TBitmap::LoadJpeg(const std::string& path) {
   if (width == 0 || height == 0 || width > player::kMaxPictureSide || height > player::kMaxPictureSide) {
     return fail("TBitmap: memory allocation error when decode JPEG !!!\n");
   }
-  const uint64_t stride = (3 * width + 3) & ~uint64_t{3};
+  const uint64_t stride = player::DibStride(static_cast<int64_t>(width), 24);
   if (!EnsureCapacity(stride * height)) return fail("TBitmap: memory allocation error when decode JPEG !!!\n");
 
   props.DIBWidth = static_cast<uint32_t>(width);
@@ -72,13 +72,8 @@ bool TBitmap::LoadJpeg(const std::string& path) {
   if (ijl.read(&props, IJL_JFILE_READWHOLEIMAGE) != IJL_OK) return fail("TBitmap: Cannot read JPEG image data\n");
 
   MakeEmpty();
-  info_.biSize = player::kDibInfoHeaderSize;
-  info_.biWidth = static_cast<int32_t>(width);
-  info_.biHeight = -static_cast<int32_t>(height);  // rows were written top-down
-  info_.biPlanes = 1;
-  info_.biBitCount = 24;
-  info_.biCompression = player::kBiRgb;
-  info_.biSizeImage = static_cast<uint32_t>(stride * height);
+  // Rows were written top-down.
+  info_ = player::MakeDibInfoHeader(static_cast<int32_t>(width), -static_cast<int32_t>(height), 24);
   width_ = static_cast<int>(width);
   height_ = static_cast<int>(height);
   ijl.free(&props);

@@ -241,7 +241,7 @@ class FakeDisk : public IDiskEventSource {
   bool halfRate = false;
   bool selectOk = true;
   int width = 352, height = 288;
-  std::array<bool, 16> video{}, audio{};
+  std::array<bool, kChannelCount> video{}, audio{};
   storage::FileTime start = TimeAt(2026, 3, 4, 10, 20, 30);
   std::vector<int32_t> gaps;
   // Per-stream channel order override for rotation tests.
@@ -256,8 +256,8 @@ class FakeDisk : public IDiskEventSource {
   int DiskKind() const override { return kind; }
   float EventFrameRate() const override { return fps; }
   bool IsHalfRateEvent() const override { return halfRate; }
-  bool HasVideo(int ch) const override { return ch >= 0 && ch < 16 && ch / 4 < streams && video[ch]; }
-  bool HasAudio(int ch) const override { return ch >= 0 && ch < 16 && ch / 4 < streams && audio[ch]; }
+  bool HasVideo(int ch) const override { return ch >= 0 && ch < kChannelCount && ch / 4 < streams && video[ch]; }
+  bool HasAudio(int ch) const override { return ch >= 0 && ch < kChannelCount && ch / 4 < streams && audio[ch]; }
   int FrameWidth(int) const override { return width; }
   int FrameHeight(int) const override { return height; }
   bool SeekToSecond(int s) override {
@@ -323,9 +323,9 @@ class FakeFolder : public IRecordFolderSource {
     int width = 352, height = 288;
   };
   std::map<std::string, int> channelOfPath;  // paths that exist
-  std::array<std::vector<Record>, 16> files;
-  std::array<int, 16> pos{};
-  std::array<bool, 16> open{};
+  std::array<std::vector<Record>, kChannelCount> files;
+  std::array<int, kChannelCount> pos{};
+  std::array<bool, kChannelCount> open{};
   std::vector<std::string> openedPaths;
 
   void AddFile(const std::string& path, int ch) { channelOfPath[path] = ch; }

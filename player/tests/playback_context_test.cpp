@@ -24,7 +24,7 @@ void FillYuy2(uint8_t* p, int w, int h, uint8_t y, uint8_t u, uint8_t v) {
 }
 
 TEST(ComposeTiles, PageStartFourPutsChannelFourIntoTileZero) {
-  std::vector<std::vector<uint8_t>> frames(16, std::vector<uint8_t>(kDecodedFrameBytes));
+  std::vector<std::vector<uint8_t>> frames(kChannelCount, std::vector<uint8_t>(kDecodedFrameBytes));
   ComposeInput in;
   in.width = 80;
   in.height = 60;
@@ -32,7 +32,7 @@ TEST(ComposeTiles, PageStartFourPutsChannelFourIntoTileZero) {
   in.pageStart = 4;
   in.cells = 4;
   in.tiles = ComputeTileRects(LayoutKind::Four, 80, 60);
-  for (int ch = 0; ch < 16; ++ch) {
+  for (int ch = 0; ch < kChannelCount; ++ch) {
     FillYuy2(frames[ch].data(), 352, 288, static_cast<uint8_t>(16 + ch * 10), 128, 128);
     in.frames[ch] = frames[ch].data();
     in.frameWidth[ch] = 352;
@@ -115,7 +115,7 @@ TEST(PlaybackContext, ComposeViewTakesThePageOfTheRegisteredEngine) {
   dvr.SelectChannel(5);
   dvr.SetLayout(LayoutKind::Four);
   ASSERT_EQ(dvr.PageStart(), 4);
-  for (int ch = 0; ch < 16; ++ch)
+  for (int ch = 0; ch < kChannelCount; ++ch)
     FillYuy2(ctx.Buffers().Decoded(ch), 352, 288, static_cast<uint8_t>(16 + ch * 10), 128, 128);
 
   std::vector<uint8_t> image;

@@ -18,7 +18,7 @@ TEST_P(ComputeTileRectsTest, CutsTheWindowIntoTheLayoutsTiles) {
   const LayoutCase& c = GetParam();
   EXPECT_EQ(CellCount(c.kind), c.cells);
   const TileRects rects = ComputeTileRects(c.kind, 800, 600);
-  for (int t = 0; t < 16; ++t) {
+  for (int t = 0; t < kChannelCount; ++t) {
     const TileRect want = t < static_cast<int>(c.expected.size()) ? c.expected[t] : TileRect{};
     EXPECT_EQ(rects[t], want) << "tile " << t;
   }
@@ -130,7 +130,7 @@ TEST(PageRules, ChannelOffThePageHasNoTile) {
   EXPECT_EQ(TileOfChannel(3, 4, 4), -1);
   EXPECT_EQ(TileOfChannel(8, 4, 4), -1);
   EXPECT_EQ(TileOfChannel(7, 4, 4), 3);
-  EXPECT_EQ(TileOfChannel(16, 0, 16), -1);
+  EXPECT_EQ(TileOfChannel(kChannelCount, 0, 16), -1);
   EXPECT_EQ(TileOfChannel(-1, 0, 16), -1);
 }
 

@@ -128,8 +128,8 @@ TEST_F(FolderFixture, FourViewPlaysEveryFrameIntoItsTile) {
 }
 
 TEST_F(FolderFixture, SixteenViewPlaysEveryFrameIntoItsTile) {
-  std::vector<int> all(16);
-  for (int i = 0; i < 16; ++i) all[i] = i;
+  std::vector<int> all(kChannelCount);
+  for (int i = 0; i < kChannelCount; ++i) all[i] = i;
   PlayThrough(all, LayoutKind::Sixteen);
 }
 

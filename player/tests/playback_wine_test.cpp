@@ -97,7 +97,7 @@ class CountingOutput : public ITileOutput {
     if (t.frame) ++framesDrawn[t.channel];
     return next_.DrawTile(t);
   }
-  std::array<std::atomic<int>, 16> framesDrawn{};
+  std::array<std::atomic<int>, kChannelCount> framesDrawn{};
 
  private:
   ITileOutput& next_;
@@ -220,7 +220,7 @@ TEST_F(FolderPlayback, SixteenViewPlaysThroughAndShowsPictures) {
   PlaysThrough(16, LayoutKind::Sixteen);
   // Decoded pictures, not the empty colour, in every tile.
   const TileRects& rects = player->Tiles();
-  for (int t = 0; t < 16; ++t) {
+  for (int t = 0; t < player->Cells(); ++t) {
     const COLORREF c = ScreenPixel(kLeft + (rects[t].left + rects[t].right) / 2, kTop + rects[t].top + 60);
     EXPECT_FALSE(Near(c, 100, 0, 0, 3)) << "tile " << t;
   }

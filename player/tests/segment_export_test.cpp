@@ -240,7 +240,7 @@ TEST_F(HddFixture, TwelveFpsEventGivesFiveOutputFramesPerTwoSourceFrames) {
   EXPECT_EQ(outcome.kind, ExportOutcome::kFinished) << outcome.reason;
   // Every pass reads the 16 channels once; the first pass is written once
   // and the engine's return to its second reads them once more.
-  const int passes = (disk.reads - readsBefore) / 16 - 2;
+  const int passes = (disk.reads - readsBefore) / kChannelCount - 2;
   ASSERT_GT(passes, 4);
   int expected = 1;
   for (int k = 1; k <= passes; ++k) expected += k % 2 == 0 ? 4 : 1;

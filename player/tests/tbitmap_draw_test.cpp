@@ -5,6 +5,7 @@
 
 #include "framework/gdi.h"
 #include "player/shared/dib_image.h"
+#include "player/shared/dib_info_win32.h"
 #include "player/shared/tbitmap.h"
 
 namespace player {
@@ -14,12 +15,7 @@ namespace {
 class Canvas {
  public:
   Canvas(int width, int height) : width_(width), height_(height), dc_(nullptr) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down, so (x, y) addresses are plain
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    const BITMAPINFO info = GdiBitmapInfoOf(width, -height, 32);  // top-down, so (x, y) addresses are plain
     void* bits = nullptr;
     dc_.SelectBitmap(framework::Bitmap::DibSection(dc_, info, &bits));
     pixels_ = static_cast<uint32_t*>(bits);
@@ -99,11 +95,7 @@ TEST(TBitmapDraw, EmptyPicturesDrawNothing) {
 
 TEST(CDibImageDraw, StretchesTheSourceRectangle) {
   DibInfo info;
-  info.header.biSize = 40;
-  info.header.biWidth = 2;
-  info.header.biHeight = 1;
-  info.header.biPlanes = 1;
-  info.header.biBitCount = 24;
+  info.header = MakeDibInfoHeader(2, 1, 24);
   CDibImage image;
   image.SetData(info, {0, 0, 255, 255, 0, 0, 0, 0});  // red, blue, padding
   Canvas canvas(8, 8);

@@ -111,7 +111,7 @@ TEST_F(TileViewFixture, SelectingAndChangingLayoutMoveThePage) {
     EXPECT_EQ(view.PageStart(), c.pageAfterReset);
     EXPECT_EQ(view.Selected(), c.selectedAfterReset);
   }
-  EXPECT_FALSE(view.SelectChannel(16));
+  EXPECT_FALSE(view.SelectChannel(kChannelCount));
   EXPECT_FALSE(view.SelectChannel(-1));
 }
 

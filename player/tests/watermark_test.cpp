@@ -10,16 +10,6 @@ namespace player {
 
 namespace {
 
-player::DibInfoHeader Header(int width, int height, int bits) {
-  player::DibInfoHeader h;
-  h.biSize = 40;
-  h.biWidth = width;
-  h.biHeight = height;
-  h.biPlanes = 1;
-  h.biBitCount = uint16_t(bits);
-  return h;
-}
-
 std::vector<uint8_t> Marked(const player::DibInfoHeader& header, const std::vector<uint8_t>& pixels) {
   CWatermark mark;
   mark.Attach(header, pixels.data());
@@ -100,7 +90,7 @@ class WatermarkFormats : public ::testing::TestWithParam<int> {};
 
 TEST_P(WatermarkFormats, EmbedThenVerifyIsCleanAndLeavesTheSourceAlone) {
   const int bits = GetParam();
-  const auto header = Header(64, 48, bits);
+  const auto header = player::MakeDibInfoHeader(64, 48, bits);
   const auto source = testbmp::PatternPixels(64, 48, bits, 21);
   const auto before = source;
   const auto marked = Marked(header, source);
@@ -123,14 +113,14 @@ TEST_P(WatermarkFormats, EmbedThenVerifyIsCleanAndLeavesTheSourceAlone) {
 
 TEST_P(WatermarkFormats, EmbeddingTwiceEqualsEmbeddingOnce) {
   const int bits = GetParam();
-  const auto header = Header(640, 480, bits);
+  const auto header = player::MakeDibInfoHeader(640, 480, bits);
   const auto once = Marked(header, testbmp::PatternPixels(640, 480, bits, 4));
   EXPECT_EQ(Marked(header, once), once);
 }
 
 TEST_P(WatermarkFormats, AnUnmarkedPictureIsReportedTampered) {
   const int bits = GetParam();
-  const auto header = Header(64, 64, bits);
+  const auto header = player::MakeDibInfoHeader(64, 64, bits);
   const VerifyResult r = Check(header, testbmp::PatternPixels(64, 64, bits, 8));
   EXPECT_TRUE(r.accepted);
   EXPECT_TRUE(r.tampered);
@@ -147,7 +137,7 @@ TEST(Watermark, FlippingASampledBitFlagsExactlyThatBlock) {
   };
   const Case cases[] = {{0, 0, 0x80}, {13, 22, 0x40}, {63, 47, 0x20}, {40, 7, 0x80}, {9, 41, 0x20}};
   for (const int bits : {24, 32}) {
-    const auto header = Header(64, 48, bits);
+    const auto header = player::MakeDibInfoHeader(64, 48, bits);
     std::vector<uint8_t> flat(testbmp::PixelBytes(64, 48, bits));
     const uint64_t stride = testbmp::Stride(64, bits);
     for (size_t i = 0; i < flat.size(); ++i) flat[i] = uint8_t(0x60 + ((i / stride) / 8 % 4) * 16);
@@ -177,7 +167,7 @@ TEST(Watermark, FlippingASampledBitFlagsExactlyThatBlock) {
 TEST(Watermark, EditsNeverFlagAnotherBlock) {
   // On a textured picture a small edit may leave the statistics as they were
   // (the watermark is not a checksum); whatever is flagged is the edited block.
-  const auto header = Header(96, 64, 24);
+  const auto header = player::MakeDibInfoHeader(96, 64, 24);
   const auto marked = Marked(header, testbmp::PatternPixels(96, 64, 24, 99));
   int flagged = 0;
   for (int n = 0; n < 60; ++n) {
@@ -198,7 +188,7 @@ TEST(Watermark, EditsNeverFlagAnotherBlock) {
 TEST(Watermark, BlindSpots) {
   // What the watermark cannot see (stated in the README): a whole aligned
   // block copied from another marked picture or place carries a valid mark.
-  const auto header = Header(32, 16, 24);
+  const auto header = player::MakeDibInfoHeader(32, 16, 24);
   const auto marked = Marked(header, testbmp::PatternPixels(32, 16, 24, 17));
   auto edited = marked;
   const uint64_t stride = testbmp::Stride(32, 24);
@@ -218,7 +208,7 @@ TEST(Watermark, BlindSpots) {
 }
 
 TEST(Watermark, ExactlySixteenMarkedBitsPerBlockAreChecked) {
-  const auto header = Header(16, 16, 24);
+  const auto header = player::MakeDibInfoHeader(16, 16, 24);
   const auto marked = Marked(header, testbmp::PatternPixels(16, 16, 24, 3));
   int caught = 0;
   for (int y = 8; y < 16; ++y) {
@@ -247,7 +237,7 @@ TEST(Watermark, RefusesPicturesItCannotMarkOrCheck) {
                         {"topDown", 64, -64, 24},   {"bits8", 64, 64, 8},        {"bits16", 64, 64, 16},
                         {"bits4", 64, 64, 4},       {"bits1", 64, 64, 1}};
   for (const Case& c : cases) {
-    const auto header = Header(c.width, c.height, c.bits);
+    const auto header = player::MakeDibInfoHeader(c.width, c.height, c.bits);
     const auto pixels = testbmp::PatternPixels(c.width, c.height, c.bits, 2);
     CWatermark mark;
     mark.Attach(header, pixels.data());
@@ -261,13 +251,13 @@ TEST(Watermark, RefusesPicturesItCannotMarkOrCheck) {
   EXPECT_FALSE(empty.Verify());
   // A picture without rows has nothing to mark, and nothing checked is no pass.
   CWatermark noRows;
-  noRows.Attach(Header(64, 0, 24), nullptr);
+  noRows.Attach(player::MakeDibInfoHeader(64, 0, 24), nullptr);
   EXPECT_TRUE(noRows.Embed());
   EXPECT_FALSE(noRows.Verify());
 }
 
 TEST(Watermark, FreeBitsDropsTheCopy) {
-  const auto header = Header(8, 8, 24);
+  const auto header = player::MakeDibInfoHeader(8, 8, 24);
   const auto pixels = testbmp::PatternPixels(8, 8, 24, 1);
   CWatermark mark;
   mark.Attach(header, pixels.data());

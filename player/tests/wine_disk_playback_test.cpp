@@ -89,7 +89,7 @@ TEST(DiskPlaybackWine, SixteenViewPlaysTheEventAndStopsCleanly) {
   // Every tile shows a decoded picture: neither the empty colour nor black.
   HDC screen = GetDC(nullptr);
   const TileRects& tiles = playback.Hdd().Tiles();
-  for (int t = 0; t < 16; ++t) {
+  for (int t = 0; t < playback.Hdd().Cells(); ++t) {
     int coloured = 0;
     for (int dx = 20; dx < tiles[t].Width(); dx += 20) {
       const COLORREF c = GetPixel(screen, kLeft + tiles[t].left + dx, kTop + tiles[t].top + 40);

@@ -65,7 +65,7 @@ inline void ExerciseDatabase(const std::string& image, const DiskDatabaseOptions
     db.GetEventFrameRate(i);
     if (!db.SelectEvent(i)) continue;
     db.GetStreamSize(0);
-    for (int ch = 0; ch < 16; ch += 4) {
+    for (int ch = 0; ch < kChannelCount; ch += 4) {
       if (!db.SeekToSecond(0)) break;
       FrameRequest req;
       req.buffer = buffer.data();

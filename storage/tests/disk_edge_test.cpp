@@ -399,7 +399,7 @@ TEST(DiskDatabase, MoreThanFourStreamsAndTheBackupForms) {
   ASSERT_TRUE(db.OpenDisk(27));
   ASSERT_TRUE(db.SelectEvent(0));
   EXPECT_TRUE(db.HasVideo(15));
-  EXPECT_FALSE(db.HasVideo(16));
+  EXPECT_FALSE(db.HasVideo(kChannelCount));
   FrameResult res;
   std::vector<uint8_t> buffer(130000);
   FrameRequest req;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/gdi.h"
+#include "player/shared/dib_info_win32.h"
 #include "player/shared/win32/draw_channel_label.h"
 
 namespace player {
@@ -35,26 +36,18 @@ bool GdiTileOutput::DrawTile(const TileDraw& tile) {
   const int w = tile.width & ~1, h = tile.height;
   if (tile.frame && w > 0 && h > 0) {
     // Bottom-up 24-bit rows, padded to four bytes as a DIB needs.
-    const size_t packed = static_cast<size_t>(w) * 3, stride = (packed + 3) & ~size_t(3);
+    const size_t packed = static_cast<size_t>(w) * 3, stride = static_cast<size_t>(DibStride(w, 24));
     rgb_.resize(stride * h);
     converter_.ToRgb24(tile.frame, rgb_.data(), w, h);
     if (stride != packed)
       for (int r = h - 1; r >= 0; --r) std::memmove(rgb_.data() + stride * r, rgb_.data() + packed * r, packed);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = w;
-    header.biHeight = h;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<DWORD>(stride * h);
+    BITMAPINFO info = GdiBitmapInfoOf(w, h, 24);
+    BITMAPINFOHEADER& header = info.bmiHeader;
     const int dw = dest.right - dest.left, dh = dest.bottom - dest.top;
     bool drawn = false;
     if (drawDib_)
       drawn = DrawDibDraw(drawDib_, dc, dest.left, dest.top, dw, dh, &header, rgb_.data(), 0, 0, w, h, 0) != FALSE;
-    if (!drawn)
-      StretchDIBits(dc, dest.left, dest.top, dw, dh, 0, 0, w, h, rgb_.data(),
-                    reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
+    if (!drawn) StretchDIBits(dc, dest.left, dest.top, dw, dh, 0, 0, w, h, rgb_.data(), &info, DIB_RGB_COLORS, SRCCOPY);
   } else {
     const framework::Brush brush = framework::Brush::Solid(
         RGB((tile.emptyColour >> 16) & 0xFF, (tile.emptyColour >> 8) & 0xFF, tile.emptyColour & 0xFF));

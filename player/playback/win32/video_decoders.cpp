@@ -12,19 +12,19 @@ ChannelVideoDecoders::ChannelVideoDecoders() {
 }
 
 bool ChannelVideoDecoders::Open(int channel, int width, int height) {
-  if (channel < 0 || channel >= 16 || !IsPlayableFrameSize(width, height)) return false;
+  if (channel < 0 || channel >= kChannelCount || !IsPlayableFrameSize(width, height)) return false;
   storage::CVideoDecoder& d = *decoders_[static_cast<size_t>(channel)];
   d.Close();
   return d.Open(kRiff, storage::CVideoDecoder::XvidInputHeader(width, height), kYuy2) != FALSE;
 }
 
 void ChannelVideoDecoders::Close(int channel) {
-  if (channel >= 0 && channel < 16) decoders_[static_cast<size_t>(channel)]->Close();
+  if (channel >= 0 && channel < kChannelCount) decoders_[static_cast<size_t>(channel)]->Close();
 }
 
 bool ChannelVideoDecoders::Decode(int channel, const uint8_t* data, size_t length, uint8_t* out, size_t outCapacity,
                                   int width, int height) {
-  if (channel < 0 || channel >= 16 || !IsPlayableFrameSize(width, height) ||
+  if (channel < 0 || channel >= kChannelCount || !IsPlayableFrameSize(width, height) ||
       static_cast<size_t>(width) * height * 2 > outCapacity)
     return false;
   storage::CVideoDecoder& d = *decoders_[static_cast<size_t>(channel)];

@@ -19,7 +19,7 @@ class ChannelVideoDecoders : public IChannelDecoders {
               int height) override;
 
  private:
-  std::array<std::unique_ptr<storage::CVideoDecoder>, 16> decoders_;
+  std::array<std::unique_ptr<storage::CVideoDecoder>, kChannelCount> decoders_;
 };
 
 }  // namespace player
