@@ -9,6 +9,7 @@ packages=(
   wine wine32:i386 xvfb xauth x11-utils imagemagick
   googletest libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
   ffmpeg libjpeg-turbo-progs
+  tinyproxy lighttpd
   libxvidcore-dev libx264-dev libavcodec-dev libavutil-dev libswscale-dev libturbojpeg0-dev libavfilter-dev
   python3
 )
