@@ -150,7 +150,7 @@ class AvDecoders : public player::IChannelDecoders {
 // DirectDraw blit done in software.
 class SoftwareSurface : public player::ITileOutput {
  public:
-  bool GetWindowSize(int& w, int& h) override {
+  bool GetClientSize(int& w, int& h) override {
     w = 800;
     h = 600;
     return true;

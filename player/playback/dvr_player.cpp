@@ -147,6 +147,11 @@ bool CDvrPlayer::SelectChannel(int channel) {
   return true;
 }
 
+bool CDvrPlayer::SelectOnPage(int channel) {
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
+  return view_.SelectOnPage(channel);
+}
+
 void CDvrPlayer::SetLayout(LayoutKind kind) {
   if (!opened_) return;
   const bool wasPlaying = playing_, wasReverse = reverse_;
@@ -254,14 +259,21 @@ void CDvrPlayer::Pause() {
   if (services_.waveOut) services_.waveOut->Reset();
 }
 
-void CDvrPlayer::StepForward() {
-  Play();
-  step_ = true;
-}
+void CDvrPlayer::StepForward() { StartStep(false); }
 
-void CDvrPlayer::StepBackward() {
-  PlayReverse();
+void CDvrPlayer::StepBackward() { StartStep(true); }
+
+void CDvrPlayer::StartStep(bool reverse) {
+  if (!opened_) return;
+  // No seek first: a seek would show the key frame at the clock as well as
+  // the step's frame. The step flag is up before playing is, so the first
+  // tick already stops after one frame.
+  const float rate = 2.0f * kFrameRateConstant * speed_;
+  if (!(timerArmed_ && services_.timer && services_.timer->IsRunning() && rate == rate_)) Pause();
+  ArmTimer(rate);
   step_ = true;
+  reverse_ = reverse;
+  playing_ = true;
 }
 
 void CDvrPlayer::Faster() {

@@ -32,6 +32,7 @@ class CDvrPlayer : public IVideoEngine {
 
   bool Open(const std::string& root, int year, int month, int day, int hour);
   bool SelectChannel(int channel) override;
+  bool SelectOnPage(int channel) override;
   void SetLayout(LayoutKind kind) override;
   void ComputeTileRects() override;
   void Repaint() override;
@@ -86,6 +87,7 @@ class CDvrPlayer : public IVideoEngine {
   bool OpenChannel(int channel, const std::string& path);
   void SeekLocked(int64_t deltaMs, bool moveSlider);
   void ArmTimer(float rate);
+  void StartStep(bool reverse);
   void DecodeAndDraw(int channel);
   void PlayAudioRecord(int channel);
   template <typename F>

@@ -90,6 +90,11 @@ void CHddPlayer::ResumeAs(bool wasPlaying, bool wasReverse) {
     Play();
 }
 
+bool CHddPlayer::SelectOnPage(int channel) {
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
+  return view_.SelectOnPage(channel);
+}
+
 void CHddPlayer::SetLayout(LayoutKind kind) {
   if (!opened_) return;
   const bool wasPlaying = playing_, wasReverse = reverse_;
@@ -369,9 +374,8 @@ int CHddPlayer::CurrentSecond() const {
 
 int CHddPlayer::EventLength() const { return source_ ? source_->EventLength() : 0; }
 
-storage::SystemTime CHddPlayer::GetPlaybackTime() const {
+storage::SystemTime CHddPlayer::TimeOfIndexSecond(int index) const {
   if (!source_) return storage::FileTimeToSystemTime(storage::FileTime());
-  const int index = CurrentSecond();
   // A half-rate index second holds two seconds of recording.
   int64_t wall = static_cast<int64_t>(index) * (halfRate_ ? 2 : 1);
   if (const int32_t* gaps = source_->SegmentGaps()) {
@@ -387,11 +391,9 @@ storage::SystemTime CHddPlayer::GetPlaybackTime() const {
   return storage::FileTimeToSystemTime(storage::AddMs(source_->EventStartTime(), wall * 1000));
 }
 
-storage::SystemTime CHddPlayer::GetSegmentStartTime() const {
-  if (!source_) return storage::FileTimeToSystemTime(storage::FileTime());
-  const int64_t a = std::max(SegmentA(), 0) * static_cast<int64_t>(halfRate_ ? 2 : 1);
-  return storage::FileTimeToSystemTime(storage::AddMs(source_->EventStartTime(), a * 1000));
-}
+storage::SystemTime CHddPlayer::GetPlaybackTime() const { return TimeOfIndexSecond(CurrentSecond()); }
+
+storage::SystemTime CHddPlayer::GetSegmentStartTime() const { return TimeOfIndexSecond(std::max(SegmentA(), 0)); }
 
 void CHddPlayer::DrawPanelText(bool force) {
   if (!services_.panel) return;

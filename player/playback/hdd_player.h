@@ -38,6 +38,7 @@ class CHddPlayer : public IVideoEngine {
   // 1 when the event was selected and shown, 0 otherwise.
   int OpenEvent(int eventIndex);
   bool SelectChannel(int channel) override;
+  bool SelectOnPage(int channel) override;
   void SetLayout(LayoutKind kind) override;
   void ResetLayout(LayoutKind kind);
   void ComputeTileRects() override;
@@ -55,6 +56,9 @@ class CHddPlayer : public IVideoEngine {
   void ToggleSegment();
   int CurrentSecond() const;
   int EventLength() const;
+  // Wall-clock time of the current second, and of the segment's start (the
+  // exports are named after it): the event's start plus the recorded
+  // seconds before it and the gaps between the event's pieces.
   storage::SystemTime GetPlaybackTime() const;
   storage::SystemTime GetSegmentStartTime() const;
   void DrawPanelText(bool force);
@@ -94,6 +98,7 @@ class CHddPlayer : public IVideoEngine {
 
  private:
   bool SeekLocked(int second, bool draw, bool moveSlider);
+  storage::SystemTime TimeOfIndexSecond(int index) const;
   void ArmTimer(float rate, bool pauseAndReset);
   float ForwardRate() const;
   void ResumeAs(bool wasPlaying, bool wasReverse);

@@ -40,7 +40,8 @@ class IPlayerPanel {
   virtual void ShowTooltipLine(int line) = 0;
 };
 
-// One tile to draw. `rect` is relative to the video window; `frame` is a
+// One tile to draw. `rect` is in the video window's client coordinates, as
+// its clicks are; `frame` is a
 // YUY2 picture of width x height (already checked against the buffer), or
 // null for an empty tile.
 struct TileDraw {
@@ -56,8 +57,8 @@ struct TileDraw {
 class ITileOutput {
  public:
   virtual ~ITileOutput() = default;
-  // Outer size of the video window.
-  virtual bool GetWindowSize(int& width, int& height) = 0;
+  // Size of the video window's client area, which the tiles cover.
+  virtual bool GetClientSize(int& width, int& height) = 0;
   // Returns false when nothing could be drawn (no surfaces).
   virtual bool DrawTile(const TileDraw& tile) = 0;
 };

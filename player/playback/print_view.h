@@ -17,7 +17,8 @@ class IPrintDevice {
   virtual bool StartPage() = 0;
   virtual int HorizontalResolution() = 0;
   virtual void Text(int x, int y, const std::string& text) = 0;
-  // A 24-bit bottom-up DIB of width x height stretched to the rectangle.
+  // A 24-bit bottom-up DIB of imageWidth x imageHeight (rows padded to a
+  // multiple of four bytes) stretched to the rectangle.
   virtual void Image(int x, int y, int width, int height, const uint8_t* bottomUp, int imageWidth, int imageHeight) = 0;
   // Returns the EndPage result (below 1 is a failure).
   virtual int EndPage() = 0;

@@ -16,6 +16,12 @@ bool TileView::SelectChannel(int channel) {
   return true;
 }
 
+bool TileView::SelectOnPage(int channel) {
+  if (!OnPage(channel)) return false;
+  selected_ = channel;
+  return true;
+}
+
 void TileView::SetLayout(LayoutKind kind) { Place(kind, PageStartForLayout(kind, selected_), selected_); }
 
 void TileView::ResetLayout(LayoutKind kind) {
@@ -25,7 +31,7 @@ void TileView::ResetLayout(LayoutKind kind) {
 
 void TileView::ComputeTileRects() {
   int w = 0, h = 0;
-  if (output_ && output_->GetWindowSize(w, h)) {
+  if (output_ && output_->GetClientSize(w, h)) {
     windowWidth_ = w;
     windowHeight_ = h;
   }

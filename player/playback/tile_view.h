@@ -33,7 +33,7 @@ class TileView {
   int PageStart() const { return pageStart_; }
   int Selected() const { return selected_; }
   const TileRects& Tiles() const { return tiles_; }
-  // Outer size of the video window when the tiles were last cut.
+  // Client size of the video window when the tiles were last cut.
   int WindowWidth() const { return windowWidth_; }
   int WindowHeight() const { return windowHeight_; }
   uint32_t EmptyColour() const { return emptyColour_; }
@@ -50,6 +50,9 @@ class TileView {
   // A channel becomes the selected one; the page starts at it, except in
   // Sixteen, where it starts at 0. False for a channel out of range.
   bool SelectChannel(int channel);
+  // A channel shown on the page becomes the selected one; the page stays
+  // where it is. False for a channel that is not on the page.
+  bool SelectOnPage(int channel);
   // A new layout; the page goes to the selected channel's group.
   void SetLayout(LayoutKind kind);
   // A new layout after a source was opened: page and selection both go to

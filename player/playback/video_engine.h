@@ -19,7 +19,11 @@ class IVideoEngine {
   virtual TilePicture Picture(int channel) const = 0;
   // The time the engine shows on its panel.
   virtual storage::SystemTime ShownTime() const = 0;
+  // Selects a channel and moves the page to it (channel and layout buttons).
   virtual bool SelectChannel(int channel) = 0;
+  // Selects a channel shown on the page without moving the page (a click on
+  // its tile).
+  virtual bool SelectOnPage(int channel) = 0;
   virtual void SetLayout(LayoutKind kind) = 0;
   virtual void ComputeTileRects() = 0;
   virtual void Repaint() = 0;

@@ -16,8 +16,10 @@ bool VideoWindowLogic::LeftButtonDown(IVideoEngine* engine, int x, int y) {
   if (!engine || engine->IsExporting() || engine->Layout() == LayoutKind::One) return false;
   const int t = HitTestTile(engine->Tiles(), engine->Cells(), engine->PageStart(), PresenceOf(*engine), x, y);
   if (t < 0) return false;
+  // Only the selection moves: Windows sends a button-down before every
+  // double click, which must find the same tiles where the user saw them.
   zoomChannel_ = engine->Selected();
-  engine->SelectChannel(ChannelOfTile(t, engine->PageStart()));
+  engine->SelectOnPage(ChannelOfTile(t, engine->PageStart()));
   engine->Repaint();
   return true;
 }

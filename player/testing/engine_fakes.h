@@ -111,7 +111,7 @@ struct DrawnTile {
 
 class FakeOutput : public ITileOutput {
  public:
-  bool GetWindowSize(int& w, int& h) override {
+  bool GetClientSize(int& w, int& h) override {
     w = width;
     h = height;
     return true;

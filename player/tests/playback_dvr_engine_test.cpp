@@ -213,20 +213,24 @@ TEST_F(DvrFixture, ForwardSegmentWrapsToA) {
   EXPECT_GE(player->Clock(), At(2000));
 }
 
-TEST_F(DvrFixture, StepForwardShowsTheNextDueFrameAndPauses) {
+TEST_F(DvrFixture, EachStepForwardShowsTheNextDueFrameOnceAndPauses) {
   AddVideo(0, 2, t0);
-  AddVideo(1, 2, At(20));
+  AddVideo(1, 2, At(20));  // 20 ms after channel 0's
   ASSERT_TRUE(Open());
   player->GoToBegin();
-  output.Take();
-  decoders.log.clear();
-  player->StepForward();
-  for (int i = 0; i < 10 && player->IsPlaying(); ++i) timer.Fire();
-  EXPECT_FALSE(player->IsPlaying());
-  EXPECT_FALSE(player->IsStepping());
-  // Play re-seeks to the key frames; the step shows the records due next.
-  ASSERT_FALSE(decoders.log.empty());
-  EXPECT_EQ(decoders.log.back().second, FakeFolder::Tag(decoders.log.back().first, 1));
+  // The records after the first ones, in time order, one per step, from
+  // inside a group of pictures too (no jump to a key frame).
+  const std::vector<std::pair<int, uint32_t>> due = {{0, FakeFolder::Tag(0, 1)}, {1, FakeFolder::Tag(1, 1)},
+                                                     {0, FakeFolder::Tag(0, 2)}, {1, FakeFolder::Tag(1, 2)},
+                                                     {0, FakeFolder::Tag(0, 3)}, {1, FakeFolder::Tag(1, 3)}};
+  for (const auto& next : due) {
+    decoders.log.clear();
+    player->StepForward();
+    for (int i = 0; i < 10 && player->IsPlaying(); ++i) timer.Fire();
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_FALSE(player->IsStepping());
+    EXPECT_EQ(decoders.log, (std::vector<std::pair<int, uint32_t>>{next}));
+  }
 }
 
 TEST_F(DvrFixture, PlaysToTheEndAndPauses) {

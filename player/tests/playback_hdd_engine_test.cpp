@@ -265,6 +265,27 @@ TEST_F(HddFixture, PlaybackTimeOfHalfRateAndGaps) {
   EXPECT_EQ(FormatPanelTime(player->GetPlaybackTime()), "2026/03/04 10:22:20");  // 10 s + 100 s gap
 }
 
+// Exports are named after the segment's start: the time shown there, past
+// the event's recording gaps too.
+TEST_F(HddFixture, SegmentStartTimeIsTheTimeShownAtA) {
+  disk.gaps.assign(1801, 0);
+  disk.gaps[0] = 2;    // one continuation
+  disk.gaps[1] = 100;  // 100 s gap before it
+  disk.gaps[901] = 5;  // after 5 index seconds
+  const struct {
+    int a;
+    const char* time;
+  } cases[] = {{2, "2026/03/04 10:20:32"}, {5, "2026/03/04 10:22:15"}, {7, "2026/03/04 10:22:17"}};
+  for (const auto& c : cases) {
+    Open();
+    player->SeekToSecond(c.a, true, true);
+    EXPECT_EQ(FormatPanelTime(player->GetPlaybackTime()), c.time);
+    player->ToggleSegment();
+    player->GoToBegin();
+    EXPECT_EQ(FormatPanelTime(player->GetSegmentStartTime()), c.time) << "A at " << c.a;
+  }
+}
+
 TEST_F(HddFixture, ResyncDecodesKeyFramesWithoutDrawing) {
   disk.kind = 1;
   disk.vopsPerSecond = 40;

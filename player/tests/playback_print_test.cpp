@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "player/playback/print_view.h"
 
 namespace player {
@@ -28,6 +30,10 @@ class RecordingPrinter : public IPrintDevice {
     calls += "image " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
              std::to_string(h) + " of " + std::to_string(iw) + "x" + std::to_string(ih) + ";";
     firstByte = bits[0];
+    // What StretchDIBits reads of a 24-bit DIB: rows of a whole number of
+    // 32-bit words.
+    dibStride = static_cast<size_t>((iw * 24 + 31) / 32 * 4);
+    dib.assign(bits, bits + dibStride * static_cast<size_t>(ih));
   }
   int EndPage() override {
     calls += "endpage;";
@@ -39,6 +45,8 @@ class RecordingPrinter : public IPrintDevice {
   bool choose = true;
   int endPage = 1;
   uint8_t firstByte = 0;
+  size_t dibStride = 0;
+  std::vector<uint8_t> dib;
 };
 
 ComposedView View(bool ok) {
@@ -58,6 +66,32 @@ TEST(PrintView, DiskSourcePrintsTimeLineAndPicture) {
             "choose;doc Lumeno;page;text 100,300 2026/03/04 10:20:30;image 100,500 3000x2250 of 800x600;endpage;"
             "enddoc;");
   EXPECT_EQ(p.firstByte, 0x77);
+}
+
+// Widths whose rows of 3 bytes a pixel are not a whole number of 32-bit
+// words print as GDI reads them.
+TEST(PrintView, EveryPixelReachesThePrinterWhereGdiReadsIt) {
+  for (int width : {800, 1023, 1366, 1}) {
+    SCOPED_TRACE(width);
+    ComposedView v;
+    v.ok = true;
+    v.width = width;
+    v.height = 7;
+    v.image.resize(static_cast<size_t>(width) * 7 * 3);
+    for (size_t i = 0; i < v.image.size(); ++i) v.image[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    RecordingPrinter p;
+    ASSERT_EQ(PrintComposedView(p, v, "", "Lumeno"), 1);
+    ASSERT_EQ(p.dib.size(), p.dibStride * 7);
+    int wrong = 0;
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int b = 0; b < 3; ++b) {
+          const uint8_t composed = v.image[(static_cast<size_t>(y) * width + x) * 3 + b];
+          const uint8_t printed = p.dib[p.dibStride * static_cast<size_t>(6 - y) + static_cast<size_t>(x) * 3 + b];
+          wrong += composed != printed;
+        }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(PrintView, FolderSourcePrintsNoTextLine) {

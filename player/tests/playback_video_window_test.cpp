@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "player/playback/dvr_player.h"
-#include "player/testing/engine_rig.h"
 #include "player/playback/video_window_logic.h"
+#include "player/testing/engine_rig.h"
 
 namespace player {
 
@@ -42,6 +42,50 @@ TEST_F(VideoWindowFixture, DoubleClickZoomsAndReturns) {
   EXPECT_EQ(player->Layout(), LayoutKind::Four);
   EXPECT_EQ(player->Selected(), 5);
   EXPECT_EQ(player->PageStart(), 4);
+}
+
+// What Windows sends for a double click: button down, button up, double
+// click, button up. Only the handled ones are played.
+bool DoubleClickSequence(VideoWindowLogic& window, IVideoEngine* engine, int x, int y) {
+  window.LeftButtonDown(engine, x, y);
+  return window.LeftDoubleClick(engine, x, y);
+}
+
+struct ZoomCase {
+  LayoutKind layout;
+  int selected;  // before the layout is chosen: sets the page
+  int tile;      // double-clicked
+  int pageStart;
+  int channel;  // shown in that tile
+};
+
+TEST_F(VideoWindowFixture, ClickSequenceZoomsTheChannelOfTheTileClicked) {
+  const ZoomCase cases[] = {
+      {LayoutKind::Four, 5, 2, 4, 6},
+      {LayoutKind::Nine, 0, 7, 0, 7},
+      {LayoutKind::Eight, 2, 5, 2, 7},
+      {LayoutKind::Thirteen, 1, 4, 1, 5},
+  };
+  for (const ZoomCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.layout));
+    player->SelectChannel(c.selected);
+    player->SetLayout(c.layout);
+    window.SetRememberedLayout(c.layout);
+    ASSERT_EQ(player->PageStart(), c.pageStart);
+    auto [x, y] = Centre(c.tile);
+    // The first click selects the tile's channel and leaves the page alone.
+    EXPECT_TRUE(window.LeftButtonDown(player.get(), x, y));
+    EXPECT_EQ(player->Selected(), c.channel);
+    EXPECT_EQ(player->PageStart(), c.pageStart);
+    EXPECT_TRUE(window.LeftDoubleClick(player.get(), x, y));
+    EXPECT_EQ(player->Layout(), LayoutKind::One);
+    EXPECT_EQ(player->Selected(), c.channel);
+    // Back from the zoom: the layout chosen last, with the zoomed channel selected.
+    EXPECT_TRUE(DoubleClickSequence(window, player.get(), 400, 300));
+    EXPECT_EQ(player->Layout(), c.layout);
+    EXPECT_EQ(player->Selected(), c.channel);
+    EXPECT_EQ(player->PageStart(), PageStartForLayout(c.layout, c.channel));
+  }
 }
 
 TEST_F(VideoWindowFixture, DoubleClickInOneBeforeAnyLayoutButtonDoesNothing) {

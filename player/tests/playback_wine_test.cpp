@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "player/playback/win32/ddraw_tile_output.h"
@@ -92,7 +94,7 @@ std::vector<uint8_t> SolidYuy2(int w, int h, uint8_t y, uint8_t u, uint8_t v) {
 class CountingOutput : public ITileOutput {
  public:
   explicit CountingOutput(ITileOutput& next) : next_(next) {}
-  bool GetWindowSize(int& w, int& h) override { return next_.GetWindowSize(w, h); }
+  bool GetClientSize(int& w, int& h) override { return next_.GetClientSize(w, h); }
   bool DrawTile(const TileDraw& t) override {
     if (t.frame) ++framesDrawn[t.channel];
     return next_.DrawTile(t);
@@ -148,16 +150,31 @@ TEST_F(WineFixture, TilesShowTheirPicturesEmptyColourAndSelectionFrame) {
 }
 
 TEST_F(WineFixture, OversizedPictureIsClampedToTheSourceSurface) {
-  // A 1920 x 1080 picture handed to the renderer must not be copied past
-  // its 720 x 576 surface.
-  std::vector<uint8_t> big = SolidYuy2(1920, 1080, 235, 128, 128);
+  // A 1920 x 1080 picture whose top-left 720 x 576 are green and the rest
+  // red: only that top-left part fits the renderer's source surface, and it
+  // fills the whole tile, row by row from the picture's own rows.
+  std::vector<uint8_t> big = SolidYuy2(1920, 1080, 81, 90, 240);  // red
+  const std::vector<uint8_t> green = SolidYuy2(720, 576, 145, 54, 34);
+  for (int row = 0; row < 576; ++row)
+    std::memcpy(big.data() + static_cast<size_t>(row) * 1920 * 2, green.data() + static_cast<size_t>(row) * 720 * 2,
+                720 * 2);
   TileDraw d;
   d.channel = 0;
   d.rect = {0, 0, 400, 300};
   d.frame = big.data();
   d.width = 1920;
   d.height = 1080;
-  EXPECT_TRUE(ddraw.DrawTile(d));
+  ASSERT_TRUE(ddraw.DrawTile(d));
+  Pump(100);
+  int greenPixels = 0, checked = 0;
+  for (int y = 40; y < 300; y += 20)
+    for (int x = 10; x < 400; x += 20) {
+      ++checked;
+      const COLORREF c = ScreenPixel(kLeft + x, kTop + y);
+      greenPixels += Near(c, 0, 255, 0);
+      EXPECT_FALSE(Near(c, 255, 0, 0)) << "picture beyond the surface shown at " << x << "," << y;
+    }
+  EXPECT_EQ(greenPixels, checked);
 }
 
 struct FolderPlayback : WineFixture {
@@ -276,40 +293,81 @@ TEST_F(FolderPlayback, StopAllWhileTicking) {
 
 namespace {
 
-// The video window: a double click zooms the active engine and asks the
-// parent to refresh its channel buttons; a right click leaves full screen.
-TEST(VideoWndWine, DoubleClickZoomsAndNotifiesTheParent) {
+// The video window: tiles cover its client area, where its clicks arrive, so
+// a click selects the tile drawn under the pointer, right up to the tile's
+// border; Windows' own sequence for a double click (down, up, double click,
+// up) zooms that tile's channel and asks the parent to refresh its channel
+// buttons; a right click leaves full screen.
+TEST(VideoWndWine, ClicksSelectAndZoomTheTileDrawnUnderThePointer) {
   FakeFolder folder;
   for (int ch = 0; ch < 4; ++ch) {
     folder.AddFile(BuildChannelHourPath("R", 2026, 1, 2, 3, ch), ch);
     folder.Add(ch, kFrameKeyVideo, storage::FileTime::FromTicks(1000000000ULL));
   }
-  EngineRig rig;
-  CDvrPlayer player(rig.Dvr(folder));
-  ASSERT_TRUE(player.Open("R", 2026, 1, 2, 3));
-  ASSERT_EQ(player.Layout(), LayoutKind::Four);
-
   HWND parent = MakeWindow();
   std::atomic<bool> fullScreen{true};
   int leaves = 0;
-  CVideoWnd video([&]() -> IVideoEngine* { return &player; }, fullScreen, [&] { ++leaves; });
+  CDvrPlayer* engine = nullptr;
+  CVideoWnd video([&]() -> IVideoEngine* { return engine; }, fullScreen, [&] { ++leaves; });
   struct Attach : framework::CWnd {
     explicit Attach(HWND h) { hwnd_ = h; }
     ~Attach() override { hwnd_ = nullptr; }
   } parentAsWnd(parent);
-  ASSERT_TRUE(video.Create(&parentAsWnd, RECT{25, 19, 825, 619}, 1000));
-  const TileRect& r = player.Tiles()[3];
-  const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  SendMessageA(video.hwnd_, WM_LBUTTONDBLCLK, 0, at);
+  ASSERT_TRUE(video.Create(&parentAsWnd, RECT{0, 0, kWidth, kHeight}, 1000));
+  RECT client;
+  GetClientRect(video.hwnd_, &client);
+  ASSERT_LT(client.right, kWidth) << "the window has an edge";
+
+  EngineRig rig;
+  SharedRenderer shared;
+  DDrawTileOutput ddraw(shared, video.hwnd_);
+  DvrPlayerDeps deps = rig.Dvr(folder);
+  deps.services.output = &ddraw;
+  CDvrPlayer player(deps);
+  ASSERT_TRUE(player.Open("R", 2026, 1, 2, 3));
+  engine = &player;
+  ASSERT_EQ(player.Layout(), LayoutKind::Four);
+  EXPECT_EQ(player.WindowWidth(), client.right);
+  EXPECT_EQ(player.WindowHeight(), client.bottom);
+  EXPECT_EQ(player.Tiles()[1].right, client.right / 2 * 2);
+
+  // Red, green, blue and white pictures in channels 0 to 3.
+  const uint8_t yuv[4][3] = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {235, 128, 128}};
+  for (int ch = 0; ch < 4; ++ch) {
+    const std::vector<uint8_t> picture = SolidYuy2(352, 288, yuv[ch][0], yuv[ch][1], yuv[ch][2]);
+    std::memcpy(rig.buffers.Decoded(ch), picture.data(), picture.size());
+  }
+  player.Repaint();
+  Pump(100);
+
+  // The first column that shows channel 1's green picture, on a row through
+  // the middle of tiles 0 and 1.
+  POINT origin{0, 0};
+  ClientToScreen(video.hwnd_, &origin);
+  const TileRect tile0 = player.Tiles()[0];
+  const int y = (tile0.top + tile0.bottom) / 2;
+  int firstGreen = -1;
+  for (int x = tile0.right - 12; x < tile0.right + 12 && firstGreen < 0; ++x)
+    if (Near(ScreenPixel(origin.x + x, origin.y + y), 0, 255, 0)) firstGreen = x;
+  ASSERT_GE(firstGreen, 0);
+  const LPARAM at = MAKELPARAM(firstGreen + 1, y);
+  SendMessageA(video.hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(video.hwnd_, WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(player.Selected(), 1);
+  EXPECT_EQ(player.PageStart(), 0);
+  SendMessageA(video.hwnd_, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  SendMessageA(video.hwnd_, WM_LBUTTONUP, 0, at);
   EXPECT_EQ(player.Layout(), LayoutKind::One);
-  EXPECT_EQ(player.Selected(), 3);
+  EXPECT_EQ(player.Selected(), 1);
   MSG msg;
   EXPECT_TRUE(PeekMessageA(&msg, parent, WM_UPDATE_CHANNELS, WM_UPDATE_CHANNELS, PM_REMOVE));
+
   SendMessageA(video.hwnd_, WM_RBUTTONUP, 0, 0);
   EXPECT_EQ(leaves, 1);
   EXPECT_FALSE(fullScreen.load());
   SendMessageA(video.hwnd_, WM_RBUTTONUP, 0, 0);
   EXPECT_EQ(leaves, 1);
+  engine = nullptr;
   video.DestroyWindow();
   DestroyWindow(parent);
 }

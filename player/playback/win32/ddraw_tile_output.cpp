@@ -5,9 +5,9 @@
 
 namespace player {
 
-bool DDrawTileOutput::GetWindowSize(int& width, int& height) {
+bool DDrawTileOutput::GetClientSize(int& width, int& height) {
   RECT r;
-  if (!window_ || !GetWindowRect(window_, &r)) return false;
+  if (!window_ || !GetClientRect(window_, &r)) return false;
   width = r.right - r.left;
   height = r.bottom - r.top;
   return true;
@@ -26,10 +26,11 @@ bool DDrawTileOutput::DrawTile(const TileDraw& tile) {
 
   const int tw = tile.rect.Width(), th = tile.rect.Height();
   if (tw <= 0 || th <= 0) return true;
-  RECT screen;
-  GetWindowRect(window_, &screen);
-  RECT target{screen.left + tile.rect.left, screen.top + tile.rect.top, screen.left + tile.rect.right,
-              screen.top + tile.rect.bottom};
+  // Tiles are in client coordinates: the window's edge is not drawn over.
+  POINT origin{0, 0};
+  ClientToScreen(window_, &origin);
+  RECT target{origin.x + tile.rect.left, origin.y + tile.rect.top, origin.x + tile.rect.right,
+              origin.y + tile.rect.bottom};
   RECT back{0, 0, tw, th};
 
   if (tile.frame) {

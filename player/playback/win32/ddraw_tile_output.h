@@ -22,7 +22,7 @@ class DDrawTileOutput : public ITileOutput {
  public:
   DDrawTileOutput(SharedRenderer& shared, HWND window) : shared_(shared), window_(window) {}
   void SetWindow(HWND window) { window_ = window; }
-  bool GetWindowSize(int& width, int& height) override;
+  bool GetClientSize(int& width, int& height) override;
   bool DrawTile(const TileDraw& tile) override;
 
  private:

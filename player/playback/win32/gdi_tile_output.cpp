@@ -13,9 +13,9 @@ GdiTileOutput::~GdiTileOutput() {
   if (drawDib_) DrawDibClose(drawDib_);
 }
 
-bool GdiTileOutput::GetWindowSize(int& width, int& height) {
+bool GdiTileOutput::GetClientSize(int& width, int& height) {
   RECT r;
-  if (!window_ || !GetWindowRect(window_, &r)) return false;
+  if (!window_ || !GetClientRect(window_, &r)) return false;
   width = r.right - r.left;
   height = r.bottom - r.top;
   return true;

@@ -17,7 +17,7 @@ class GdiTileOutput : public ITileOutput {
  public:
   explicit GdiTileOutput(HWND window) : window_(window) {}
   ~GdiTileOutput() override;
-  bool GetWindowSize(int& width, int& height) override;
+  bool GetClientSize(int& width, int& height) override;
   bool DrawTile(const TileDraw& tile) override;
   bool UsesDrawDib() const { return drawDib_ != nullptr; }
   // For tests: behave as if DrawDib could not be opened.
