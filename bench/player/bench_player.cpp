@@ -2,7 +2,10 @@
 //  - worst-case recorder-disk tick: 16 channels of D1 (720 x 576) MPEG-4 in
 //    the 16-view at x1, each tick decoding (libavcodec) and drawing (stretch
 //    into an 800 x 600 32-bit surface) one frame per channel, against the
-//    40 ms period of a 25 fps event:
+//    40 ms period of a 25 fps event; 500 ticks hold two resynchronisations
+//    (every 10 s). A tick's time is the CPU time of the thread that runs it,
+//    so that other work on the machine does not count; wall times are
+//    printed beside them.
 //      ratio player_tick_headroom_16xD1 = 40 ms / mean tick
 //      ratio player_tick_headroom_16xD1_worst = 40 ms / slowest tick
 //  - record-folder playback clock against the wall clock over 60 s of x1
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <ctime>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -69,32 +73,43 @@ std::vector<std::vector<uint8_t>> MakeD1Packets() {
   return packets;
 }
 
-// A recording event of four streams whose every channel carries the D1 packets.
+// A recording event of four streams whose every channel carries the D1
+// packets, 25 a second with a key frame at the start of each second: a seek
+// goes to the start of a second, a key-only read skips to the next key frame.
 class D1Disk : public player::FakeDisk {
  public:
-  explicit D1Disk(const std::vector<std::vector<uint8_t>>& packets) : packets_(packets) {
+  explicit D1Disk(const std::vector<std::vector<uint8_t>>& packets)
+      : packets_(packets), cycle_(packets.size() / 25 * 25) {
     kind = 1;
     fps = 25.0f;
     seconds = 1 << 20;
-    vopsPerSecond = 100;
+    vopsPerSecond = 25;
     width = 720;
     height = 576;
   }
-  int ReadFrame(int ch, uint8_t* frame, size_t cap, bool, int, uint8_t*, size_t, player::DiskFrameRead& out) override {
-    const int stream = ch / 4;
-    const int index = next_[ch]++ % static_cast<int>(packets_.size());
-    const auto& p = packets_[static_cast<size_t>(index)];
+  bool SeekToSecond(int s) override {
+    if (s < 0 || s >= seconds) return false;
+    next_.fill(s * vopsPerSecond);
+    return true;
+  }
+  int CurrentSecond(int stream) const override { return next_[static_cast<size_t>(stream * 4)] / vopsPerSecond; }
+  bool AtSecondStart() const { return next_[0] % vopsPerSecond == 0; }
+  int ReadFrame(int ch, uint8_t* frame, size_t cap, bool keyOnly, int, uint8_t*, size_t,
+                player::DiskFrameRead& out) override {
+    int& next = next_[static_cast<size_t>(ch)];
+    if (keyOnly && next % vopsPerSecond != 0) next += vopsPerSecond - next % vopsPerSecond;
+    const auto& p = packets_[static_cast<size_t>(next++) % cycle_];
     if (p.size() + 29 > cap) return 0;
     std::memset(frame, 0, 29);
     std::memcpy(frame + 29, p.data(), p.size());
     out.length = static_cast<uint32_t>(p.size() + 29);
     out.outChannel = ch % 4;
-    (void)stream;
     return 1;
   }
 
  private:
   const std::vector<std::vector<uint8_t>>& packets_;
+  size_t cycle_;  // whole seconds of packets
   std::array<int, player::kChannelCount> next_{};
 };
 
@@ -179,8 +194,20 @@ class SoftwareSurface : public player::ITileOutput {
   std::vector<uint32_t> surface_ = std::vector<uint32_t>(800 * 600);
 };
 
-std::vector<double> gTickMs;
+struct TickTime {
+  double wallMs;
+  double cpuMs;
+  bool resync;     // the tick resynchronised the readers
+  bool keyFrames;  // the tick read the key frames at the start of a second
+};
+std::vector<TickTime> gTicks;
 unsigned gPeriod = 0;
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // One iteration = one timer tick of the 16-view at x1.
 void Tick16xD1(benchmark::State& state) {
@@ -204,27 +231,47 @@ void Tick16xD1(benchmark::State& state) {
   player.Play();
   gPeriod = player::CHddPlayer::PeriodForRate(player.Rate());
   timer.Fire(25);  // the first second warms the decoders up
-  gTickMs.clear();
+  gTicks.clear();
   for (auto _ : state) {
+    const bool keyFrames = disk.AtSecondStart();
     const auto t0 = Clock::now();
+    const double c0 = ThreadCpuMs();
     timer.Fire();
-    gTickMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    const double cpu = ThreadCpuMs() - c0;
+    gTicks.push_back(
+        {std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), cpu, rig.ticks == 0, keyFrames});
   }
 }
 
 void ReportTicks() {
-  if (gTickMs.empty()) return;
-  std::vector<double> ms = gTickMs;
-  std::sort(ms.begin(), ms.end());
-  double sum = 0;
-  for (double v : ms) sum += v;
-  const double mean = sum / static_cast<double>(ms.size());
+  if (gTicks.empty()) return;
+  std::vector<double> wall, cpu;
+  double slowestAroundResync = 0, slowestKeyFrames = 0, slowestOther = 0;
+  for (size_t i = 0; i < gTicks.size(); ++i) {
+    wall.push_back(gTicks[i].wallMs);
+    cpu.push_back(gTicks[i].cpuMs);
+    if (gTicks[i].resync || (i > 0 && gTicks[i - 1].resync))
+      slowestAroundResync = std::max(slowestAroundResync, gTicks[i].cpuMs);
+    else if (gTicks[i].keyFrames)
+      slowestKeyFrames = std::max(slowestKeyFrames, gTicks[i].cpuMs);
+    else
+      slowestOther = std::max(slowestOther, gTicks[i].cpuMs);
+  }
+  std::sort(wall.begin(), wall.end());
+  std::sort(cpu.begin(), cpu.end());
+  const auto mean = [](const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return sum / static_cast<double>(v.size());
+  };
   std::printf(
-      "16 x D1 tick over %zu ticks (resynchronisations included): mean %.2f ms, 95th %.2f ms, "
-      "slowest %.2f ms, period %u ms\n",
-      ms.size(), mean, ms[ms.size() * 95 / 100], ms.back(), gPeriod);
-  std::printf("ratio player_tick_headroom_16xD1 %.3f\n", 40.0 / mean);
-  std::printf("ratio player_tick_headroom_16xD1_worst %.3f\n", 40.0 / ms.back());
+      "16 x D1 tick over %zu ticks, period %u ms: CPU mean %.2f ms, 95th %.2f ms, slowest %.2f ms; slowest "
+      "resynchronising tick or tick after one %.2f ms, slowest other tick at the start of a second (16 key "
+      "frames) %.2f ms, slowest other tick %.2f ms; wall mean %.2f ms, slowest %.2f ms\n",
+      cpu.size(), gPeriod, mean(cpu), cpu[cpu.size() * 95 / 100], cpu.back(), slowestAroundResync, slowestKeyFrames,
+      slowestOther, mean(wall), wall.back());
+  std::printf("ratio player_tick_headroom_16xD1 %.3f\n", 40.0 / mean(cpu));
+  std::printf("ratio player_tick_headroom_16xD1_worst %.3f\n", 40.0 / cpu.back());
 }
 
 // A periodic timer thread scheduled like timeSetEvent: fixed period from the start.

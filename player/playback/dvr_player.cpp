@@ -177,6 +177,7 @@ void CDvrPlayer::ComputeTileRects() {
 
 TilePicture CDvrPlayer::Picture(int ch) const {
   if (ch < 0 || ch >= kChannelCount || !presence_[ch]) return {};
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
   return {services_.buffers->Decoded(ch), frames_[ch].width, frames_[ch].height};
 }
 
@@ -225,9 +226,11 @@ void CDvrPlayer::SeekToAbsolute(storage::FileTime t, bool moveSlider) {
   SeekToTime(storage::DiffMs(t, clock_), moveSlider);
 }
 
-void CDvrPlayer::ArmTimer(float rate) {
+void CDvrPlayer::ArmTimer(float rate, bool pauseFirst) {
+  std::lock_guard<std::mutex> guard(timerLock_);
   if (!services_.timer) return;
   if (timerArmed_ && services_.timer->IsRunning() && rate == rate_) return;
+  if (pauseFirst) Pause();
   services_.timer->Stop();
   rate_ = rate;
   timerArmed_ = services_.timer->Start(PeriodForRate(rate), 5, [this] { OnTick(); });
@@ -236,9 +239,7 @@ void CDvrPlayer::ArmTimer(float rate) {
 void CDvrPlayer::Play() {
   if (!opened_) return;
   SeekToTime(0, true);
-  const float rate = 2.0f * kFrameRateConstant * speed_;
-  if (!(timerArmed_ && services_.timer && services_.timer->IsRunning() && rate == rate_)) Pause();
-  ArmTimer(rate);
+  ArmTimer(2.0f * kFrameRateConstant * speed_, true);
   step_ = false;
   reverse_ = false;
   playing_ = true;
@@ -246,11 +247,16 @@ void CDvrPlayer::Play() {
 
 void CDvrPlayer::PlayReverse() {
   if (!opened_) return;
-  const float rate = 2.0f * kFrameRateConstant * speed_;
-  if (!(timerArmed_ && services_.timer && services_.timer->IsRunning() && rate == rate_)) Pause();
-  ArmTimer(rate);
+  ArmTimer(2.0f * kFrameRateConstant * speed_, true);
   step_ = false;
   reverse_ = true;
+  playing_ = true;
+}
+
+void CDvrPlayer::ResumeLocked(bool reverse) {
+  if (!reverse) SeekLocked(0, true);
+  step_ = false;
+  reverse_ = reverse;
   playing_ = true;
 }
 
@@ -268,9 +274,7 @@ void CDvrPlayer::StartStep(bool reverse) {
   // No seek first: a seek would show the key frame at the clock as well as
   // the step's frame. The step flag is up before playing is, so the first
   // tick already stops after one frame.
-  const float rate = 2.0f * kFrameRateConstant * speed_;
-  if (!(timerArmed_ && services_.timer && services_.timer->IsRunning() && rate == rate_)) Pause();
-  ArmTimer(rate);
+  ArmTimer(2.0f * kFrameRateConstant * speed_, true);
   step_ = true;
   reverse_ = reverse;
   playing_ = true;
@@ -281,7 +285,7 @@ void CDvrPlayer::Faster() {
   const float s = speed_;
   if (s * 2.0f > 16.0f) return;
   speed_ = s * 2.0f;
-  ArmTimer(2.0f * kFrameRateConstant * speed_);
+  ArmTimer(2.0f * kFrameRateConstant * speed_, false);
   DrawPanelText(true);
 }
 
@@ -290,7 +294,7 @@ void CDvrPlayer::Slower() {
   const float s = speed_;
   if (s / 2.0f < 0.125f) return;
   speed_ = s / 2.0f;
-  ArmTimer(2.0f * kFrameRateConstant * speed_);
+  ArmTimer(2.0f * kFrameRateConstant * speed_, false);
   DrawPanelText(true);
 }
 
@@ -370,7 +374,8 @@ void CDvrPlayer::OnTick() {
   // Clock.
   if (!allDone) {
     const storage::FileTime t = NextFrameTime(reverse);
-    const float rate = rate_ > 0.0f ? rate_ : 2.0f * kFrameRateConstant * speed;
+    const float armed = rate_;
+    const float rate = armed > 0.0f ? armed : 2.0f * kFrameRateConstant * speed;
     const int64_t advance = static_cast<int64_t>(1000.0f / rate * speed);
     if (!reverse) {
       const int64_t gap = t > clock_ ? storage::DiffMs(t, clock_) : 0;
@@ -378,14 +383,13 @@ void CDvrPlayer::OnTick() {
         clock_ = storage::AddMs(clock_, advance);
       } else {
         clock_ = t;
-        const bool wasPlaying = playing_, wasReverse = reverse_;
+        const bool wasPlaying = playing_, wasReverse = reverse_, stepping = step_;
         SeekToAbsolute(t, true);
-        if (wasPlaying) {
-          if (wasReverse)
-            PlayReverse();
-          else
-            Play();
-        }
+        // The seek drew the frames at t: a step ends with them.
+        if (stepping)
+          step_ = false;
+        else if (wasPlaying)
+          ResumeLocked(wasReverse);
       }
     } else {
       const int64_t gap = clock_ > t ? storage::DiffMs(clock_, t) : 0;
@@ -400,11 +404,11 @@ void CDvrPlayer::OnTick() {
     if (!reverse && clock_ > segment_.B()) {
       const bool stepping = step_;
       GoToBegin();
-      if (!stepping) Play();
+      if (!stepping) ResumeLocked(false);
     } else if (reverse && clock_ < segment_.A()) {
       const bool stepping = step_;
       GoToEnd();
-      if (!stepping) PlayReverse();
+      if (!stepping) ResumeLocked(true);
     }
   } else if (allDone) {
     Pause();
@@ -461,6 +465,7 @@ void CDvrPlayer::GoToEnd() {
 
 void CDvrPlayer::ToggleSegment() {
   if (!opened_) return;
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
   IPlayerPanel* panel = services_.panel;
   segment_.Toggle(
       clock_, [](storage::FileTime current, storage::FileTime a) { return storage::DiffMs(current, a); }, 3000, panel);
@@ -468,6 +473,7 @@ void CDvrPlayer::ToggleSegment() {
 }
 
 int64_t CDvrPlayer::Duration() {
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
   if (!opened_ || !source_) return 0;
   firstTime_ = EarliestFirstTime();
   lastTime_ = LatestLastTime();
@@ -475,6 +481,7 @@ int64_t CDvrPlayer::Duration() {
 }
 
 int64_t CDvrPlayer::Elapsed() {
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
   if (!opened_ || !source_) return 0;
   const storage::FileTime first = EarliestFirstTime();
   return clock_ > first ? storage::DiffMs(clock_, first) : 0;
@@ -482,6 +489,7 @@ int64_t CDvrPlayer::Elapsed() {
 
 void CDvrPlayer::UpdateSlider(bool force) {
   if (!services_.panel) return;
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
   const int64_t d = Duration();
   if (d <= 0) return;
   const int range = services_.panel->SliderRange();
@@ -494,6 +502,7 @@ void CDvrPlayer::UpdateSlider(bool force) {
 }
 
 void CDvrPlayer::DrawPanelText(bool force) {
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
   if (opened_ && clock_ < firstTime_) clock_ = firstTime_;
   if (!services_.panel) return;
   const float speed = speed_;
@@ -506,6 +515,7 @@ void CDvrPlayer::DrawPanelText(bool force) {
 
 void CDvrPlayer::StopTimer() {
   playing_ = false;
+  std::lock_guard<std::mutex> guard(timerLock_);
   if (services_.timer) services_.timer->Stop();
   timerArmed_ = false;
 }

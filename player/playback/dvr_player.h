@@ -63,13 +63,29 @@ class CDvrPlayer : public IVideoEngine {
   bool IsOpened() const override { return opened_; }
   bool IsExporting() const override { return exporting_; }
   void SetExporting(bool on) { exporting_ = on; }
-  bool SegmentSet() const { return segment_.IsSet(); }
-  bool HasA() const { return segment_.HasA(); }
-  storage::FileTime SegmentA() const { return segment_.A(); }
-  storage::FileTime SegmentB() const { return segment_.B(); }
-  storage::FileTime Clock() const { return clock_; }
-  storage::FileTime FirstTime() const { return firstTime_; }
-  storage::FileTime LastTime() const { return lastTime_; }
+  // The clock, its bounds and the segment's ends change in the timer's
+  // ticks: they are read under the seek-and-tick lock.
+  bool SegmentSet() const {
+    return Locked([this] { return segment_.IsSet(); });
+  }
+  bool HasA() const {
+    return Locked([this] { return segment_.HasA(); });
+  }
+  storage::FileTime SegmentA() const {
+    return Locked([this] { return segment_.A(); });
+  }
+  storage::FileTime SegmentB() const {
+    return Locked([this] { return segment_.B(); });
+  }
+  storage::FileTime Clock() const {
+    return Locked([this] { return clock_; });
+  }
+  storage::FileTime FirstTime() const {
+    return Locked([this] { return firstTime_; });
+  }
+  storage::FileTime LastTime() const {
+    return Locked([this] { return lastTime_; });
+  }
   float Speed() const { return speed_; }
   float Rate() const { return rate_; }
   const TileView& View() const override { return view_; }
@@ -77,7 +93,7 @@ class CDvrPlayer : public IVideoEngine {
   // The decoded picture at the size of the channel's last record; nothing
   // for a channel without a file.
   TilePicture Picture(int ch) const override;
-  storage::SystemTime ShownTime() const override { return storage::FileTimeToSystemTime(clock_); }
+  storage::SystemTime ShownTime() const override { return storage::FileTimeToSystemTime(Clock()); }
   const PlayerFrame& LastFrame(int ch) const { return frames_[ch]; }
   const std::string& RootFolder() const { return root_; }
   FrameBuffers& Buffers() { return *services_.buffers; }
@@ -86,8 +102,18 @@ class CDvrPlayer : public IVideoEngine {
  private:
   bool OpenChannel(int channel, const std::string& path);
   void SeekLocked(int64_t deltaMs, bool moveSlider);
-  void ArmTimer(float rate);
+  template <typename F>
+  auto Locked(F f) const -> decltype(f()) {
+    std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
+    return f();
+  }
+  // (Re-)arms the timer for a rate on the user's side; a tick never does,
+  // since stopping the timer waits for the tick. `pauseFirst`: pause when
+  // the timer must be re-armed.
+  void ArmTimer(float rate, bool pauseFirst);
   void StartStep(bool reverse);
+  // Resumes play from inside a tick, where the timer runs at the play rate.
+  void ResumeLocked(bool reverse);
   void DecodeAndDraw(int channel);
   void PlayAudioRecord(int channel);
   template <typename F>
@@ -101,7 +127,7 @@ class CDvrPlayer : public IVideoEngine {
 
   IRecordFolderSource* source_;
   EngineServices services_;
-  std::recursive_mutex seekTickLock_;
+  mutable std::recursive_mutex seekTickLock_;
   TileView view_;
   std::string root_;
   std::atomic<bool> exporting_{false};
@@ -115,8 +141,10 @@ class CDvrPlayer : public IVideoEngine {
   storage::FileTime clock_;
   storage::FileTime firstTime_;
   storage::FileTime lastTime_;
-  float rate_ = 0.0f;
-  bool timerArmed_ = false;
+  // The timer's state, changed only under timerLock_ (never taken in a tick).
+  std::mutex timerLock_;
+  std::atomic<float> rate_{0.0f};
+  std::atomic<bool> timerArmed_{false};
   std::array<bool, kChannelCount> pending_{};
   std::atomic<bool> step_{false};
   int lastSliderPosition_ = -1;

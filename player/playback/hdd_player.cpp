@@ -129,6 +129,7 @@ void CHddPlayer::ComputeTileRects() {
 }
 
 TilePicture CHddPlayer::Picture(int ch) const {
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
   if (!source_ || ch < 0 || ch >= kChannelCount || !source_->HasVideo(ch)) return {};
   return {services_.buffers->Decoded(ch), source_->FrameWidth(ch), source_->FrameHeight(ch)};
 }
@@ -164,6 +165,7 @@ bool CHddPlayer::SeekLocked(int second, bool draw, bool moveSlider) {
   if (!src.SeekToSecond(second)) return false;
   TickCounter() = 0;
   src.ClearPendingFrames();
+  keyFramesDue_ = false;  // read below
   for (int n = 0; n < kChannelCount; ++n) {
     uint8_t* comp = services_.buffers->Compressed(n);
     DiskFrameRead read;
@@ -189,11 +191,13 @@ bool CHddPlayer::SeekLocked(int second, bool draw, bool moveSlider) {
 }
 
 float CHddPlayer::ForwardRate() const {
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
   const float speed = speed_;
   return speed <= 1.0f ? fps_ * speed : speed;
 }
 
 void CHddPlayer::ArmTimer(float rate, bool pauseAndReset) {
+  std::lock_guard<std::mutex> guard(timerLock_);
   if (!services_.timer) return;
   if (timerArmed_ && services_.timer->IsRunning() && rate == rate_) return;
   if (pauseAndReset) {
@@ -280,12 +284,16 @@ void CHddPlayer::OnTick() {
   } else {
     const bool soundOn = !services_.soundOff || !services_.soundOff->load();
     const int audioCh = (speed_ == 1.0f && soundOn && src.HasAudio(view_.Selected())) ? view_.Selected() : -1;
+    // Right after a resynchronisation the readers stand at the start of a
+    // second: this tick reads the key frames there.
+    const bool keyOnly = keyFramesDue_;
+    keyFramesDue_ = false;
     for (int n = 0; n < kChannelCount; ++n) {
       const bool wantAudio = audioCh >= 0 && n / 4 == audioCh / 4;
       uint8_t* comp = services_.buffers->Compressed(n);
       DiskFrameRead read;
       const int result =
-          src.ReadFrame(n, comp, kCompressedFrameBytes, false, wantAudio ? audioCh : -1,
+          src.ReadFrame(n, comp, kCompressedFrameBytes, keyOnly, wantAudio ? audioCh : -1,
                         wantAudio ? services_.buffers->AudioInput() : nullptr, wantAudio ? kAudioInputBytes : 0, read);
       if (result < 0) continue;  // no stream carries this channel
       if (result == 1 && wantAudio && read.audioValid) PlayAudio();
@@ -309,8 +317,18 @@ void CHddPlayer::OnTick() {
   }
   if (static_cast<float>(TickCounter().load()) == fps_ * 10.0f) {
     TickCounter() = 0;
-    SeekLocked(CurrentSecond(), false, false);
+    ResyncLocked(CurrentSecond());
   }
+}
+
+void CHddPlayer::ResyncLocked(int second) {
+  // Every ten seconds of play the readers go back to the start of the
+  // current second. Reading and decoding the key frames there is left to
+  // the next tick, in place of its usual frames: this tick has decoded its
+  // own, and one tick decoding both would overrun the timer's period.
+  if (!source_ || !source_->SeekToSecond(second)) return;
+  source_->ClearPendingFrames();
+  keyFramesDue_ = true;
 }
 
 bool CHddPlayer::StepForward() {
@@ -320,10 +338,12 @@ bool CHddPlayer::StepForward() {
   IDiskEventSource& src = *source_;
   for (int pass = 0; pass < 30; ++pass) {
     bool drew = false;
+    const bool keyOnly = keyFramesDue_;
+    keyFramesDue_ = false;
     for (int n = 0; n < kChannelCount; ++n) {
       uint8_t* comp = services_.buffers->Compressed(n);
       DiskFrameRead read;
-      const int result = src.ReadFrame(n, comp, kCompressedFrameBytes, false, -1, nullptr, 0, read);
+      const int result = src.ReadFrame(n, comp, kCompressedFrameBytes, keyOnly, -1, nullptr, 0, read);
       if (result < 0) continue;
       if (result == 0) return false;
       const int channel = (n / 4) * 4 + std::clamp(read.outChannel, 0, 3);
@@ -359,6 +379,7 @@ void CHddPlayer::GoToEnd() {
 
 void CHddPlayer::ToggleSegment() {
   if (!opened_) return;
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
   IPlayerPanel* panel = services_.panel;
   // Index seconds of a half-rate event hold two seconds of recording.
   const int64_t scale = halfRate_ ? 2 : 1;
@@ -369,13 +390,17 @@ void CHddPlayer::ToggleSegment() {
 
 int CHddPlayer::CurrentSecond() const {
   if (!source_) return 0;
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
   return source_->CurrentSecond(std::clamp(view_.Selected(), 0, kChannelCount - 1) / 4);
 }
 
-int CHddPlayer::EventLength() const { return source_ ? source_->EventLength() : 0; }
+int CHddPlayer::EventLength() const {
+  return Locked([this] { return source_ ? source_->EventLength() : 0; });
+}
 
 storage::SystemTime CHddPlayer::TimeOfIndexSecond(int index) const {
   if (!source_) return storage::FileTimeToSystemTime(storage::FileTime());
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
   // A half-rate index second holds two seconds of recording.
   int64_t wall = static_cast<int64_t>(index) * (halfRate_ ? 2 : 1);
   if (const int32_t* gaps = source_->SegmentGaps()) {
@@ -391,12 +416,17 @@ storage::SystemTime CHddPlayer::TimeOfIndexSecond(int index) const {
   return storage::FileTimeToSystemTime(storage::AddMs(source_->EventStartTime(), wall * 1000));
 }
 
-storage::SystemTime CHddPlayer::GetPlaybackTime() const { return TimeOfIndexSecond(CurrentSecond()); }
+storage::SystemTime CHddPlayer::GetPlaybackTime() const {
+  return Locked([this] { return TimeOfIndexSecond(CurrentSecond()); });
+}
 
-storage::SystemTime CHddPlayer::GetSegmentStartTime() const { return TimeOfIndexSecond(std::max(SegmentA(), 0)); }
+storage::SystemTime CHddPlayer::GetSegmentStartTime() const {
+  return Locked([this] { return TimeOfIndexSecond(std::max(SegmentA(), 0)); });
+}
 
 void CHddPlayer::DrawPanelText(bool force) {
   if (!services_.panel) return;
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
   const int s = CurrentSecond();
   const float speed = speed_;
   if (!force && s == lastPanelSecond_ && speed == lastPanelSpeed_ && !halfRate_) return;
@@ -407,6 +437,7 @@ void CHddPlayer::DrawPanelText(bool force) {
 
 void CHddPlayer::UpdateSlider(int second, bool force) {
   if (!services_.panel) return;
+  std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
   int length = EventLength() - 1;
   if (EventLength() < 2) length = 1;
   const int position = static_cast<int>(static_cast<int64_t>(second) * services_.panel->SliderRange() / length);
@@ -418,6 +449,7 @@ void CHddPlayer::UpdateSlider(int second, bool force) {
 
 void CHddPlayer::StopTimer() {
   playing_ = false;
+  std::lock_guard<std::mutex> guard(timerLock_);
   if (services_.timer) services_.timer->Stop();
   timerArmed_ = false;
 }

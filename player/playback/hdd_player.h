@@ -75,14 +75,26 @@ class CHddPlayer : public IVideoEngine {
   bool IsOpened() const override { return opened_; }
   bool IsExporting() const override { return exporting_; }
   void SetExporting(bool on) { exporting_ = on; }
-  bool SegmentSet() const { return segment_.IsSet(); }
+  // The segment and the event's rate are read under the seek-and-tick lock,
+  // as the timer's ticks use them.
+  bool SegmentSet() const {
+    return Locked([this] { return segment_.IsSet(); });
+  }
   // -1 when unset.
-  int SegmentA() const { return segment_.HasA() ? segment_.A() : -1; }
-  int SegmentB() const { return segment_.HasB() ? segment_.B() : -1; }
+  int SegmentA() const {
+    return Locked([this] { return segment_.HasA() ? segment_.A() : -1; });
+  }
+  int SegmentB() const {
+    return Locked([this] { return segment_.HasB() ? segment_.B() : -1; });
+  }
   float Speed() const { return speed_; }
-  float Fps() const { return fps_; }
+  float Fps() const {
+    return Locked([this] { return fps_; });
+  }
   float Rate() const { return rate_; }
-  bool HalfRate() const { return halfRate_; }
+  bool HalfRate() const {
+    return Locked([this] { return halfRate_; });
+  }
   const TileView& View() const override { return view_; }
   bool Present(int ch) const override { return ch >= 0 && ch < kChannelCount && presence_[ch]; }
   // The decoded picture at the size the disk reports; nothing for a channel
@@ -97,8 +109,16 @@ class CHddPlayer : public IVideoEngine {
   static unsigned PeriodForRate(float rate);
 
  private:
+  template <typename F>
+  auto Locked(F f) const -> decltype(f()) {
+    std::lock_guard<std::recursive_mutex> guard(seekTickLock_);
+    return f();
+  }
   bool SeekLocked(int second, bool draw, bool moveSlider);
+  void ResyncLocked(int second);
   storage::SystemTime TimeOfIndexSecond(int index) const;
+  // (Re-)arms the timer on the user's side; a tick never does, since
+  // stopping the timer waits for the tick.
   void ArmTimer(float rate, bool pauseAndReset);
   float ForwardRate() const;
   void ResumeAs(bool wasPlaying, bool wasReverse);
@@ -110,10 +130,13 @@ class CHddPlayer : public IVideoEngine {
   IDiskEventSource* source_;
   EngineServices services_;
   std::atomic<int>* tickCounter_;
-  std::recursive_mutex seekTickLock_;
+  mutable std::recursive_mutex seekTickLock_;
   TileView view_;
   std::atomic<float> speed_{1.0f};
-  float rate_ = 0.0f;
+  // The timer's state, changed only under timerLock_ (never taken in a tick).
+  std::mutex timerLock_;
+  std::atomic<float> rate_{0.0f};
+  std::atomic<bool> timerArmed_{false};
   float fps_ = kDefaultFps;
   std::atomic<bool> exporting_{false};
   SegmentMarkers<int> segment_;
@@ -122,7 +145,7 @@ class CHddPlayer : public IVideoEngine {
   std::atomic<bool> reverse_{false};
   std::array<bool, kChannelCount> presence_{};
   bool halfRate_ = false;
-  bool timerArmed_ = false;
+  bool keyFramesDue_ = false;  // the next forward read takes key frames only
   int lastReverseSecond_ = -1;
   int lastFastSecond_ = -1;
   int lastSliderPosition_ = -1;

@@ -60,7 +60,11 @@ class ThreadTimer : public IPlaybackTimer {
       while (!stop_) {
         tick();
         ticks++;
-        std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+        // Long periods (slow reverse play) are slept in slices so that Stop
+        // does not wait for them.
+        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(periodMs);
+        while (!stop_ && std::chrono::steady_clock::now() < next)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
     return true;

@@ -286,7 +286,7 @@ TEST_F(HddFixture, SegmentStartTimeIsTheTimeShownAtA) {
   }
 }
 
-TEST_F(HddFixture, ResyncDecodesKeyFramesWithoutDrawing) {
+TEST_F(HddFixture, ResyncLeavesItsKeyFramesToTheNextTick) {
   disk.kind = 1;
   disk.vopsPerSecond = 40;
   disk.fps = 1.0f;  // resync every 10 ticks
@@ -295,12 +295,25 @@ TEST_F(HddFixture, ResyncDecodesKeyFramesWithoutDrawing) {
   timer.Fire(9);
   output.Take();
   decoders.log.clear();
-  timer.Fire();  // the tenth tick resyncs
-  const auto draws = output.Take();
-  // The tick's own 16 frames are drawn; the resync's key frames are decoded but not drawn.
-  EXPECT_EQ(draws.size(), 16u);
-  EXPECT_EQ(decoders.log.size(), 32u);
+  timer.Fire();  // the tenth tick resyncs: its own frames only
+  EXPECT_EQ(output.Take().size(), 16u);
+  EXPECT_EQ(decoders.log.size(), 16u);
   EXPECT_EQ(ticks.load(), 0);
+  const int second = disk.readers[0].second;
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(disk.readers[0].index, 0) << "back at the start of the second";
+  decoders.log.clear();
+  timer.Fire();  // the key frames of that second, drawn in place of the usual frames
+  EXPECT_EQ(output.Take().size(), 16u);
+  ASSERT_EQ(decoders.log.size(), 16u);
+  for (auto [ch, tag] : decoders.log) {
+    EXPECT_LT(tag & 0xFF, 4u) << "channel " << ch << " decoded a frame that is not a key frame";
+    EXPECT_EQ(static_cast<int>((tag >> 16) & 0xFF), second);
+  }
+  decoders.log.clear();
+  timer.Fire();  // and on after them
+  ASSERT_EQ(decoders.log.size(), 16u);
+  for (auto [ch, tag] : decoders.log) EXPECT_GE(tag & 0xFF, 4u) << "channel " << ch;
 }
 
 TEST_F(HddFixture, OnlyChannelsOnThePageAreDrawn) {
