@@ -77,7 +77,7 @@ fixtures::BuiltDvrFolder MakeFolder(const std::string& root, const std::vector<s
 // The window size the exports compose at; nothing is drawn.
 class SizedOutput : public ITileOutput {
  public:
-  bool GetWindowSize(int& w, int& h) override {
+  bool GetClientSize(int& w, int& h) override {
     w = kWidth;
     h = kHeight;
     return true;
