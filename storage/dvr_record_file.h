@@ -22,7 +22,9 @@ struct DvrFileLimits {
   uint32_t tailBound = 256000;     // a last-record size read from the file's tail must be below this
 
   static DvrFileLimits Player() { return {11000, 256000}; }
-  static DvrFileLimits Backup() { return {16000, 256000}; }
+  // The backup tool's bound takes its own largest record: a 256,000-byte
+  // payload makes a record of 256,144 bytes.
+  static DvrFileLimits Backup() { return {16000, 256145}; }
   static DvrFileLimits Enhancer() { return {16000, 1024000}; }
   static DvrFileLimits Stabilizer() { return {16000, 1024000}; }
 };
@@ -81,6 +83,47 @@ class CDvrRecordFile {
   // could be read.
   bool SeekByMs(int32_t ms, FrameInfo* frame);
 
+  // ---- Writer: hourly files of one channel, appended record by record. ----
+  enum : int { kWritten = 1, kNotWritten = -1, kWriteFailed = -2 };
+
+  // Appends one record to the hour file of frame's channel and time under
+  // root. groupBytes is the size of the record's whole key-frame group (0:
+  // links unknown). 1 written; -1 no frame, or a non-key frame while no file
+  // is open; -2 no file could be opened or the record could not be written
+  // completely (WriteError() says why; the files then end at the last
+  // complete record and the writer is closed).
+  int WriteRecord(const std::string& root, const FrameInfo* frame, uint32_t groupBytes);
+  // Opens (creating, or repairing and appending to) the hour file; true
+  // when the .dvr is open for writing.
+  bool OpenForHour(const std::string& root, int channel, const FileTime& time);
+  // Builds the folder and .dvr path of an hour and remembers the hour.
+  void MakePath(const std::string& root, int channel, const FileTime& time);
+  // True when frame's time lies in another hour than the open file's.
+  bool IsNewHourFrame(const FrameInfo& frame) const;
+  // The writer's tail check, before it appends: unlike CheckTail() it
+  // repairs. Makes the open .dvr end at its last valid record (cutting a
+  // damaged tail, rebuilding the index when allowed, and dropping .idx
+  // entries past the tail); leaves the .dvr positioned at the start of that
+  // record. False when no valid record can be found.
+  bool CheckTail(bool mayRebuild);
+  // Rewrites the .idx from the last index entry (or the file's start) that
+  // leads to a valid record, and cuts the .dvr after the last valid record.
+  bool RebuildIndex();
+  // Writer close. The files are closed at once whether or not deferred is
+  // asked for, so a later open of the same hour never meets a half-closed
+  // file; false when buffered data could not be written (the files are then
+  // repaired to their last complete record).
+  bool Close(bool deferred);
+  bool IsWriting() const { return dvr_ != nullptr && writing_; }
+  const std::string& WriteError() const { return writeError_; }
+  uint32_t GroupBytes() const { return groupBytes_; }
+  uint32_t PreviousGroupBytes() const { return previousGroupBytes_; }
+  uint32_t IndexWritten() const { return indexWritten_; }
+
+  // Where records with a text are logged ("%04d/%02d/%02d %02d:%02d:%02d:%03d
+  // <text>" per line); empty: no log. Shared by every writer of the program.
+  static void SetTextLogPath(const std::string& path);
+
   bool IsEndOfFile() const { return eof_; }
   uint32_t IndexCount() const { return indexCount_; }
   const std::vector<DvrIndexEntry>& Index() const { return index_; }
@@ -96,6 +139,10 @@ class CDvrRecordFile {
  protected:
   // Positions the .dvr at a file offset; false when that fails.
   bool SeekTo(int64_t position);
+  // Writer helpers.
+  bool FailWrite(const std::string& reason, int64_t recordStart);
+  bool RepairClosedFile();
+  void LogText(const FrameInfo& frame);
 
   DvrFileLimits limits_;
   std::string folder_;
@@ -116,6 +163,9 @@ class CDvrRecordFile {
   uint32_t groupBytes_ = 0;
   uint32_t previousGroupBytes_ = 0;
   int year_ = 0, month_ = 0, day_ = 0, hour_ = 0;
+  bool writing_ = false;  // dvr_ and idx_ are open for appending
+  int64_t writePos_ = 0;  // end of the open .dvr while writing
+  std::string writeError_;
 };
 
 }  // namespace storage

@@ -174,6 +174,7 @@ int CStreamReader::ReadFrame(const FrameRequest& request, FrameResult& result) {
   uint8_t* out = request.buffer;
   size_t outLen = 0;
   int frameChannel = 0;
+  uint32_t frameSecond = current_;
 
   // A frame longer than the caller's buffer or than 127,999 bytes is refused
   // and the scan goes on behind it.
@@ -182,6 +183,7 @@ int CStreamReader::ReadFrame(const FrameRequest& request, FrameResult& result) {
     if (frameBytes > limit || frameBytes <= kVolHeaderSize) return false;
     std::memcpy(out, binding_.vol.data(), kVolHeaderSize);
     result.channel = frameChannel;
+    result.second = frameSecond;
     result.length = frameBytes;
     ++framesSinceSeek_;
     return true;
@@ -264,6 +266,7 @@ int CStreamReader::ReadFrame(const FrameRequest& request, FrameResult& result) {
           break;
         }
         frameChannel = channel;
+        frameSecond = current_;
         outLen = kVolHeaderSize;
         const uint8_t start[5] = {0x00, 0x00, 0x01, 0xB6, first};
         std::memcpy(out + outLen, start, 5);

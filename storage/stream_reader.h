@@ -39,6 +39,7 @@ struct FrameRequest {
 struct FrameResult {
   int channel = 0;          // stream channel 0..3
   size_t length = 0;        // VOL header + VOP
+  uint32_t second = 0;      // index second in which the frame starts
   bool audioValid = false;  // audio of a new second was delivered with this frame
 };
 
