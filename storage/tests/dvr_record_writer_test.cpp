@@ -5,6 +5,7 @@
 // fills up in the middle of a record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -406,7 +407,9 @@ TEST(DvrRecordWriter, TextsGoToTheLogOneLineEach) {
   w.Close(false);
   CDvrRecordFile::SetTextLogPath("");
   const std::vector<uint8_t> bytes = FileBytes(log);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "2009/03/05 07:08:09:010 " + std::string(64, 'T') + "\n");
+  std::string text(bytes.begin(), bytes.end());
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());  // a text file on Windows
+  EXPECT_EQ(text, "2009/03/05 07:08:09:010 " + std::string(64, 'T') + "\n");
 }
 
 }  // namespace
