@@ -48,6 +48,14 @@ inline void StoreBe32(uint8_t* p, uint32_t v) {
   p[2] = uint8_t(v >> 8);
   p[3] = uint8_t(v);
 }
+// A FourCC: the little-endian word of four characters, the first in the
+// lowest byte ('XVID' = 0x44495658).
+constexpr uint32_t MakeFourCc(char a, char b, char c, char d) {
+  return uint32_t(uint8_t(a)) | (uint32_t(uint8_t(b)) << 8) | (uint32_t(uint8_t(c)) << 16) |
+         (uint32_t(uint8_t(d)) << 24);
+}
+constexpr uint32_t MakeFourCc(const char (&s)[5]) { return MakeFourCc(s[0], s[1], s[2], s[3]); }
+
 inline void StoreBe48(uint8_t* p, uint64_t v) {
   for (int i = 5; i >= 0; --i) {
     p[i] = uint8_t(v);

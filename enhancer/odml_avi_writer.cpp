@@ -9,10 +9,7 @@ namespace enhancer {
 
 namespace {
 
-constexpr uint32_t FourCC(const char (&s)[5]) {
-  return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
-         uint32_t(uint8_t(s[3])) << 24;
-}
+using base::MakeFourCc;
 
 // Places in the header image (see the layout in the header comment of the
 // file: RIFF, hdrl with avih and three strl lists, then the movi list).
@@ -38,7 +35,7 @@ constexpr uint32_t kNotKeyBit = 0x80000000u;
 class HeaderBuilder {
  public:
   explicit HeaderBuilder(std::vector<uint8_t>& image) : image_(image) {}
-  HeaderBuilder& Tag(const char (&s)[5]) { return U32(FourCC(s)); }
+  HeaderBuilder& Tag(const char (&s)[5]) { return U32(MakeFourCc(s)); }
   HeaderBuilder& U32(uint32_t v) {
     base::StoreLe32(&image_[at_], v);
     at_ += 4;
@@ -87,9 +84,9 @@ COdmlAviWriter::COdmlAviWriter(std::unique_ptr<CFile64> file, const std::string&
                                uint64_t maxFileSize)
     : file_(std::move(file)), path_(path), maxFileSize_(std::min(maxFileSize, kMaxFileSize)) {
   BuildHeader(config);
-  InitManager(managers_[0], FourCC("00dc"), kVideoSuperEntries, kVideoSuperIndex);
-  InitManager(managers_[1], FourCC("01dc"), 256, kTextSuperIndex);
-  InitManager(managers_[2], FourCC("02wb"), 16, kAudioSuperIndex);
+  InitManager(managers_[0], MakeFourCc("00dc"), kVideoSuperEntries, kVideoSuperIndex);
+  InitManager(managers_[1], MakeFourCc("01dc"), 256, kTextSuperIndex);
+  InitManager(managers_[2], MakeFourCc("02wb"), 16, kAudioSuperIndex);
   if (file_ && file_->Create(path) && WriteAt(0, header_.data(), header_.size())) {
     open_ = true;
   } else {
@@ -192,7 +189,7 @@ bool COdmlAviWriter::StartChunk(IndexManager& manager) {
 
   std::fill(manager.image.begin(), manager.image.end(), 0);
   uint8_t* image = manager.image.data();
-  base::StoreLe32(image, FourCC("ix00"));
+  base::StoreLe32(image, MakeFourCc("ix00"));
   base::StoreLe32(image + 4, kIndexChunkSize - 8);
   base::StoreLe16(image + 8, 4);
   image[10] = 0;  // sub-type
@@ -228,7 +225,7 @@ AviWriteResult COdmlAviWriter::WriteVideoChunk(const void* data, uint32_t size, 
   }
   // The frame: chunk header, data and the pad byte of an odd size.
   uint8_t chunkHeader[8];
-  base::StoreLe32(chunkHeader, FourCC("00dc"));
+  base::StoreLe32(chunkHeader, MakeFourCc("00dc"));
   base::StoreLe32(chunkHeader + 4, size);
   const uint8_t pad = 0;
   if (!WriteAt(writePosition_, chunkHeader, 8) || !file_->Write(data, size) || ((size & 1) && !file_->Write(&pad, 1)))
@@ -279,7 +276,7 @@ bool COdmlAviWriter::WriteIdx1() {
   }
   for (size_t i = 0; i < entries_.size(); ++i) {
     uint8_t e[kEntrySize];
-    base::StoreLe32(e, FourCC("00dc"));
+    base::StoreLe32(e, MakeFourCc("00dc"));
     base::StoreLe32(e + 4, (entries_[i].sizeAndFlag & kNotKeyBit) ? 0 : kKeyFlag);
     base::StoreLe32(e + 8, entries_[i].dataOffset - (kMoviFourccOffset + 8));
     base::StoreLe32(e + 12, entries_[i].sizeAndFlag & ~kNotKeyBit);
@@ -294,7 +291,7 @@ bool COdmlAviWriter::WriteIdx1() {
   }
   uint8_t chunkHeader[8];
   const uint32_t bytes = uint32_t(entries_.size() * kEntrySize);
-  base::StoreLe32(chunkHeader, FourCC("idx1"));
+  base::StoreLe32(chunkHeader, MakeFourCc("idx1"));
   base::StoreLe32(chunkHeader + 4, bytes);
   if (!WriteAt(start, chunkHeader, 8)) return false;
   writePosition_ = start + 8 + bytes;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/endian.h"
 #include "storage/file_time.h"
 
 namespace sdk {
@@ -35,10 +36,8 @@ struct DecodedAudioFrame {
   uint8_t samples[kAudioSampleBytes];
 };
 
-constexpr uint32_t kAudioFourccPcm =
-    uint32_t('8') | (uint32_t('7') << 8) | (uint32_t('8') << 16) | (uint32_t('$') << 24);
-constexpr uint32_t kAudioFourccRaw =
-    uint32_t('I') | (uint32_t('N') << 8) | (uint32_t('T') << 16) | (uint32_t('$') << 24);
+constexpr uint32_t kAudioFourccPcm = base::MakeFourCc('8', '7', '8', '$');
+constexpr uint32_t kAudioFourccRaw = base::MakeFourCc('I', 'N', 'T', '$');
 
 static_assert(sizeof(storage::SystemTime) == 16, "SYSTEMTIME is 16 bytes");
 static_assert(sizeof(DecodedVideoFrame) == 829476, "DecodedVideoFrame crosses the library boundary as 829,476 bytes");

@@ -505,7 +505,7 @@ bool CDiskDatabase::SelectEvent(int i) {
   decoderInput_ = DecoderInputFormat();
   decoderInput_.width = width;
   decoderInput_.height = height;
-  decoderInput_.compression = MakeFourCC('X', 'V', 'I', 'D');
+  decoderInput_.compression = base::MakeFourCc('X', 'V', 'I', 'D');
   decoderInput_.imageSize = uint32_t(width * height * options_.imageSizeFactor);
   if (decoderFormat_) decoderFormat_(decoderInput_);
   return true;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/endian.h"
 #include "storage/file_time.h"
 
 namespace storage {
@@ -19,13 +20,8 @@ enum FrameType : uint32_t {
   kFrameTypeAudio = 48,
 };
 
-constexpr uint32_t MakeFourCC(char a, char b, char c, char d) {
-  return uint32_t(uint8_t(a)) | (uint32_t(uint8_t(b)) << 8) | (uint32_t(uint8_t(c)) << 16) |
-         (uint32_t(uint8_t(d)) << 24);
-}
-
 // Codec tags: 'INT$' = 29-byte VOL header + MPEG-4 VOP; 9 = IMA ADPCM audio.
-constexpr uint32_t kCodecTagMpeg4 = MakeFourCC('I', 'N', 'T', '$');
+constexpr uint32_t kCodecTagMpeg4 = base::MakeFourCc('I', 'N', 'T', '$');
 constexpr uint32_t kCodecTagImaAdpcm = 9;
 constexpr uint32_t kImaAdpcmRecordBytes = 4040;
 

@@ -21,6 +21,14 @@ TEST(EndianTest, LoadsReadTheBytesInTheirOrder) {
   EXPECT_EQ(LoadBe64(kBytes), 0xF1E2D3C4B5A69788ull);
 }
 
+TEST(EndianTest, FourCcIsTheLittleEndianWordOfItsCharacters) {
+  static_assert(MakeFourCc('X', 'V', 'I', 'D') == 0x44495658u, "first character in the lowest byte");
+  static_assert(MakeFourCc("INT$") == MakeFourCc('I', 'N', 'T', '$'), "both forms agree");
+  const uint8_t bytes[4] = {'X', 'V', 'I', 'D'};
+  EXPECT_EQ(LoadLe32(bytes), MakeFourCc("XVID"));
+  EXPECT_EQ(MakeFourCc('\xF1', 'a', 'b', 'c') & 0xFFu, 0xF1u);  // characters are bytes, never sign-extended
+}
+
 TEST(EndianTest, StoresWriteExactlyTheirWidth) {
   struct Case {
     const char* name;

@@ -3,24 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/endian.h"
+
 namespace enhancer::testing {
 
 namespace {
 
-uint32_t Le32(const std::vector<uint8_t>& b, uint64_t at) {
-  if (at + 4 > b.size()) return 0;
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-uint16_t Le16(const std::vector<uint8_t>& b, uint64_t at) {
-  if (at + 2 > b.size()) return 0;
-  return uint16_t(b[at] | b[at + 1] << 8);
-}
+uint32_t Le32(const std::vector<uint8_t>& b, uint64_t at) { return at + 4 > b.size() ? 0 : base::LoadLe32(&b[at]); }
+uint16_t Le16(const std::vector<uint8_t>& b, uint64_t at) { return at + 2 > b.size() ? 0 : base::LoadLe16(&b[at]); }
 uint64_t Le64(const std::vector<uint8_t>& b, uint64_t at) { return Le32(b, at) | uint64_t(Le32(b, at + 4)) << 32; }
 bool Is(const std::vector<uint8_t>& b, uint64_t at, const char* fourcc) {
   return at + 4 <= b.size() && std::memcmp(&b[at], fourcc, 4) == 0;
-}
-uint32_t Tag(const char* s) {
-  return uint32_t(uint8_t(s[0])) | uint8_t(s[1]) << 8 | uint8_t(s[2]) << 16 | uint32_t(uint8_t(s[3])) << 24;
 }
 
 std::string At(const char* what, uint64_t offset) { return std::string(what) + " at " + std::to_string(offset); }
@@ -56,7 +49,7 @@ void ReadHeaderList(const std::vector<uint8_t>& b, uint64_t begin, uint64_t end,
       // The video super index: entry size, sub-type, type, entries in use, chunk id.
       const uint64_t s = at + 8;
       if (Le16(b, s) != 4 || b[s + 2] != 0 || b[s + 3] != 0) out.problems.push_back(At("super index header", s));
-      if (Le32(b, s + 8) != Tag("00dc")) out.problems.push_back(At("super index chunk id", s));
+      if (Le32(b, s + 8) != base::MakeFourCc("00dc")) out.problems.push_back(At("super index chunk id", s));
       const uint32_t inUse = Le32(b, s + 4);
       if (24 + uint64_t(inUse) * 16 > size) out.problems.push_back(At("super index overruns its chunk", s));
       for (uint32_t i = 0; i < inUse && 24 + uint64_t(i + 1) * 16 <= size; ++i) {
@@ -81,8 +74,8 @@ void ReadMovi(const std::vector<uint8_t>& b, uint64_t begin, uint64_t end, AviLa
     } else if (Is(b, at, "ix00")) {
       out.ix00Offsets.push_back(at);
       const uint64_t s = at + 8;
-      if (size != 8216 || Le16(b, s) != 4 || b[s + 2] != 0 || b[s + 3] != 1 || Le32(b, s + 8) != Tag("00dc") ||
-          Le64(b, s + 12) != 0)
+      if (size != 8216 || Le16(b, s) != 4 || b[s + 2] != 0 || b[s + 3] != 1 ||
+          Le32(b, s + 8) != base::MakeFourCc("00dc") || Le64(b, s + 12) != 0)
         out.problems.push_back(At("ix00 header", at));
       const uint32_t inUse = Le32(b, s + 4);
       std::vector<AviIndexEntry> entries;
@@ -176,8 +169,8 @@ std::vector<std::string> CheckAviConsistency(const AviLayout& l, uint64_t fileSi
   for (size_t i = 0; i < n && i < l.idx1.size(); ++i) {
     const AviIdx1Entry& e = l.idx1[i];
     const bool key = i < standard.size() && standard[i].key;
-    if (e.chunkId != Tag("00dc") || e.size != l.frames[i].size || moviFourcc + e.offset + 8 != l.frames[i].dataOffset ||
-        e.flags != (key ? 0x10u : 0u)) {
+    if (e.chunkId != base::MakeFourCc("00dc") || e.size != l.frames[i].size ||
+        moviFourcc + e.offset + 8 != l.frames[i].dataOffset || e.flags != (key ? 0x10u : 0u)) {
       p.push_back("idx1 entry " + std::to_string(i) + " does not name its frame");
       break;
     }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 
+#include "base/endian.h"
 #include "enhancer/odml_avi_writer.h"
 #include "enhancer/testing/avi_layout.h"
 #include "fixtures/mpeg4_samples.h"
@@ -22,11 +23,7 @@ using testing::CheckAviConsistency;
 using testing::ReadAviLayout;
 using testing::ReadWholeFile;
 
-constexpr uint32_t Fcc(const char (&s)[5]) {
-  return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
-         uint32_t(uint8_t(s[3])) << 24;
-}
-constexpr uint32_t kXvid = Fcc("XVID");
+constexpr uint32_t kXvid = base::MakeFourCc("XVID");
 
 std::string Scratch(const std::string& name) { return std::string(SUITE_TEST_SCRATCH) + "/odml-" + name; }
 
@@ -102,7 +99,7 @@ TEST(OdmlAviWriter, HeaderBytesFollowTheLayout) {
   const std::vector<uint8_t> b = ReadWholeFile(path);
   ASSERT_EQ(b.size(), 8958u + 8224 + 12 + 8 + 16);
   auto text = [&](size_t at) { return std::string(reinterpret_cast<const char*>(&b[at]), 4); };
-  auto u32 = [&](size_t at) { return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24); };
+  auto u32 = [&](size_t at) { return base::LoadLe32(&b[at]); };
   // offset, four characters, the 32-bit value after them
   const std::map<size_t, std::pair<std::string, uint32_t>> chunks = {
       {0, {"RIFF", uint32_t(b.size() - 8)}},
@@ -149,7 +146,7 @@ TEST(OdmlAviWriter, HeaderBytesFollowTheLayout) {
       {188, kXvid},
       {192, 720 * 576 * 3},  // BITMAPINFOHEADER
       {224, 1},
-      {228, Fcc("00dc")},
+      {228, base::MakeFourCc("00dc")},
       {244, 8958},
       {248, 0},
       {252, 8216},
@@ -160,17 +157,17 @@ TEST(OdmlAviWriter, HeaderBytesFollowTheLayout) {
       {8600, 8000},
       {8608, 0},
       {8620, 1},  // text, audio strh
-      {4444, Fcc("01dc")},
-      {8674, Fcc("02wb")},  // their super indexes
+      {4444, base::MakeFourCc("01dc")},
+      {8674, base::MakeFourCc("02wb")},  // their super indexes
       {8640, 1 << 16 | 1},
       {8644, 8000},
       {8648, 8000},
       {8652, 8 << 16 | 1},  // WAVEFORMATEX
       {8958 + 12, 1},
-      {8958 + 16, Fcc("00dc")},
+      {8958 + 16, base::MakeFourCc("00dc")},
       {8958 + 32, 17190},
       {8958 + 36, 3},  // ix00
-      {17202, Fcc("00dc")},
+      {17202, base::MakeFourCc("00dc")},
       {17206, 0x10},
       {17210, 17182 - 8954},
       {17214, 3},  // idx1 entry
@@ -327,7 +324,7 @@ TEST(OdmlAviWriter, FourGigabytesAreNeverPassed) {
   }
   EXPECT_EQ(taken, 255u);  // (4 GB - header - one index chunk - idx1) / (16 MB + 8)
   EXPECT_LE(disk->length, COdmlAviWriter::kMaxFileSize);
-  const uint32_t riff = uint32_t(disk->bytes[4] | disk->bytes[5] << 8 | disk->bytes[6] << 16 | disk->bytes[7] << 24);
+  const uint32_t riff = base::LoadLe32(&disk->bytes[4]);
   EXPECT_EQ(uint64_t(riff) + 8, disk->length);
 }
 

@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/endian.h"
+
 namespace player {
 
-constexpr uint32_t MakeFourCc(char a, char b, char c, char d) {
-  return uint32_t(uint8_t(a)) | (uint32_t(uint8_t(b)) << 8) | (uint32_t(uint8_t(c)) << 16) |
-         (uint32_t(uint8_t(d)) << 24);
-}
+using base::MakeFourCc;
 
 constexpr uint32_t kStreamTypeVideo = MakeFourCc('v', 'i', 'd', 's');
 constexpr uint32_t kStreamTypeAudio = MakeFourCc('a', 'u', 'd', 's');

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/endian.h"
+
 namespace player::testing {
 
 namespace {
 
-uint32_t Le32(const std::vector<uint8_t>& b, uint64_t at) {
-  return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
-}
+uint32_t Le32(const std::vector<uint8_t>& b, uint64_t at) { return base::LoadLe32(&b[at]); }
 
 std::string Tag(const std::vector<uint8_t>& b, uint64_t at) { return std::string(b.begin() + at, b.begin() + at + 4); }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/endian.h"
 #include "fixtures/ima_adpcm_encoder.h"
 #include "outside/include/harvon.h"
 #include "sdk/audio_stream_decoder.h"
@@ -34,7 +35,7 @@ std::vector<uint8_t> ReadFile(const std::string& name) {
 
 std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes) {
   std::vector<int16_t> samples(bytes.size() / 2);
-  for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(base::LoadLe16(&bytes[2 * i]));
   return samples;
 }
 

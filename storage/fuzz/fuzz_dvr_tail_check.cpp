@@ -2,6 +2,7 @@
 // first two bytes) and a .dvr with any tail; the file is opened with the
 // enhancer's and the player's bounds, measured in milliseconds and sought
 // both ways.
+#include "base/endian.h"
 #include "storage/fuzz/fuzz_support.h"
 #include "storage/dvr_record_file.h"
 
@@ -9,7 +10,7 @@ namespace storage {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  const size_t idxBytes = std::min<size_t>(size - 2, size_t(data[0] | (data[1] << 8)));
+  const size_t idxBytes = std::min<size_t>(size - 2, size_t(base::LoadLe16(data)));
   const std::string dvr = FuzzPath("tail.dvr");
   const std::string idx = FuzzPath("tail.idx");
   WriteFileBytes(idx, data + 2, idxBytes);

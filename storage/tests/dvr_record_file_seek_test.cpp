@@ -17,8 +17,6 @@ using namespace fixtures;
 
 namespace {
 
-constexpr int64_t kTicksPerMs = 10000;
-
 std::string Root(const std::string& name) {
   const std::string root = std::string(SUITE_TEST_SCRATCH) + "/dvr-seek-" + name;
   std::filesystem::remove_all(root);
@@ -43,10 +41,6 @@ struct Reader {
   FrameInfo info;
 };
 
-int64_t MsBetween(const FileTime& a, const FileTime& b) {
-  return (int64_t(b.Ticks()) - int64_t(a.Ticks())) / kTicksPerMs;
-}
-
 std::vector<size_t> KeyRecords(const BuiltDvrFile& f) {
   std::vector<size_t> keys;
   for (size_t i = 0; i < f.records.size(); ++i)
@@ -58,12 +52,12 @@ TEST(DvrRecordFileSeek, DurationAndPositionFollowTheRecordTimes) {
   const BuiltDvrFile f = OneFile("times");
   Reader r;
   ASSERT_TRUE(r.file.OpenWithTailCheck(f.dvrPath));
-  EXPECT_EQ(r.file.GetDurationMs(), MsBetween(f.records.front().info.time, f.records.back().info.time));
+  EXPECT_EQ(r.file.GetDurationMs(), DiffMs(f.records.back().info.time, f.records.front().info.time));
   EXPECT_GT(r.file.GetDurationMs(), 3000);
   EXPECT_EQ(r.file.GetPositionMs(), 0);
   for (const ExpectedRecord& want : f.records) {
     ASSERT_TRUE(r.file.ReadNextRecord(&r.info, true));
-    EXPECT_EQ(r.file.GetPositionMs(), MsBetween(f.records.front().info.time, want.info.time));
+    EXPECT_EQ(r.file.GetPositionMs(), DiffMs(want.info.time, f.records.front().info.time));
   }
 }
 
@@ -92,8 +86,7 @@ TEST(DvrRecordFileSeek, FarApartTimesAreClampedNotWrapped) {
   for (const Case& c : cases) {
     BuiltDvrFile f = OneFile("far");
     const FileTime first = f.records.front().info.time;
-    f.records.back().info.time =
-        FileTime::FromTicks(uint64_t(int64_t(first.Ticks()) + c.lastAfterFirstMs * kTicksPerMs));
+    f.records.back().info.time = AddMs(first, c.lastAfterFirstMs);
     WriteDvrFile(f, true);
     Reader r;
     ASSERT_TRUE(r.file.OpenWithTailCheck(f.dvrPath));
@@ -131,7 +124,7 @@ TEST(DvrRecordFileSeek, SeekByMsLandsOnTheFirstKeyRecordNotEarlier) {
     const size_t want = landing(target);
     EXPECT_EQ(r.info.time, f.records[want].info.time) << c.fromKey << " " << c.ms;
     EXPECT_EQ(r.info.frameType, kFrameTypeKeyVideo);
-    EXPECT_EQ(r.file.GetPositionMs(), MsBetween(t0, f.records[want].info.time));
+    EXPECT_EQ(r.file.GetPositionMs(), DiffMs(f.records[want].info.time, t0));
   }
 }
 
@@ -203,7 +196,7 @@ TEST(DvrRecordFileSeek, OpenWithTailCheckOnDamagedTails) {
     const std::vector<size_t> keys = KeyRecords(f);
     const size_t last = c.lastRecord == -1 ? f.records.size() - 1 : c.lastRecord == -2 ? keys.back() : 0;
     EXPECT_EQ(r.file.LastTime(), f.records[last].info.time) << int(c.damage);
-    EXPECT_EQ(r.file.GetDurationMs(), MsBetween(f.records.front().info.time, f.records[last].info.time));
+    EXPECT_EQ(r.file.GetDurationMs(), DiffMs(f.records[last].info.time, f.records.front().info.time));
     // Positioned at the first record again.
     ASSERT_TRUE(r.file.ReadNextRecord(&r.info, true));
     EXPECT_EQ(r.info.time, f.records.front().info.time);
