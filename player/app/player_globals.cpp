@@ -59,6 +59,11 @@ class PlayerPlaybackImpl : public PlayerPlayback {
     dvrOutput_.SetWindow(window);
   }
   IVideoEngine* ActiveEngine() override { return context_.ActiveEngine(); }
+  IDiskEventSource& DiskSource() override { return diskSource_; }
+  IRecordFolderSource& FolderSource() override { return folderFiles_; }
+  IChannelDecoders& HddDecoders() override { return hddDecoders_; }
+  IChannelDecoders& DvrDecoders() override { return dvrDecoders_; }
+  IAudioBlockDecoder& AudioDecoder() override { return audio_; }
   int SavedDisplayWidth() const override { return displayWidth_; }
   int SavedDisplayHeight() const override { return displayHeight_; }
   void StopAll() override {

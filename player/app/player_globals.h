@@ -59,6 +59,13 @@ struct PlayerPlayback {
   virtual void SetVideoWindow(HWND window) = 0;
   // The engine of the active source, or null.
   virtual IVideoEngine* ActiveEngine() = 0;
+  // The engines' sources and decoders, for the exporters and for putting
+  // the disk engine back on its event.
+  virtual IDiskEventSource& DiskSource() = 0;
+  virtual IRecordFolderSource& FolderSource() = 0;
+  virtual IChannelDecoders& HddDecoders() = 0;
+  virtual IChannelDecoders& DvrDecoders() = 0;
+  virtual IAudioBlockDecoder& AudioDecoder() = 0;
   // Stops everything at close: timers, engines, wave-out, disk.
   virtual void StopAll() = 0;
   // The display mode found at start-up; the main window restores it at close.

@@ -3,8 +3,11 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <utility>
 
+#include "framework/module_info.h"
 #include "player/app/player_resources.h"
+#include "storage/language_text.h"
 
 namespace player {
 
@@ -22,13 +25,30 @@ BOOL CProgressDlg::Create(framework::CWnd* mainWindow) {
 }
 
 BOOL CProgressDlg::OnInitDialog() {
+  const std::string folder = framework::ModuleFolder(nullptr);
+  for (const auto& [key, id] : {std::pair<const char*, int>{"IDD_PROGRESS_DIALOG", 0},
+                                std::pair<const char*, int>{"IDC_BUTTON_STOP_OUTPUT", IDC_BUTTON_STOP_OUTPUT}}) {
+    HWND target = id == 0 ? hwnd_ : ::GetDlgItem(hwnd_, id);
+    char text[storage::kLanguageTextSize] = {};
+    ::GetWindowTextA(target, text, sizeof text);
+    storage::LoadLanguageText("IDD_PROGRESS_DIALOG", key, text, sizeof text, folder, storage::kPlayerLanguageFile);
+    ::SetWindowTextA(target, text);
+  }
   ::SendDlgItemMessageA(hwnd_, IDC_PROGRESS_OUTPUT, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
   return TRUE;
 }
 
-void CProgressDlg::OnOK() { ::ShowWindow(hwnd_, SW_HIDE); }
+void CProgressDlg::OnOK() {}
 
-void CProgressDlg::OnCancel() { ::ShowWindow(hwnd_, SW_HIDE); }
+void CProgressDlg::OnCancel() { OnStopOutput(); }
+
+void CProgressDlg::ShowNow(int percent, const std::string& text) {
+  if (!hwnd_) return;
+  ::SendDlgItemMessageA(hwnd_, IDC_PROGRESS_OUTPUT, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+  ::SetDlgItemTextA(hwnd_, IDC_STATIC_PERCENT, text.c_str());
+  shownPercent_ = percent;
+  ::UpdateWindow(hwnd_);
+}
 
 void CProgressDlg::ShowForExport(HWND mainWindow) {
   if (!hwnd_) return;

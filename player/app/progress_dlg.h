@@ -1,10 +1,12 @@
-// CProgressDlg: the modeless "Output File" window an export shows while it
-// runs: a bar, the percentage and a stop button. The worker thread reports
-// through it: percentages are posted to the window, so the worker never waits
-// for the user-interface thread, and the stop flag is read without a lock.
+// CProgressDlg: the modeless "Output File" window an export (or the opening
+// of a recorder disk) shows while it runs: a bar, the percentage and a stop
+// button. The worker thread reports through it: percentages are posted to
+// the window, so the worker never waits for the user-interface thread, and
+// the stop flag is read without a lock. The close box stops like the button.
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "framework/dialog.h"
 #include "player/playback/export_output.h"
@@ -22,6 +24,9 @@ class CProgressDlg : public framework::CDialog, public IExportProgress {
   void ShowForExport(HWND mainWindow);
   // Hides it; safe from any thread.
   void HideFromAnyThread();
+  // Work on the user-interface thread itself (loading a disk): shows the
+  // percentage and text at once, without waiting for the message loop.
+  void ShowNow(int percent, const std::string& text);
 
   // IExportProgress, called by the worker thread.
   void SetPercent(int percent) override;
@@ -38,8 +43,8 @@ class CProgressDlg : public framework::CDialog, public IExportProgress {
 
  protected:
   BOOL OnInitDialog() override;
-  // Enter, Escape and the close box only hide the window, as a modeless
-  // dialog's default handling does; they do not stop the export.
+  // Enter does nothing; Escape and the close box stop the work like the
+  // stop button (hiding the window would leave the work running unseen).
   void OnOK() override;
   void OnCancel() override;
   void OnStopOutput();

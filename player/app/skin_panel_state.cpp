@@ -34,7 +34,7 @@ void SkinPanelState::Clear() {
     if (b.state == kStateHover) b.state = kStateNormal;
   }
   hover_ = -1;
-  if (canvas_) canvas_->HideTooltip();
+  if (canvas_) canvas_->HideTip();
 }
 
 bool SkinPanelState::SetBackground(const std::string& path) {
@@ -244,12 +244,12 @@ bool SkinPanelState::ShowTooltip(int index) {
   if (!canvas_ || !canvas_->Bound() || index < 0 || index >= count_) return false;
   const SkinButton& b = buttons_[size_t(index)];
   if (b.tooltip.empty()) return false;
-  canvas_->ShowTooltip(b.tooltip, b.left - 30, b.top + 30);
+  canvas_->ShowTip(b.tooltip, b.left - 30, b.top + 30);
   return true;
 }
 
 void SkinPanelState::HideTooltip() {
-  if (canvas_) canvas_->HideTooltip();
+  if (canvas_) canvas_->HideTip();
 }
 
 }  // namespace player

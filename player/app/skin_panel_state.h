@@ -61,8 +61,8 @@ class ISkinCanvas {
   virtual void DrawSlider(const SkinSlider& slider, const TBitmap* markerA, int markerALeft, const TBitmap* markerB,
                           int markerBLeft) = 0;
   // The tooltip with its top-left at (x, y) in window coordinates.
-  virtual void ShowTooltip(const std::string& text, int x, int y) = 0;
-  virtual void HideTooltip() = 0;
+  virtual void ShowTip(const std::string& text, int x, int y) = 0;
+  virtual void HideTip() = 0;
 };
 
 class SkinPanelState {

@@ -36,12 +36,12 @@ class RecordingCanvas : public ISkinCanvas {
     markerA = a ? aLeft : -999;
     markerB = b ? bLeft : -999;
   }
-  void ShowTooltip(const std::string& text, int x, int y) override {
+  void ShowTip(const std::string& text, int x, int y) override {
     tooltip = text;
     tipX = x;
     tipY = y;
   }
-  void HideTooltip() override { tooltip.clear(); }
+  void HideTip() override { tooltip.clear(); }
 
   std::atomic<bool> bound{true};
   std::vector<Drawn> buttons;

@@ -10,7 +10,8 @@ and hour digits and the logo, all as 24-bit BMP files. Magenta (255, 0, 255)
 is the transparent colour of button images. The background keeps the name
 "backbg.JPG"; the program reads pictures by their content, and a BMP keeps the
 skin free of lossy edges. Also writes "bmp\\back_panel.bmp" (the time and
-speed panel the engines print on) and "VYL.ini" (the language setting).
+speed panel the engines print on) and "VYL.ini" (the language setting,
+when there is none yet). With --icon it writes the program's icon instead.
 
 Only the Python standard library is used, so the build needs nothing more.
 """
@@ -453,9 +454,33 @@ def time_panel():
     return c
 
 
+def write_icon(path):
+    """The program's icon: a 32 x 32 play sign on the skin's slate, as a Windows .ico."""
+    c = Canvas(32, 32, (44, 56, 72))
+    c.gradient(0, 0, 32, 32, (70, 86, 108), (34, 44, 58))
+    c.frame(0, 0, 32, 32, (128, 148, 172))
+    c.polygon([(10, 7), (25, 16), (10, 25)], (92, 190, 255))
+    pixels = bytearray()
+    for y in range(31, -1, -1):
+        for x in range(32):
+            r, g, b = c.get(x, y)
+            pixels += bytes((b, g, r, 255))
+    mask = bytes(4 * 32)  # every pixel opaque
+    info = struct.pack("<IiiHHIIiiII", 40, 32, 64, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
+    image = info + pixels + mask
+    header = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", 32, 32, 0, 0, 1, 32, len(image), 6 + 16)
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(header + entry + image)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--icon":
+        write_icon(sys.argv[2])
+        return 0
     if len(sys.argv) != 2:
-        sys.stderr.write("usage: make_skin.py <program folder>\n")
+        sys.stderr.write("usage: make_skin.py <program folder> | --icon <file.ico>\n")
         return 2
     root = sys.argv[1]
     folders = {"bmp": "bmp", "TC": os.path.join("TC", "bmp"), "RUS": os.path.join("RUS", "bmp"),
@@ -467,9 +492,12 @@ def main():
         for name, make in skin_images(words):
             make().save(os.path.join(base, *name.split("\\")))
     time_panel().save(os.path.join(root, "bmp", "back_panel.bmp"))
-    # The language setting: the command id of English as text, zero-padded to 10 bytes.
-    with open(os.path.join(root, "VYL.ini"), "wb") as f:
-        f.write(b"32774".ljust(10, b"\0"))
+    # The language setting: the command id of English as text, zero-padded to
+    # 10 bytes. A setting the user already made stays.
+    setting = os.path.join(root, "VYL.ini")
+    if not os.path.exists(setting):
+        with open(setting, "wb") as f:
+            f.write(b"32774".ljust(10, b"\0"))
     return 0
 
 
