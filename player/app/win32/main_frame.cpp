@@ -231,7 +231,11 @@ void CMainFrame::OnLButtonUp(UINT, POINT point) {
     skin_.ButtonUp();
   } else {
     const int index = skin_.ButtonUp();
-    if (index >= 0) Dispatch(skin_.GetButtonName(index), point);
+    if (index >= 0) {
+      // A command may open a dialog: the tooltip must not stay over it.
+      skin_.HideTooltip();
+      Dispatch(skin_.GetButtonName(index), point);
+    }
   }
   Default();
 }

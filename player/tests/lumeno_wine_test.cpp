@@ -1,0 +1,961 @@
+// Drives Lumeno.exe from a copy of the installed program folder (in a folder
+// whose name has a space, copied by lumeno_wine_test.sh) the way a person does: skin buttons clicked on the
+// main window, popup menus answered by keyboard, the source dialogs, the
+// common file dialogs and the message boxes. A generated kind-3 recorder disk
+// is linked as \\.\PhysicalDrive6 and listed in the registry's disk list; a
+// generated backup folder is picked in the shell's folder browser. Screen
+// pixels show what the player drew; SUITE_SCREENSHOTS=<folder> keeps a
+// picture of every layout and dialog.
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixtures/disk_image_builder.h"
+#include "fixtures/dvr_folder_builder.h"
+#include "player/app/player_resources.h"
+#include "player/app/skin_table.h"
+#include "player/shared/tbitmap.h"
+
+namespace player {
+
+namespace {
+
+std::string gImage;
+constexpr int kDrive = 6;
+constexpr DWORD kWaitMs = 30000;
+const char kDiskName[] = "LUMENO\\TestRecorderDisk";
+const std::string kScratch = std::string("Z:") + SUITE_TEST_SCRATCH;
+
+std::string Backslashed(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+std::string Scratch(const std::string& name) { return Backslashed(kScratch + "/" + name); }
+
+std::string Text(HWND hwnd) {
+  char buffer[1024] = {};
+  ::SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, 5000,
+                        nullptr);
+  return buffer;
+}
+
+std::string ClassOf(HWND hwnd) {
+  char cls[64] = {};
+  ::GetClassNameA(hwnd, cls, sizeof cls);
+  return cls;
+}
+
+DWORD ProcessOf(HWND hwnd) {
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hwnd, &pid);
+  return pid;
+}
+
+// The visible top-level windows of a process that pass the test.
+struct WindowSearch {
+  DWORD pid;
+  const std::function<bool(HWND)>* match;
+  HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM lp) {
+  auto* s = reinterpret_cast<WindowSearch*>(lp);
+  if ((s->pid == 0 || ProcessOf(hwnd) == s->pid) && ::IsWindowVisible(hwnd) && (*s->match)(hwnd)) {
+    s->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindWindowOf(DWORD pid, const std::function<bool(HWND)>& match) {
+  WindowSearch search{pid, &match, nullptr};
+  ::EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitFor(const std::function<HWND()>& find, DWORD timeoutMs = kWaitMs) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    if (HWND hwnd = find()) return hwnd;
+    if (::GetTickCount() - start > timeoutMs) return nullptr;
+    ::Sleep(30);
+  }
+}
+
+HWND WaitForDialog(DWORD pid, const std::string& title, DWORD timeoutMs = kWaitMs) {
+  return WaitFor(
+      [&] { return FindWindowOf(pid, [&](HWND h) { return ClassOf(h) == "#32770" && Text(h) == title; }); },
+      timeoutMs);
+}
+
+struct ChildSearch {
+  const char* cls;
+  bool found;
+};
+
+BOOL CALLBACK MatchChild(HWND child, LPARAM lp) {
+  auto* search = reinterpret_cast<ChildSearch*>(lp);
+  if (ClassOf(child) == search->cls) search->found = true;
+  return !search->found;
+}
+
+bool HasChildOfClass(HWND parent, const char* cls) {
+  ChildSearch search{cls, false};
+  ::EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The text of a message box: its longest static text.
+std::string MessageBoxText(HWND box) {
+  std::string longest;
+  for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    const std::string text = Text(child);
+    if (_stricmp(ClassOf(child).c_str(), "Static") == 0 && text.size() > longest.size()) longest = text;
+  }
+  return longest;
+}
+
+// A message box of the process whose text contains `part`.
+HWND WaitForMessage(DWORD pid, const std::string& part, DWORD timeoutMs = kWaitMs) {
+  return WaitFor(
+      [&] {
+        return FindWindowOf(pid, [&](HWND h) {
+          return ClassOf(h) == "#32770" && MessageBoxText(h).find(part) != std::string::npos;
+        });
+      },
+      timeoutMs);
+}
+
+void ClickControl(HWND dialog, int id) {
+  ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+// Waits until the window's thread is back in a message loop.
+void WaitIdle(HWND hwnd) {
+  DWORD_PTR result = 0;
+  ::SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &result);
+}
+
+void WaitGone(HWND hwnd) {
+  const DWORD start = ::GetTickCount();
+  while (::IsWindow(hwnd) && ::IsWindowVisible(hwnd) && ::GetTickCount() - start < kWaitMs) ::Sleep(20);
+}
+
+void CloseMessage(HWND box) {
+  ClickControl(box, IDOK);
+  WaitGone(box);
+}
+
+bool AnswerFileDialog(HWND dialog, const std::string& path) {
+  HWND name = ::GetDlgItem(dialog, 0x47C);
+  if (!name) name = ::GetDlgItem(dialog, 0x480);
+  if (!name) return false;
+  ::SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+  ClickControl(dialog, IDOK);
+  return true;
+}
+
+// Memory inside another process, for messages that carry pointers.
+class RemoteBlock {
+ public:
+  RemoteBlock(HANDLE process, size_t size)
+      : process_(process), base_(::VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {}
+  ~RemoteBlock() {
+    if (base_) ::VirtualFreeEx(process_, base_, 0, MEM_RELEASE);
+  }
+  char* At(size_t offset = 0) const { return static_cast<char*>(base_) + offset; }
+  bool Write(const void* data, size_t size, size_t offset = 0) {
+    return ::WriteProcessMemory(process_, At(offset), data, size, nullptr) != 0;
+  }
+  bool Read(void* data, size_t size, size_t offset = 0) const {
+    return ::ReadProcessMemory(process_, At(offset), data, size, nullptr) != 0;
+  }
+
+ private:
+  HANDLE process_;
+  void* base_;
+};
+
+std::string ListText(HANDLE process, HWND list, int row, int column) {
+  RemoteBlock block(process, sizeof(LVITEMA) + 512);
+  LVITEMA item{};
+  item.iSubItem = column;
+  item.pszText = block.At(sizeof item);
+  item.cchTextMax = 511;
+  block.Write(&item, sizeof item);
+  ::SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(block.At()));
+  char text[512] = {};
+  block.Read(text, sizeof text - 1, sizeof item);
+  return text;
+}
+
+// The text of the selected item of a tree view.
+std::string SelectedTreeText(HANDLE process, HWND tree) {
+  const LPARAM item = ::SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
+  if (!item) return {};
+  RemoteBlock block(process, sizeof(TVITEMA) + 512);
+  TVITEMA query{};
+  query.mask = TVIF_TEXT;
+  query.hItem = reinterpret_cast<HTREEITEM>(item);
+  query.pszText = block.At(sizeof query);
+  query.cchTextMax = 511;
+  block.Write(&query, sizeof query);
+  ::SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(block.At()));
+  char text[512] = {};
+  block.Read(text, sizeof text - 1, sizeof query);
+  return text;
+}
+
+HWND ChildOfClass(HWND parent, const char* cls) {
+  HWND found = nullptr;
+  for (HWND child = ::FindWindowExA(parent, nullptr, cls, nullptr); child; child = nullptr) found = child;
+  if (found) return found;
+  // One level further down (the new-style browser nests its tree).
+  for (HWND child = ::GetWindow(parent, GW_CHILD); child && !found; child = ::GetWindow(child, GW_HWNDNEXT))
+    found = ::FindWindowExA(child, nullptr, cls, nullptr);
+  return found;
+}
+
+void SelectListRow(HANDLE process, HWND list, int row) {
+  RemoteBlock block(process, sizeof(LVITEMA));
+  LVITEMA item{};
+  item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  item.state = LVIS_SELECTED | LVIS_FOCUSED;
+  block.Write(&item, sizeof item);
+  ::SendMessageA(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(block.At()));
+}
+
+// ------------------------------------------------------------------ screen
+
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows top to bottom
+  uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
+  bool operator==(const Shot& o) const { return width == o.width && height == o.height && pixels == o.pixels; }
+};
+
+Shot Capture(int x, int y, int width, int height) {
+  Shot shot;
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = ::SelectObject(memory, dib);
+  ::BitBlt(memory, 0, 0, width, height, screen, x, y, SRCCOPY);
+  ::GdiFlush();
+  shot.width = width;
+  shot.height = height;
+  shot.pixels.assign(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(width) * height);
+  for (uint32_t& p : shot.pixels) p &= 0xFFFFFF;
+  ::SelectObject(memory, old);
+  ::DeleteObject(dib);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  return shot;
+}
+
+// Keeps a picture of the screen when SUITE_SCREENSHOTS names a folder.
+void Screenshot(const std::string& name) {
+  const char* folder = std::getenv("SUITE_SCREENSHOTS");
+  if (!folder || !*folder) return;
+  ::Sleep(400);
+  const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+  const Shot shot = Capture(0, 0, w, h);
+  TBitmap picture;
+  if (!picture.Create(w, h, 24)) return;
+  const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = picture.Bits() + stride * (h - 1 - y);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = shot.At(x, y);
+      row[3 * x] = uint8_t(p);
+      row[3 * x + 1] = uint8_t(p >> 8);
+      row[3 * x + 2] = uint8_t(p >> 16);
+    }
+  }
+  picture.SaveBmp(std::string(folder) + "\\" + name + ".bmp", false);
+}
+
+// Pixels of a skin image that differ from the screen where it is drawn
+// (magenta pixels are the background's and are skipped).
+int SkinMismatches(const std::string& file, int x, int y) {
+  TBitmap image;
+  if (!image.Load(file) || image.InfoHeader().biBitCount != 24) return -1;
+  const int w = image.Width(), h = image.Height();
+  const Shot shot = Capture(x, y, w, h);
+  const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
+  int differ = 0;
+  for (int row = 0; row < h; ++row) {
+    const uint8_t* p = image.Bits() + stride * (h - 1 - row);
+    for (int col = 0; col < w; ++col, p += 3) {
+      const uint32_t rgb = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+      if (rgb != 0xFF00FF && shot.At(col, row) != rgb) ++differ;
+    }
+  }
+  return differ;
+}
+
+bool SliderHasColour(uint32_t rgb) {
+  const Shot slider = Capture(kPositionSlider.x, kPositionSlider.y, 736, 22);
+  for (uint32_t p : slider.pixels)
+    if (p == rgb) return true;
+  return false;
+}
+
+Shot TimePanel() { return Capture(457, 632, 352, 18); }
+Shot VideoArea() { return Capture(27, 21, 796, 596); }
+
+// Whether what `look` captures changes from `before` within the time
+// (playback under a loaded machine may run slower than the clock).
+bool Changes(const std::function<Shot()>& look, const Shot& before, DWORD timeoutMs = 15000) {
+  const DWORD start = ::GetTickCount();
+  do {
+    ::Sleep(200);
+    if (!(look() == before)) return true;
+  } while (::GetTickCount() - start < timeoutMs);
+  return false;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool SameDisplay(const DEVMODEA& a, const DEVMODEA& b) {
+  return a.dmPelsWidth == b.dmPelsWidth && a.dmPelsHeight == b.dmPelsHeight && a.dmBitsPerPel == b.dmBitsPerPel;
+}
+
+DEVMODEA CurrentDisplay() {
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  ::EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
+  return mode;
+}
+
+// ------------------------------------------------------------------ the program
+
+class LumenoProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = Scratch("lumeno program");  // a copy of the installed folder, made by the wrapper script
+    ASSERT_NE(::GetFileAttributesA((folder_ + "\\Lumeno.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+    ::DeleteFileA((folder_ + "\\Drovek.exe").c_str());
+
+    // Two events of 16 channels; the first long enough for the slider.
+    fixtures::DiskSpec disk;
+    disk.kind = 3;
+    disk.streams = 4;
+    disk.diskBytes = 2ull << 30;
+    fixtures::EventSpec first;
+    first.startSeconds = 3351u * 86400u + 7 * 3600;  // 2009-03-05 07:00:00
+    first.seconds = 12;
+    fixtures::EventSpec second = first;
+    second.startSeconds += 3600;
+    second.seconds = 4;
+    second.recordType = 2;
+    disk.events = {first, second};
+    fixtures::BuildDiskImage(disk, gImage);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Disk\\Enum", 0, nullptr, 0,
+                                KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD count = kDrive + 1;
+    ::RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
+    ::RegSetValueExA(key, std::to_string(kDrive).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(kDiskName),
+                     sizeof kDiskName);
+    ::RegCloseKey(key);
+
+    backup_ = Scratch("lumeno backup");
+    fixtures::DvrFolderSpec spec;
+    spec.channels = {0, 1, 2, 3};
+    spec.hours = {7, 8};
+    spec.secondsPerFile = 20;
+    // Record files begin with a key picture, as the backup tool writes them.
+    spec.audio = false;
+    fixtures::BuildDvrFolder(spec, backup_);
+  }
+
+  void SetUp() override { WriteFile(folder_ + "\\VYL.ini", std::string("32774\0\0\0\0\0", 10)); }
+
+  void TearDown() override {
+    for (PROCESS_INFORMATION* p : {&process_, &second_}) {
+      if (!p->hProcess) continue;
+      if (::WaitForSingleObject(p->hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(p->hProcess, 1);
+      ::CloseHandle(p->hProcess);
+      ::CloseHandle(p->hThread);
+      *p = PROCESS_INFORMATION{};
+    }
+    // A player that was killed leaves its windows to Wine for a moment.
+    WaitFor([] { return ::FindWindowA("Lumeno", nullptr) ? nullptr : HWND(1); }, 10000);
+  }
+
+  bool Launch(PROCESS_INFORMATION* process) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    const std::string exe = folder_ + "\\Lumeno.exe";
+    return ::CreateProcessA(exe.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(), &startup,
+                            process) != 0;
+  }
+
+  HWND Start() {
+    if (!Launch(&process_)) return nullptr;
+    const DWORD pid = process_.dwProcessId;
+    main_ = WaitFor(
+        [pid] { return FindWindowOf(pid, [](HWND h) { return ClassOf(h) == "Lumeno" && Text(h) == "Lumeno"; }); });
+    if (main_) {
+      WaitIdle(main_);
+      ::Sleep(300);
+    }
+    return main_;
+  }
+
+  DWORD Pid() const { return process_.dwProcessId; }
+
+  // A press and release of a skin button (by name), as the mouse gives them.
+  void Press(const char* name) {
+    for (const SkinButtonSpec& b : SkinButtons()) {
+      if (std::strcmp(b.name, name) != 0) continue;
+      const LPARAM point = MAKELPARAM(b.x + 12, b.y + 10);
+      ::PostMessageA(main_, WM_MOUSEMOVE, 0, point);
+      ::PostMessageA(main_, WM_LBUTTONDOWN, MK_LBUTTON, point);
+      ::PostMessageA(main_, WM_LBUTTONUP, 0, point);
+      return;
+    }
+    ADD_FAILURE() << "no skin button " << name;
+  }
+  void PressAndWait(const char* name) {
+    Press(name);
+    WaitIdle(main_);
+  }
+
+  // Opens the popup menu of a skin button and picks its n-th item (from 1).
+  void ChooseFromMenu(const char* button, int item) {
+    Press(button);
+    HWND menu = WaitFor([] { return FindWindowOf(0, [](HWND h) { return ClassOf(h) == "#32768"; }); });
+    ASSERT_NE(menu, nullptr) << "no menu for " << button;
+    for (int i = 0; i < item; ++i) ::PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+    ::PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+  }
+
+  // Waits for a dialog; a message box that comes instead fails the test with its text.
+  HWND WaitDialog(const std::string& title, DWORD timeoutMs = kWaitMs) {
+    const DWORD pid = Pid();
+    std::string unexpected;
+    HWND found = WaitFor(
+        [&]() -> HWND {
+          if (HWND dialog = FindWindowOf(pid, [&](HWND h) { return ClassOf(h) == "#32770" && Text(h) == title; }))
+            return dialog;
+          // The player's messages have an empty caption.
+          HWND box = FindWindowOf(
+              pid, [](HWND h) { return ClassOf(h) == "#32770" && Text(h).empty() && !MessageBoxText(h).empty(); });
+          if (box) unexpected = MessageBoxText(box);
+          return box;
+        },
+        timeoutMs);
+    if (found && Text(found) != title) {
+      ADD_FAILURE() << "instead of \"" << title << "\": a message \"" << unexpected << "\"";
+      CloseMessage(found);
+      return nullptr;
+    }
+    return found;
+  }
+
+  // Lets the player finish what the last click started and paint.
+  void Settle() {
+    WaitIdle(main_);
+    ::RedrawWindow(main_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    WaitIdle(main_);
+    ::Sleep(200);
+  }
+
+  // Drags the position knob from where it is to `fraction` of the slider.
+  void DragKnobTo(double fraction) {
+    const int minimum = kPositionSlider.x + 12 / 2 + 1, range = 736 - 12 - 2;
+    const int y = kPositionSlider.y + 11;
+    const int from = minimum + 1;  // the knob stands at the beginning
+    const int to = minimum + static_cast<int>(range * fraction);
+    ::PostMessageA(main_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from, y));
+    for (int x = from; x <= to; x += 40) ::PostMessageA(main_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+    ::PostMessageA(main_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, y));
+    ::PostMessageA(main_, WM_LBUTTONUP, 0, MAKELPARAM(to, y));
+    WaitIdle(main_);
+  }
+
+  // Recorder disk: open file, recorder disk, our disk, the first event.
+  void OpenRecorderDisk() {
+    Press("open file");
+    HWND type = WaitDialog("Select File Type");
+    ASSERT_NE(type, nullptr);
+    Screenshot("dialog_file_type");
+    ClickControl(type, IDC_HD_RADIO);
+    ClickControl(type, IDOK);
+    HWND disks = WaitDialog("Disk Select");
+    ASSERT_NE(disks, nullptr);
+    HWND list = ::GetDlgItem(disks, IDC_DISK_LIST);
+    int row = -1;
+    for (int r = 0; r < ListView_GetItemCount(list); ++r) {
+      if (ListText(process_.hProcess, list, r, 2) == kDiskName) row = r;
+    }
+    ASSERT_GE(row, 0) << "the generated disk is not listed";
+    EXPECT_NE(ListText(process_.hProcess, list, row, 1).find("GBytes"), std::string::npos);
+    SelectListRow(process_.hProcess, list, row);
+    Screenshot("dialog_disk_select");
+    ClickControl(disks, IDOK);
+    HWND events = WaitDialog("Event Select");
+    ASSERT_NE(events, nullptr);
+    HWND rows = ::GetDlgItem(events, IDC_EVENT_LIST);
+    ASSERT_EQ(ListView_GetItemCount(rows), 2);
+    EXPECT_EQ(ListText(process_.hProcess, rows, 0, 0), "1");
+    EXPECT_EQ(ListText(process_.hProcess, rows, 1, 1), "M");  // type 2 on a kind-3 disk
+    EXPECT_EQ(ListText(process_.hProcess, rows, 0, 2), "2009/03/05 07:00:00");
+    EXPECT_EQ(Text(::GetDlgItem(events, IDC_PAGE_COUNT)), "/1");
+    ::Sleep(1500);  // the preview decodes the first seconds
+    Screenshot("dialog_event_select");
+    ClickControl(events, IDOK);
+    WaitGone(events);
+    Settle();
+  }
+
+  // Backup folder: open file, backup file, the day folder in the browser,
+  // the date dialog with its first hour.
+  void OpenBackupFolder() {
+    Press("open file");
+    HWND type = WaitDialog("Select File Type");
+    ASSERT_NE(type, nullptr);
+    ClickControl(type, IDC_DVR_RADIO);
+    ClickControl(type, IDOK);
+    HWND browser =
+        WaitFor([this] { return FindWindowOf(Pid(), [](HWND h) { return HasChildOfClass(h, "SysTreeView32"); }); });
+    ASSERT_NE(browser, nullptr) << "no folder browser";
+    WaitIdle(browser);
+    ::Sleep(1000);
+    Screenshot("dialog_folder_browser");
+    const std::string day = backup_ + "\\2009_03_05";
+    RemoteBlock text(process_.hProcess, day.size() + 1);
+    text.Write(day.c_str(), day.size() + 1);
+    HWND tree = ChildOfClass(browser, "SysTreeView32");
+    ASSERT_NE(tree, nullptr);
+    // The browser fills its tree as it starts; the selection holds once it has.
+    const DWORD start = ::GetTickCount();
+    while (SelectedTreeText(process_.hProcess, tree) != "2009_03_05" && ::GetTickCount() - start < kWaitMs) {
+      ::SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(text.At()));
+      WaitIdle(browser);
+      ::Sleep(300);
+    }
+    ASSERT_EQ(SelectedTreeText(process_.hProcess, tree), "2009_03_05");
+    ClickControl(browser, IDOK);
+    HWND date = WaitDialog("Playback Date/Time Selection");
+    ASSERT_NE(date, nullptr);
+    WaitIdle(date);
+    HWND ok = ::GetDlgItem(date, IDOK);
+    if (!WaitFor([ok] { return ::IsWindowEnabled(ok) ? ok : nullptr; }, 10000)) {
+      Screenshot("dialog_date_without_hour");
+      FAIL() << "no hour with recordings was chosen in " << Text(::GetDlgItem(date, IDC_FOLDER_PATH));
+    }
+    EXPECT_EQ(Text(::GetDlgItem(date, IDC_FOLDER_PATH)), backup_ + "\\");
+    // Hour 8 of channel 2 (cells are 24 x 19 from (40, 249)).
+    ::PostMessageA(date, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40 + 24 * 8 + 12, 249 + 19 + 9));
+    WaitIdle(date);
+    ::Sleep(300);
+    Screenshot("dialog_date_hour08");
+    // A click on the row labels chooses nothing.
+    ::PostMessageA(date, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 300));
+    WaitIdle(date);
+    // Back to hour 7, which has all four channels.
+    ::PostMessageA(date, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40 + 24 * 7 + 12, 249 + 9));
+    WaitIdle(date);
+    ClickControl(date, IDOK);
+    WaitGone(date);
+    Settle();
+  }
+
+  void Close(DWORD* exitCode) {
+    ::PostMessageA(main_, WM_CLOSE, 0, 0);
+    ASSERT_EQ(::WaitForSingleObject(process_.hProcess, kWaitMs), WAIT_OBJECT_0) << "the player did not end";
+    ::GetExitCodeProcess(process_.hProcess, exitCode);
+  }
+
+  bool ShowsSkinImage(const char* file, int x, int y, const char* language = "bmp") {
+    return SkinMismatches(folder_ + "\\" + language + "\\" + file, x, y) == 0;
+  }
+
+  static std::string folder_, backup_;
+  PROCESS_INFORMATION process_{};
+  PROCESS_INFORMATION second_{};
+  HWND main_ = nullptr;
+};
+
+std::string LumenoProgram::folder_, LumenoProgram::backup_;
+
+TEST_F(LumenoProgram, StartsOnceInTheLanguageOfItsSettingAndGivesTheDisplayBack) {
+  WriteFile(folder_ + "\\VYL.ini", std::string("32779\0\0\0\0\0", 10));  // Russian
+  const DEVMODEA before = CurrentDisplay();
+  ASSERT_NE(Start(), nullptr);
+  Screenshot("main_start_russian");
+  EXPECT_TRUE(ShowsSkinImage("pb_eventlog0.bmp", 898, 301, "RUS\\bmp"));
+  EXPECT_TRUE(ShowsSkinImage("p_date2.bmp", 855, 668, "RUS\\bmp")) << "the date button starts disabled";
+
+  // A second start brings the first window back and ends with code 0.
+  ::PostMessageA(main_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_NE(WaitFor([this] { return ::IsIconic(main_) ? main_ : nullptr; }), nullptr);
+  ASSERT_TRUE(Launch(&second_));
+  ASSERT_EQ(::WaitForSingleObject(second_.hProcess, kWaitMs), WAIT_OBJECT_0);
+  DWORD code = 1;
+  ::GetExitCodeProcess(second_.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  EXPECT_NE(WaitFor([this] { return ::IsIconic(main_) ? nullptr : main_; }), nullptr);
+
+  code = 1;
+  Close(&code);
+  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(SameDisplay(CurrentDisplay(), before));
+  EXPECT_EQ(ReadFile(folder_ + "\\VYL.ini"), std::string("32779\0\0\0\0\0", 10));
+}
+
+TEST_F(LumenoProgram, PlaysARecorderDiskOpenedThroughTheDialogs) {
+  ASSERT_NE(Start(), nullptr);
+  OpenRecorderDisk();
+  ASSERT_FALSE(HasFailure());
+  Screenshot("main_disk_sixteen");
+  // Channels 1 to 16 present and shown.
+  EXPECT_TRUE(ShowsSkinImage("channel\\ychannel01.bmp", 834, 240));
+
+  const Shot stopped = TimePanel();
+  PressAndWait("play");
+  EXPECT_TRUE(Changes(TimePanel, stopped)) << "the time panel does not move while playing";
+
+  PressAndWait("One Division");
+  ::Sleep(700);
+  Screenshot("main_disk_one");
+  PressAndWait("Four Division");
+  ::Sleep(700);
+  Screenshot("main_disk_four");
+  EXPECT_TRUE(ShowsSkinImage("channel\\ychannel01.bmp", 834, 240));
+  EXPECT_TRUE(ShowsSkinImage("channel\\channel05.bmp", 834, 240 + 24 * 4));
+  // The same layout again: the next page of four.
+  PressAndWait("Four Division");
+  ::Sleep(300);
+  EXPECT_TRUE(ShowsSkinImage("channel\\ychannel05.bmp", 834, 240 + 24 * 4));
+  EXPECT_TRUE(ShowsSkinImage("channel\\channel01.bmp", 834, 240));
+  PressAndWait("Sixteen Division");
+
+  // Paused: a step forward shows the next pictures, a step back the second before.
+  PressAndWait("Four Division");
+  PressAndWait("play");
+  const Shot beforeSteps = TimePanel();
+  EXPECT_TRUE(Changes(TimePanel, beforeSteps));
+  EXPECT_TRUE(Changes(TimePanel, TimePanel()));  // at least two seconds in
+  PressAndWait("pause");
+  Settle();
+  const Shot video = VideoArea();
+  PressAndWait("next");
+  Settle();
+  EXPECT_FALSE(VideoArea() == video) << "a step forward shows nothing new";
+  Shot panel = TimePanel();
+  PressAndWait("prev");
+  Settle();
+  EXPECT_FALSE(TimePanel() == panel) << "a step back does not show the second before";
+  panel = TimePanel();
+  PressAndWait("fast");
+  Settle();
+  EXPECT_FALSE(TimePanel() == panel) << "the speed is not shown";
+  PressAndWait("slow");
+  PressAndWait("slow");
+  Settle();
+  Screenshot("main_disk_speed_half");
+  PressAndWait("fast");
+
+  // A-B from the beginning to the end: markers on the slider.
+  PressAndWait("begin");
+  PressAndWait("segment");
+  PressAndWait("end");
+  PressAndWait("segment");
+  Settle();
+  EXPECT_TRUE(SliderHasColour(0x5ADC78)) << "no A marker";
+  EXPECT_TRUE(SliderHasColour(0xFF6E5A)) << "no B marker";
+  Screenshot("main_disk_segment");
+  PressAndWait("rewind");
+  ::Sleep(1500);
+  PressAndWait("pause");
+
+  DWORD code = 1;
+  Close(&code);
+  EXPECT_EQ(code, 0u);
+}
+
+TEST_F(LumenoProgram, PlaysABackupFolderOpenedThroughTheDialogs) {
+  ASSERT_NE(Start(), nullptr);
+  OpenBackupFolder();
+  ASSERT_FALSE(HasFailure());
+  EXPECT_TRUE(ShowsSkinImage("p_date0.bmp", 855, 668)) << "the date button is enabled for a folder";
+  EXPECT_TRUE(ShowsSkinImage("channel\\uchannel05.bmp", 834, 240 + 24 * 4)) << "channel 5 has no file";
+  Screenshot("main_folder_four");
+  const Shot panel = TimePanel();
+  const Shot video = VideoArea();
+  PressAndWait("play");
+  EXPECT_TRUE(Changes(TimePanel, panel));
+  EXPECT_TRUE(Changes(VideoArea, video));
+  PressAndWait("Sixteen Division");
+  ::Sleep(700);
+  Screenshot("main_folder_sixteen");
+  PressAndWait("One Division");
+  ::Sleep(700);
+  Screenshot("main_folder_one");
+
+  // The date button goes straight to the date dialog of the same folder.
+  Press("date");
+  HWND date = WaitDialog("Playback Date/Time Selection");
+  ASSERT_NE(date, nullptr);
+  ClickControl(date, IDCANCEL);
+  WaitGone(date);
+  DWORD code = 1;
+  Close(&code);
+  EXPECT_EQ(code, 0u);
+}
+
+TEST_F(LumenoProgram, SnapshotsExportsAndPrintFromTheMainWindow) {
+  ASSERT_NE(Start(), nullptr);
+  OpenBackupFolder();
+  ASSERT_FALSE(HasFailure());
+  PressAndWait("play");
+  ::Sleep(1500);
+
+  // Snapshots: JPEG and (with an upper-case extension) BMP.
+  const std::string jpeg = Scratch("lumeno_snapshot.jpg");
+  const std::string bmp = Scratch("lumeno_snapshot.BMP");
+  ::DeleteFileA(jpeg.c_str());
+  ::DeleteFileA(bmp.c_str());
+  for (const std::string& path : {jpeg, bmp}) {
+    ChooseFromMenu("export", 1);
+    HWND save = WaitDialog("Save As");
+    ASSERT_NE(save, nullptr);
+    Screenshot(path == jpeg ? "dialog_snapshot_save" : "dialog_snapshot_save_bmp");
+    ASSERT_TRUE(AnswerFileDialog(save, path));
+    WaitGone(save);
+    WaitIdle(main_);
+    EXPECT_NE(WaitFor([&] { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? main_ : nullptr; }),
+              nullptr)
+        << path;
+  }
+  ::Sleep(300);
+  TBitmap saved;
+  ASSERT_TRUE(saved.Load(bmp));
+  EXPECT_EQ(saved.Width(), 800);
+  EXPECT_EQ(saved.Height(), 600);
+  EXPECT_EQ(ReadFile(jpeg).substr(0, 2), "\xFF\xD8");
+
+  // A snapshot name of another kind is refused with a message.
+  ChooseFromMenu("export", 1);
+  HWND save = WaitDialog("Save As");
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(AnswerFileDialog(save, Scratch("lumeno_snapshot.png")));
+  HWND refused = WaitForMessage(Pid(), ".jpg or .bmp");
+  ASSERT_NE(refused, nullptr);
+  CloseMessage(refused);
+
+  // Output without a segment: line 18.
+  ChooseFromMenu("export", 3);
+  HWND noSegment = WaitForMessage(Pid(), "complete segment");
+  ASSERT_NE(noSegment, nullptr);
+  CloseMessage(noSegment);
+
+  // A at the beginning, B a quarter along the slider (dragged there), then
+  // AVI and MPEG-1 exports of the segment.
+  PressAndWait("begin");
+  PressAndWait("segment");
+  DragKnobTo(0.25);
+  Settle();
+  Screenshot("main_folder_dragged");
+  PressAndWait("segment");
+  Settle();
+  Screenshot("main_folder_segment");
+  EXPECT_TRUE(SliderHasColour(0xFF6E5A)) << "no B marker after the drag";
+  for (const char* name : {"lumeno_export.avi", "lumeno_export.mpg"}) {
+    const std::string path = Scratch(name);
+    ::DeleteFileA(path.c_str());
+    ChooseFromMenu("export", 3);
+    HWND output = WaitDialog("Save As");
+    ASSERT_NE(output, nullptr);
+    ASSERT_TRUE(AnswerFileDialog(output, path));
+    HWND progress = WaitDialog("Output File");
+    ASSERT_NE(progress, nullptr) << "no progress window";
+    EXPECT_EQ(Text(::GetDlgItem(progress, IDC_BUTTON_STOP_OUTPUT)), "Stop");  // from the language file
+    Screenshot(std::string("dialog_progress_") + name);
+    HWND done = WaitForMessage(Pid(), "The export has finished", 120000);
+    ASSERT_NE(done, nullptr) << name;
+    CloseMessage(done);
+    EXPECT_NE(::GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+
+  // Print: this machine has no printer.
+  ChooseFromMenu("export", 2);
+  HWND print = WaitFor([this] {
+    return FindWindowOf(Pid(), [](HWND h) {
+      return ClassOf(h) == "#32770" && (Text(h) == "Print" || MessageBoxText(h).find("printer") != std::string::npos);
+    });
+  });
+  ASSERT_NE(print, nullptr);
+  Screenshot("dialog_print");
+  ClickControl(print, Text(print) == "Print" ? IDCANCEL : IDOK);
+  WaitGone(print);
+
+  // Glemto by its path: it finds the BMP snapshot intact.
+  PressAndWait("watermark");
+  HWND glemto = WaitForDialog(0, "Glemto");
+  ASSERT_NE(glemto, nullptr) << "Glemto did not start from its folder";
+  const DWORD glemtoPid = ProcessOf(glemto);
+  ClickControl(glemto, 1002);  // Load Source Image
+  HWND open = WaitForDialog(glemtoPid, "Open");
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(AnswerFileDialog(open, bmp));
+  WaitGone(open);
+  WaitIdle(glemto);
+  ClickControl(glemto, 1006);  // Verify
+  WaitIdle(glemto);
+  ::Sleep(1000);
+  Screenshot("glemto_verified_snapshot");
+  EXPECT_EQ(WaitForDialog(glemtoPid, "Warning", 1500), nullptr) << "Glemto finds the snapshot altered";
+  ClickControl(glemto, IDOK);
+  HANDLE glemtoProcess = ::OpenProcess(SYNCHRONIZE, FALSE, glemtoPid);
+  if (glemtoProcess) {
+    ::WaitForSingleObject(glemtoProcess, kWaitMs);
+    ::CloseHandle(glemtoProcess);
+  }
+  DWORD code = 1;
+  Close(&code);
+  EXPECT_EQ(code, 0u);
+}
+
+TEST_F(LumenoProgram, LanguageSwitchChangesTheSkinWhilePlaybackGoesOn) {
+  ASSERT_NE(Start(), nullptr);
+  OpenBackupFolder();
+  ASSERT_FALSE(HasFailure());
+  PressAndWait("play");
+  ::Sleep(800);
+  EXPECT_TRUE(ShowsSkinImage("pb_eventlog0.bmp", 898, 301));
+  ChooseFromMenu("language", 3);  // English, Traditional Chinese, Russian
+  WaitIdle(main_);
+  ::Sleep(500);
+  EXPECT_TRUE(ShowsSkinImage("pb_eventlog0.bmp", 898, 301, "RUS\\bmp"));
+  Screenshot("main_folder_russian");
+  EXPECT_TRUE(Changes(TimePanel, TimePanel())) << "playback stopped with the language switch";
+  DWORD code = 1;
+  Close(&code);
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(ReadFile(folder_ + "\\VYL.ini"), std::string("32779\0\0\0\0\0", 10));
+}
+
+TEST_F(LumenoProgram, StartsTheOtherProgramsAndWaitsForTheBackupTool) {
+  ASSERT_NE(Start(), nullptr);
+  // The enhancer is not installed yet: the player says so and stays usable.
+  ChooseFromMenu("advance", 2);
+  HWND missing = WaitForMessage(Pid(), "Vessary.exe");
+  ASSERT_NE(missing, nullptr);
+  Screenshot("message_enhancer_missing");
+  CloseMessage(missing);
+  EXPECT_TRUE(::IsWindowEnabled(main_));
+
+  // A backup tool in its place (any program serves): the player is disabled
+  // until the tool says it has closed.
+  ASSERT_TRUE(::CopyFileA((folder_ + "\\Glemto\\Glemto.exe").c_str(), (folder_ + "\\Drovek.exe").c_str(), FALSE));
+  ChooseFromMenu("advance", 1);
+  HWND tool = WaitFor([] { return FindWindowOf(0, [](HWND h) { return Text(h) == "Glemto"; }); });
+  ASSERT_NE(tool, nullptr) << "the backup tool did not start";
+  WaitIdle(main_);
+  EXPECT_FALSE(::IsWindowEnabled(main_));
+  ClickControl(tool, IDOK);
+  ::PostMessageA(::FindWindowA("Lumeno", nullptr), WM_USER + 1, 0, 0);  // WM_BACKUP_CLOSED
+  WaitIdle(main_);
+  EXPECT_TRUE(::IsWindowEnabled(main_));
+  ::DeleteFileA((folder_ + "\\Drovek.exe").c_str());
+
+  // Exit dialog: Cancel stays, About shows the version, Minimize minimises.
+  Press("power");
+  HWND exit = WaitDialog("Exit");
+  ASSERT_NE(exit, nullptr);
+  Screenshot("dialog_exit");
+  ClickControl(exit, ID_APP_ABOUT);
+  HWND about = WaitDialog("About Lumeno");
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(Text(::GetDlgItem(about, IDC_STATIC_VYL)), "Version 7.1.0.23");
+  Screenshot("dialog_about");
+  ClickControl(about, IDOK);
+  WaitGone(about);
+  ClickControl(exit, IDC_MINIMIZE_BUTTON);
+  EXPECT_NE(WaitFor([this] { return ::IsIconic(main_) ? main_ : nullptr; }), nullptr);
+  EXPECT_EQ(::WaitForSingleObject(process_.hProcess, 500), static_cast<DWORD>(WAIT_TIMEOUT));
+  ::PostMessageA(main_, WM_SYSCOMMAND, SC_RESTORE, 0);
+  Press("power");
+  exit = WaitDialog("Exit");
+  ASSERT_NE(exit, nullptr);
+  ClickControl(exit, IDOK);
+  ASSERT_EQ(::WaitForSingleObject(process_.hProcess, kWaitMs), WAIT_OBJECT_0);
+  DWORD code = 1;
+  ::GetExitCodeProcess(process_.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+}
+
+TEST_F(LumenoProgram, ClosesInTheMiddleOfAnExportWithoutHanging) {
+  const DEVMODEA before = CurrentDisplay();
+  ASSERT_NE(Start(), nullptr);
+  OpenRecorderDisk();
+  ASSERT_FALSE(HasFailure());
+  PressAndWait("begin");
+  PressAndWait("segment");
+  PressAndWait("end");
+  PressAndWait("segment");
+  const std::string path = Scratch("lumeno_closed_export.avi");
+  ::DeleteFileA(path.c_str());
+  ChooseFromMenu("export", 3);
+  HWND output = WaitDialog("Save As");
+  ASSERT_NE(output, nullptr);
+  ASSERT_TRUE(AnswerFileDialog(output, path));
+  ASSERT_NE(WaitDialog("Output File"), nullptr);
+  ::Sleep(500);
+  const DWORD start = ::GetTickCount();
+  DWORD code = 1;
+  Close(&code);
+  EXPECT_LT(::GetTickCount() - start, 20000u);
+  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(SameDisplay(CurrentDisplay(), before));
+  EXPECT_NE(::GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
+
+}  // namespace player
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--image=", 8) == 0) player::gImage = argv[i] + 8;
+  }
+  if (player::gImage.empty()) {
+    std::fprintf(stderr, "usage: %s --image=<path linked as physicaldrive6>\n", argv[0]);
+    return 2;
+  }
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs the Lumeno program test under Wine: copies the installed program
+# folder into the scratch folder (under a name with a space; modes kept, so
+# the codec host stays a program), links physicaldrive6 of the project's
+# prefix to a disk image there (the test writes the image itself before the
+# player opens the drive), then starts the test.
+#   lumeno_wine_test.sh TEST_EXE DIST_FOLDER SCRATCH_FOLDER
+set -euo pipefail
+test_exe="$1"
+dist="$2"
+scratch="$3"
+shift 3
+program="$scratch/lumeno program"
+rm -rf "$program"
+mkdir -p "$scratch"
+cp -a "$dist" "$program"
+image="$scratch/lumeno-physicaldrive6.img"
+source "$(dirname "$(readlink -f "$0")")/../../scripts/wine-env.sh"
+suite_wine_prefix_ready
+suite_wine_link_disk 6 "$image"
+exec "$(dirname "$(readlink -f "$0")")/../../scripts/wine-run" "$test_exe" "--image=$image" "$@"
