@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
+#include <winspool.h>
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,7 @@ std::string Scratch(const std::string& name) { return Backslashed(kScratch + "/"
 
 std::string Text(HWND hwnd) {
   char buffer[1024] = {};
-  ::SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, 5000,
-                        nullptr);
+  ::SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, 5000, nullptr);
   return buffer;
 }
 
@@ -94,9 +94,8 @@ HWND WaitFor(const std::function<HWND()>& find, DWORD timeoutMs = kWaitMs) {
 }
 
 HWND WaitForDialog(DWORD pid, const std::string& title, DWORD timeoutMs = kWaitMs) {
-  return WaitFor(
-      [&] { return FindWindowOf(pid, [&](HWND h) { return ClassOf(h) == "#32770" && Text(h) == title; }); },
-      timeoutMs);
+  return WaitFor([&] { return FindWindowOf(pid, [&](HWND h) { return ClassOf(h) == "#32770" && Text(h) == title; }); },
+                 timeoutMs);
 }
 
 struct ChildSearch {
@@ -130,9 +129,8 @@ std::string MessageBoxText(HWND box) {
 HWND WaitForMessage(DWORD pid, const std::string& part, DWORD timeoutMs = kWaitMs) {
   return WaitFor(
       [&] {
-        return FindWindowOf(pid, [&](HWND h) {
-          return ClassOf(h) == "#32770" && MessageBoxText(h).find(part) != std::string::npos;
-        });
+        return FindWindowOf(
+            pid, [&](HWND h) { return ClassOf(h) == "#32770" && MessageBoxText(h).find(part) != std::string::npos; });
       },
       timeoutMs);
 }
@@ -354,11 +352,64 @@ DEVMODEA CurrentDisplay() {
   return mode;
 }
 
+// A printer whose port is a file: Wine's PostScript driver writes each job
+// there. The driver needs a PPD; a minimal one of ours serves.
+const char kPrinterName[] = "Lumeno Test Printer";
+const char kPpd[] =
+    "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+    "*LanguageEncoding: ISOLatin1\n*PCFileName: \"LUMENO.PPD\"\n*Manufacturer: \"Lumeno\"\n"
+    "*Product: \"(Lumeno test printer)\"\n*ModelName: \"Lumeno Test Printer\"\n"
+    "*ShortNickName: \"Lumeno Test Printer\"\n*NickName: \"Lumeno Test Printer\"\n*PSVersion: \"(3010.000) 0\"\n"
+    "*LanguageLevel: \"3\"\n*ColorDevice: True\n*DefaultColorSpace: RGB\n*FileSystem: False\n*Throughput: \"1\"\n"
+    "*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n*DefaultResolution: 300dpi\n"
+    "*OpenUI *PageSize: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n*DefaultPageSize: A4\n"
+    "*PageSize A4/A4: \"<</PageSize[595 842]/ImagingBBox null>>setpagedevice\"\n*CloseUI: *PageSize\n"
+    "*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n*DefaultPageRegion: A4\n"
+    "*PageRegion A4/A4: \"<</PageSize[595 842]/ImagingBBox null>>setpagedevice\"\n*CloseUI: *PageRegion\n"
+    "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"18 18 577 824\"\n*DefaultPaperDimension: A4\n"
+    "*PaperDimension A4/A4: \"595 842\"\n";
+
+bool InstallFilePrinter(const std::string& unixPath) {
+  char folder[MAX_PATH] = {};
+  DWORD needed = 0;
+  if (!::GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed))
+    return false;
+  std::ofstream(std::string(folder) + "\\lumeno_test.ppd", std::ios::binary) << kPpd;
+  DRIVER_INFO_3A driver{};
+  driver.cVersion = 3;
+  driver.pName = const_cast<char*>("Wine PostScript Driver");
+  driver.pEnvironment = const_cast<char*>("Windows NT x86");
+  driver.pDriverPath = const_cast<char*>("wineps.drv");
+  driver.pDataFile = const_cast<char*>("lumeno_test.ppd");
+  driver.pConfigFile = const_cast<char*>("wineps.drv");
+  ::AddPrinterDriverA(nullptr, 3, reinterpret_cast<BYTE*>(&driver));
+  PRINTER_INFO_2A info{};
+  info.pPrinterName = const_cast<char*>(kPrinterName);
+  info.pPortName = const_cast<char*>(unixPath.c_str());  // a Unix path: the job goes to that file
+  info.pDriverName = const_cast<char*>("Wine PostScript Driver");
+  info.pPrintProcessor = const_cast<char*>("WinPrint");
+  info.pDatatype = const_cast<char*>("RAW");
+  info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+  HANDLE printer = ::AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+  if (printer) ::ClosePrinter(printer);
+  return ::SetDefaultPrinterA(kPrinterName) != 0;
+}
+
+void RemoveFilePrinter() {
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSA access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (::OpenPrinterA(const_cast<char*>(kPrinterName), &printer, &access)) {
+    ::DeletePrinter(printer);
+    ::ClosePrinter(printer);
+  }
+}
+
 // ------------------------------------------------------------------ the program
 
 class LumenoProgram : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    RemoveFilePrinter();                  // the machine has none until the print test adds one
     folder_ = Scratch("lumeno program");  // a copy of the installed folder, made by the wrapper script
     ASSERT_NE(::GetFileAttributesA((folder_ + "\\Lumeno.exe").c_str()), INVALID_FILE_ATTRIBUTES);
     ::DeleteFileA((folder_ + "\\Drovek.exe").c_str());
@@ -398,9 +449,22 @@ class LumenoProgram : public ::testing::Test {
     fixtures::BuildDvrFolder(spec, backup_);
   }
 
+  static void TearDownTestSuite() { RemoveFilePrinter(); }
+
   void SetUp() override { WriteFile(folder_ + "\\VYL.ini", std::string("32774\0\0\0\0\0", 10)); }
 
   void TearDown() override {
+    // A test that failed half-way leaves the player running: it is asked to
+    // close first (a killed program can leave the shell's state behind).
+    if (process_.hProcess && ::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+      for (HWND box; (box = FindWindowOf(Pid(), [](HWND h) { return ClassOf(h) == "#32770"; }));) {
+        ::PostMessageA(box, WM_CLOSE, 0, 0);
+        WaitGone(box);
+        if (::IsWindowVisible(box)) break;
+      }
+      if (main_) ::PostMessageA(main_, WM_CLOSE, 0, 0);
+      ::WaitForSingleObject(process_.hProcess, 10000);
+    }
     for (PROCESS_INFORMATION* p : {&process_, &second_}) {
       if (!p->hProcess) continue;
       if (::WaitForSingleObject(p->hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(p->hProcess, 1);
@@ -810,17 +874,35 @@ TEST_F(LumenoProgram, SnapshotsExportsAndPrintFromTheMainWindow) {
     EXPECT_NE(::GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
   }
 
-  // Print: this machine has no printer.
+  // Print without a printer: a message, nothing else.
   ChooseFromMenu("export", 2);
-  HWND print = WaitFor([this] {
-    return FindWindowOf(Pid(), [](HWND h) {
-      return ClassOf(h) == "#32770" && (Text(h) == "Print" || MessageBoxText(h).find("printer") != std::string::npos);
-    });
-  });
+  HWND noPrinter = WaitForMessage(Pid(), "printer");
+  ASSERT_NE(noPrinter, nullptr);
+  Screenshot("message_no_printer");
+  CloseMessage(noPrinter);
+
+  // Print on a printer that writes PostScript into a file.
+  const std::string printed = std::string(SUITE_TEST_SCRATCH) + "/lumeno_print.ps";
+  ::DeleteFileA(Backslashed("Z:" + printed).c_str());
+  ASSERT_TRUE(InstallFilePrinter(printed));
+  ChooseFromMenu("export", 2);
+  HWND print = WaitDialog("Print");
   ASSERT_NE(print, nullptr);
   Screenshot("dialog_print");
-  ClickControl(print, Text(print) == "Print" ? IDCANCEL : IDOK);
+  ClickControl(print, IDOK);
   WaitGone(print);
+  WaitIdle(main_);
+  ASSERT_NE(WaitFor([&] {
+              return ReadFile(Backslashed("Z:" + printed)).find("%%EOF") != std::string::npos ? main_ : nullptr;
+            }),
+            nullptr)
+      << "nothing was printed into " << printed;
+  const std::string postscript = ReadFile(Backslashed("Z:" + printed));
+  EXPECT_EQ(postscript.compare(0, 10, "%!PS-Adobe"), 0);
+  EXPECT_NE(postscript.find("%%Page: 1"), std::string::npos);
+  EXPECT_EQ(postscript.find("2009/03/05"), std::string::npos) << "a record folder prints no time line";
+  EXPECT_GT(postscript.size(), 100000u) << "no picture in the print";
+  RemoveFilePrinter();
 
   // Glemto by its path: it finds the BMP snapshot intact.
   PressAndWait("watermark");
