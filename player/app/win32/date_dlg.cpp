@@ -70,17 +70,19 @@ CDateDlg::CDateDlg(std::string& root, framework::CWnd* parent)
     : framework::CDialog(IDD_DATE_DIALOG, parent), root_(root) {}
 
 BOOL CDateDlg::OnInitDialog() {
-  ApplyDialogTexts(hwnd_, "IDD_DATE_DIALOG",
-                   {{"IDD_DATE_DIALOG", 0},
-                    {"IDOK", IDOK},
-                    {"IDC_FOLDER_BUTTON", IDC_FOLDER_BUTTON},
-                    {"IDCANCEL", IDCANCEL}},
-                   PlayerProgramFolder());
+  ApplyDialogTexts(
+      hwnd_, "IDD_DATE_DIALOG",
+      {{"IDD_DATE_DIALOG", 0}, {"IDOK", IDOK}, {"IDC_FOLDER_BUTTON", IDC_FOLDER_BUTTON}, {"IDCANCEL", IDCANCEL}},
+      PlayerProgramFolder());
   ::SetWindowPos(hwnd_, nullptr, 100, 16, 640, 650, SWP_NOZORDER);
   struct Place {
     int id, x, y, w, h;
-  } places[] = {{IDOK, 406, 566, 96, 24},         {IDCANCEL, 521, 566, 96, 24},        {IDC_FOLDER_BUTTON, 16, 566, 96, 24},
-                {IDC_FOLDER_PATH, 17, 593, 3600, 24}, {IDC_CALENDAR, 16, 14, 600, 200}, {IDC_HOUR_GRID, 16, 230, 602, 326}};
+  } places[] = {{IDOK, 406, 566, 96, 24},
+                {IDCANCEL, 521, 566, 96, 24},
+                {IDC_FOLDER_BUTTON, 16, 566, 96, 24},
+                {IDC_FOLDER_PATH, 17, 593, 3600, 24},
+                {IDC_CALENDAR, 16, 14, 600, 200},
+                {IDC_HOUR_GRID, 16, 230, 602, 326}};
   for (const Place& p : places) ::MoveWindow(GetDlgItem(p.id), p.x, p.y, p.w, p.h, TRUE);
   // The grid is painted by the dialog; its control only marks the place.
   ::ShowWindow(GetDlgItem(IDC_HOUR_GRID), SW_HIDE);
@@ -138,14 +140,15 @@ void CDateDlg::MarkDays(const SYSTEMTIME& first, int months, MONTHDAYSTATE* stat
 
 void CDateDlg::OnDayState(NMHDR* header, LRESULT*) {
   auto* request = reinterpret_cast<NMDAYSTATE*>(header);
-  if (request->prgDayState && request->cDayState > 0) MarkDays(request->stStart, request->cDayState, request->prgDayState);
+  if (request->prgDayState && request->cDayState > 0)
+    MarkDays(request->stStart, request->cDayState, request->prgDayState);
 }
 
 void CDateDlg::RefreshDayStates() {
   HWND calendar = GetDlgItem(IDC_CALENDAR);
   SYSTEMTIME range[2] = {};
-  const int months = static_cast<int>(
-      ::SendMessageA(calendar, MCM_GETMONTHRANGE, GMR_DAYSTATE, reinterpret_cast<LPARAM>(range)));
+  const int months =
+      static_cast<int>(::SendMessageA(calendar, MCM_GETMONTHRANGE, GMR_DAYSTATE, reinterpret_cast<LPARAM>(range)));
   if (months <= 0 || months > 24) return;
   MONTHDAYSTATE states[24] = {};
   MarkDays(range[0], months, states);
@@ -157,7 +160,8 @@ void CDateDlg::ScanFiles() {
   if (scanned_ && scannedRoot_ == root_ && SameDay(scannedDate_, date)) return;
   for (int c = 0; c < 16; ++c) {
     for (int h = 0; h < 24; ++h)
-      files_[size_t(c)][size_t(h)] = storage::CDvrRecordFile::FileExists(root_, c, date.wYear, date.wMonth, date.wDay, h);
+      files_[size_t(c)][size_t(h)] =
+          storage::CDvrRecordFile::FileExists(root_, c, date.wYear, date.wMonth, date.wDay, h);
   }
   scanned_ = true;
   scannedRoot_ = root_;

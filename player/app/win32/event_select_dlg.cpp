@@ -220,7 +220,8 @@ void CEventSelectDlg::RestoreMainEvent() {
   if (db.DiskNumber() != playing_.disk || db.Kind() == 0) {
     if (!db.OpenDisk(playing_.disk)) return;
   }
-  if (db.Kind() != 0 && playback_.DiskSource().SelectEvent(playing_.event)) main.SeekToSecond(playing_.second, true, true);
+  if (db.Kind() != 0 && playback_.DiskSource().SelectEvent(playing_.event))
+    main.SeekToSecond(playing_.second, true, true);
 }
 
 void CEventSelectDlg::OnCancel() {

@@ -90,9 +90,8 @@ CMainFrame::CMainFrame(PlayerPlayback& playback, std::string programFolder)
       folder_(std::move(programFolder)),
       dateDlg_(folderRoot_, this),
       video_([&playback] { return playback.ActiveEngine(); }, playback.Context().FullScreen(),
-             [this] {
-               SetFullScreen(hwnd_, video_.GetSafeHwnd(), false, Active(), [this] { skin_.HideTooltip(); });
-             }) {}
+             [this] { SetFullScreen(hwnd_, video_.GetSafeHwnd(), false, Active(), [this] { skin_.HideTooltip(); }); }) {
+}
 
 CMainFrame::~CMainFrame() { playback_.Panel().Bind(nullptr); }
 
@@ -186,9 +185,7 @@ int CMainFrame::SliderRange() const { return skin_.SliderRange(CSkinPanel::Slide
 
 // ---------------------------------------------------------------- mouse
 
-bool CMainFrame::AnyExporting() const {
-  return playback_.Hdd().IsExporting() || playback_.Dvr().IsExporting();
-}
+bool CMainFrame::AnyExporting() const { return playback_.Hdd().IsExporting() || playback_.Dvr().IsExporting(); }
 
 void CMainFrame::PauseAll() {
   playback_.Hdd().Pause();

@@ -35,8 +35,8 @@ bool CSkinPanel::AddButton(const std::string& folder, const std::string& file, i
   return state_.AddButton(SkinImagePath(folder, file), index, imageState, tooltip, kind, name, x, y);
 }
 
-bool CSkinPanel::LoadPositionSlider(const std::string& folder, const std::string& knob, const std::string& back,
-                                    int x, int y) {
+bool CSkinPanel::LoadPositionSlider(const std::string& folder, const std::string& knob, const std::string& back, int x,
+                                    int y) {
   return state_.LoadSlider(SliderKind::Position, SkinImagePath(folder, knob), SkinImagePath(folder, back), x, y);
 }
 
