@@ -32,9 +32,12 @@ if [ -x build/native/fixtures/make-fixtures ]; then
   fi
 fi
 
-# The furthest-along program of the suite, the player first.
+# The player from the installed program folder (build/win32/dist), as a user
+# has it; the furthest-along other program when there is none.
+dist="$PWD/build/win32/dist"
+demo="$PWD/build/win32/player/lumeno-demo.exe"
 program=""
-for candidate in build/win32/player/Lumeno.exe build/win32/backup/Drovek.exe build/win32/verifier/Glemto.exe; do
+for candidate in "$dist/Lumeno.exe" build/win32/backup/Drovek.exe build/win32/verifier/Glemto.exe; do
   if [ -f "$candidate" ]; then
     program="$candidate"
     break
@@ -45,22 +48,30 @@ if [ -z "$program" ]; then
   exit 1
 fi
 
-echo "run: starting $program (sample data in $sample_dir)"
+echo "run: starting $program (sample data in $sample_dir: the disk is \\\\.\\PhysicalDrive1, the backup folder $sample_dir/backup)"
+(cd "$(dirname "$program")" && exec wine "$(basename "$program")") &
+pid=$!
+if [ "$(basename "$program")" = Lumeno.exe ] && [ -f "$demo" ]; then
+  # Through the player's own dialogs: open file, the sample disk, its first event, play.
+  wine "$demo" 'IDE\DiskRecorder\1' || echo "run: the sample disk could not be opened in the player" >&2
+fi
 if [ "$headless" -eq 1 ]; then
-  wine "$program" &
-  pid=$!
   # Wait until the program's window is up (at most 60 s), then a moment to paint.
   name="$(basename "$program" | tr '[:upper:]' '[:lower:]')"
   for _ in $(seq 1 120); do
     xwininfo -root -tree 2>/dev/null | grep -qi "(\"$name\"" && break
     sleep 0.5
   done
-  sleep 2
+  sleep 4
   mkdir -p build/screenshots
   shot="build/screenshots/$(basename "$program" .exe).png"
   import -window root "$shot" && echo "run: no display here; screenshot saved to $shot"
+  if [ "$(basename "$program")" = Lumeno.exe ] && [ -f "$demo" ]; then
+    wine "$demo" --close >/dev/null 2>&1 || true
+  fi
   kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
   suite_wine_stop
 else
-  exec wine "$program"
+  wait "$pid"
 fi

@@ -17,14 +17,18 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/dib_layout.h"
 #include "fixtures/disk_image_builder.h"
+#include "framework/testing/process_windows.h"
 #include "fixtures/dvr_folder_builder.h"
 #include "player/app/player_resources.h"
 #include "player/app/skin_table.h"
 #include "player/shared/tbitmap.h"
+#include "player/testing/lumeno_driver.h"
 
 namespace player {
 
@@ -44,194 +48,31 @@ std::string Backslashed(std::string path) {
 
 std::string Scratch(const std::string& name) { return Backslashed(kScratch + "/" + name); }
 
-std::string Text(HWND hwnd) {
-  char buffer[1024] = {};
-  ::SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, 5000, nullptr);
-  return buffer;
-}
+namespace ft = framework::testing;
+using ft::AnswerFileDialog;
+using ft::ChildOfClass;
+using ft::FindWindowOf;
+using ft::HasChildOfClass;
+using ft::MessageBoxText;
+using ft::SelectedTreeText;
+using ft::WaitFor;
+using ft::WaitGone;
+using ft::WaitIdle;
 
-std::string ClassOf(HWND hwnd) {
-  char cls[64] = {};
-  ::GetClassNameA(hwnd, cls, sizeof cls);
-  return cls;
-}
-
-DWORD ProcessOf(HWND hwnd) {
-  DWORD pid = 0;
-  ::GetWindowThreadProcessId(hwnd, &pid);
-  return pid;
-}
-
-// The visible top-level windows of a process that pass the test.
-struct WindowSearch {
-  DWORD pid;
-  const std::function<bool(HWND)>* match;
-  HWND found;
-};
-
-BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM lp) {
-  auto* s = reinterpret_cast<WindowSearch*>(lp);
-  if ((s->pid == 0 || ProcessOf(hwnd) == s->pid) && ::IsWindowVisible(hwnd) && (*s->match)(hwnd)) {
-    s->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND FindWindowOf(DWORD pid, const std::function<bool(HWND)>& match) {
-  WindowSearch search{pid, &match, nullptr};
-  ::EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-HWND WaitFor(const std::function<HWND()>& find, DWORD timeoutMs = kWaitMs) {
-  const DWORD start = ::GetTickCount();
-  for (;;) {
-    if (HWND hwnd = find()) return hwnd;
-    if (::GetTickCount() - start > timeoutMs) return nullptr;
-    ::Sleep(30);
-  }
-}
-
+std::string Text(HWND hwnd) { return ft::WindowText(hwnd); }
+std::string ClassOf(HWND hwnd) { return ft::WindowClass(hwnd); }
+DWORD ProcessOf(HWND hwnd) { return ft::ProcessOfWindow(hwnd); }
+void ClickControl(HWND dialog, int id) { ft::PostClick(dialog, id); }
 HWND WaitForDialog(DWORD pid, const std::string& title, DWORD timeoutMs = kWaitMs) {
-  return WaitFor([&] { return FindWindowOf(pid, [&](HWND h) { return ClassOf(h) == "#32770" && Text(h) == title; }); },
-                 timeoutMs);
+  return ft::WaitForDialogOf(pid, title, timeoutMs);
 }
-
-struct ChildSearch {
-  const char* cls;
-  bool found;
-};
-
-BOOL CALLBACK MatchChild(HWND child, LPARAM lp) {
-  auto* search = reinterpret_cast<ChildSearch*>(lp);
-  if (ClassOf(child) == search->cls) search->found = true;
-  return !search->found;
-}
-
-bool HasChildOfClass(HWND parent, const char* cls) {
-  ChildSearch search{cls, false};
-  ::EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// The text of a message box: its longest static text.
-std::string MessageBoxText(HWND box) {
-  std::string longest;
-  for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-    const std::string text = Text(child);
-    if (_stricmp(ClassOf(child).c_str(), "Static") == 0 && text.size() > longest.size()) longest = text;
-  }
-  return longest;
-}
-
-// A message box of the process whose text contains `part`.
 HWND WaitForMessage(DWORD pid, const std::string& part, DWORD timeoutMs = kWaitMs) {
-  return WaitFor(
-      [&] {
-        return FindWindowOf(
-            pid, [&](HWND h) { return ClassOf(h) == "#32770" && MessageBoxText(h).find(part) != std::string::npos; });
-      },
-      timeoutMs);
-}
-
-void ClickControl(HWND dialog, int id) {
-  ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
-}
-
-// Waits until the window's thread is back in a message loop.
-void WaitIdle(HWND hwnd) {
-  DWORD_PTR result = 0;
-  ::SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &result);
-}
-
-void WaitGone(HWND hwnd) {
-  const DWORD start = ::GetTickCount();
-  while (::IsWindow(hwnd) && ::IsWindowVisible(hwnd) && ::GetTickCount() - start < kWaitMs) ::Sleep(20);
+  return ft::WaitForMessageOf(pid, part, timeoutMs);
 }
 
 void CloseMessage(HWND box) {
   ClickControl(box, IDOK);
   WaitGone(box);
-}
-
-bool AnswerFileDialog(HWND dialog, const std::string& path) {
-  HWND name = ::GetDlgItem(dialog, 0x47C);
-  if (!name) name = ::GetDlgItem(dialog, 0x480);
-  if (!name) return false;
-  ::SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-  ClickControl(dialog, IDOK);
-  return true;
-}
-
-// Memory inside another process, for messages that carry pointers.
-class RemoteBlock {
- public:
-  RemoteBlock(HANDLE process, size_t size)
-      : process_(process), base_(::VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {}
-  ~RemoteBlock() {
-    if (base_) ::VirtualFreeEx(process_, base_, 0, MEM_RELEASE);
-  }
-  char* At(size_t offset = 0) const { return static_cast<char*>(base_) + offset; }
-  bool Write(const void* data, size_t size, size_t offset = 0) {
-    return ::WriteProcessMemory(process_, At(offset), data, size, nullptr) != 0;
-  }
-  bool Read(void* data, size_t size, size_t offset = 0) const {
-    return ::ReadProcessMemory(process_, At(offset), data, size, nullptr) != 0;
-  }
-
- private:
-  HANDLE process_;
-  void* base_;
-};
-
-std::string ListText(HANDLE process, HWND list, int row, int column) {
-  RemoteBlock block(process, sizeof(LVITEMA) + 512);
-  LVITEMA item{};
-  item.iSubItem = column;
-  item.pszText = block.At(sizeof item);
-  item.cchTextMax = 511;
-  block.Write(&item, sizeof item);
-  ::SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(block.At()));
-  char text[512] = {};
-  block.Read(text, sizeof text - 1, sizeof item);
-  return text;
-}
-
-// The text of the selected item of a tree view.
-std::string SelectedTreeText(HANDLE process, HWND tree) {
-  const LPARAM item = ::SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
-  if (!item) return {};
-  RemoteBlock block(process, sizeof(TVITEMA) + 512);
-  TVITEMA query{};
-  query.mask = TVIF_TEXT;
-  query.hItem = reinterpret_cast<HTREEITEM>(item);
-  query.pszText = block.At(sizeof query);
-  query.cchTextMax = 511;
-  block.Write(&query, sizeof query);
-  ::SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(block.At()));
-  char text[512] = {};
-  block.Read(text, sizeof text - 1, sizeof query);
-  return text;
-}
-
-HWND ChildOfClass(HWND parent, const char* cls) {
-  HWND found = nullptr;
-  for (HWND child = ::FindWindowExA(parent, nullptr, cls, nullptr); child; child = nullptr) found = child;
-  if (found) return found;
-  // One level further down (the new-style browser nests its tree).
-  for (HWND child = ::GetWindow(parent, GW_CHILD); child && !found; child = ::GetWindow(child, GW_HWNDNEXT))
-    found = ::FindWindowExA(child, nullptr, cls, nullptr);
-  return found;
-}
-
-void SelectListRow(HANDLE process, HWND list, int row) {
-  RemoteBlock block(process, sizeof(LVITEMA));
-  LVITEMA item{};
-  item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  item.state = LVIS_SELECTED | LVIS_FOCUSED;
-  block.Write(&item, sizeof item);
-  ::SendMessageA(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(block.At()));
 }
 
 // ------------------------------------------------------------------ screen
@@ -278,7 +119,7 @@ void Screenshot(const std::string& name) {
   const Shot shot = Capture(0, 0, w, h);
   TBitmap picture;
   if (!picture.Create(w, h, 24)) return;
-  const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
+  const size_t stride = static_cast<size_t>(base::DibStride(w, 24));
   for (int y = 0; y < h; ++y) {
     uint8_t* row = picture.Bits() + stride * (h - 1 - y);
     for (int x = 0; x < w; ++x) {
@@ -298,7 +139,7 @@ int SkinMismatches(const std::string& file, int x, int y) {
   if (!image.Load(file) || image.InfoHeader().biBitCount != 24) return -1;
   const int w = image.Width(), h = image.Height();
   const Shot shot = Capture(x, y, w, h);
-  const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
+  const size_t stride = static_cast<size_t>(base::DibStride(w, 24));
   int differ = 0;
   for (int row = 0; row < h; ++row) {
     const uint8_t* p = image.Bits() + stride * (h - 1 - row);
@@ -456,104 +297,47 @@ class LumenoProgram : public ::testing::Test {
   void TearDown() override {
     // A test that failed half-way leaves the player running: it is asked to
     // close first (a killed program can leave the shell's state behind).
-    if (process_.hProcess && ::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+    if (lumeno_ && ::WaitForSingleObject(lumeno_->Process(), 0) == WAIT_TIMEOUT) {
       for (HWND box; (box = FindWindowOf(Pid(), [](HWND h) { return ClassOf(h) == "#32770"; }));) {
         ::PostMessageA(box, WM_CLOSE, 0, 0);
         WaitGone(box);
         if (::IsWindowVisible(box)) break;
       }
-      if (main_) ::PostMessageA(main_, WM_CLOSE, 0, 0);
-      ::WaitForSingleObject(process_.hProcess, 10000);
+      DWORD code = 0;
+      if (!lumeno_->Close(&code, 10000)) ::TerminateProcess(lumeno_->Process(), 1);
     }
-    for (PROCESS_INFORMATION* p : {&process_, &second_}) {
-      if (!p->hProcess) continue;
-      if (::WaitForSingleObject(p->hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(p->hProcess, 1);
-      ::CloseHandle(p->hProcess);
-      ::CloseHandle(p->hThread);
-      *p = PROCESS_INFORMATION{};
+    lumeno_.reset();
+    if (second_.hProcess) {
+      if (::WaitForSingleObject(second_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(second_.hProcess, 1);
+      ::CloseHandle(second_.hProcess);
+      ::CloseHandle(second_.hThread);
+      second_ = PROCESS_INFORMATION{};
     }
     // A player that was killed leaves its windows to Wine for a moment.
     WaitFor([] { return ::FindWindowA("Lumeno", nullptr) ? nullptr : HWND(1); }, 10000);
   }
 
-  bool Launch(PROCESS_INFORMATION* process) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    const std::string exe = folder_ + "\\Lumeno.exe";
-    return ::CreateProcessA(exe.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(), &startup,
-                            process) != 0;
-  }
-
   HWND Start() {
-    if (!Launch(&process_)) return nullptr;
-    const DWORD pid = process_.dwProcessId;
-    main_ = WaitFor(
-        [pid] { return FindWindowOf(pid, [](HWND h) { return ClassOf(h) == "Lumeno" && Text(h) == "Lumeno"; }); });
-    if (main_) {
-      WaitIdle(main_);
-      ::Sleep(300);
-    }
+    lumeno_ = std::make_unique<LumenoDriver>();
+    main_ = lumeno_->Start(folder_) ? lumeno_->Main() : nullptr;
     return main_;
   }
 
-  DWORD Pid() const { return process_.dwProcessId; }
-
-  // A press and release of a skin button (by name), as the mouse gives them.
-  void Press(const char* name) {
-    for (const SkinButtonSpec& b : SkinButtons()) {
-      if (std::strcmp(b.name, name) != 0) continue;
-      const LPARAM point = MAKELPARAM(b.x + 12, b.y + 10);
-      ::PostMessageA(main_, WM_MOUSEMOVE, 0, point);
-      ::PostMessageA(main_, WM_LBUTTONDOWN, MK_LBUTTON, point);
-      ::PostMessageA(main_, WM_LBUTTONUP, 0, point);
-      return;
-    }
-    ADD_FAILURE() << "no skin button " << name;
-  }
-  void PressAndWait(const char* name) {
-    Press(name);
-    WaitIdle(main_);
-  }
-
-  // Opens the popup menu of a skin button and picks its n-th item (from 1).
+  DWORD Pid() const { return lumeno_->Pid(); }
+  HANDLE Process() const { return lumeno_->Process(); }
+  void Press(const char* name) { lumeno_->Press(name); }
+  void PressAndWait(const char* name) { lumeno_->PressAndWait(name); }
   void ChooseFromMenu(const char* button, int item) {
-    Press(button);
-    HWND menu = WaitFor([] { return FindWindowOf(0, [](HWND h) { return ClassOf(h) == "#32768"; }); });
-    ASSERT_NE(menu, nullptr) << "no menu for " << button;
-    for (int i = 0; i < item; ++i) ::PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
-    ::PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(lumeno_->ChooseFromMenu(button, item)) << "no menu for " << button;
   }
-
-  // Waits for a dialog; a message box that comes instead fails the test with its text.
+  // A dialog; a message box that comes instead fails the test with its text.
   HWND WaitDialog(const std::string& title, DWORD timeoutMs = kWaitMs) {
-    const DWORD pid = Pid();
-    std::string unexpected;
-    HWND found = WaitFor(
-        [&]() -> HWND {
-          if (HWND dialog = FindWindowOf(pid, [&](HWND h) { return ClassOf(h) == "#32770" && Text(h) == title; }))
-            return dialog;
-          // The player's messages have an empty caption.
-          HWND box = FindWindowOf(
-              pid, [](HWND h) { return ClassOf(h) == "#32770" && Text(h).empty() && !MessageBoxText(h).empty(); });
-          if (box) unexpected = MessageBoxText(box);
-          return box;
-        },
-        timeoutMs);
-    if (found && Text(found) != title) {
-      ADD_FAILURE() << "instead of \"" << title << "\": a message \"" << unexpected << "\"";
-      CloseMessage(found);
-      return nullptr;
-    }
-    return found;
+    std::string message;
+    HWND dialog = lumeno_->WaitDialog(title, &message, timeoutMs);
+    if (!dialog && !message.empty()) ADD_FAILURE() << "instead of \"" << title << "\": a message \"" << message << "\"";
+    return dialog;
   }
-
-  // Lets the player finish what the last click started and paint.
-  void Settle() {
-    WaitIdle(main_);
-    ::RedrawWindow(main_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    WaitIdle(main_);
-    ::Sleep(200);
-  }
+  void Settle() { lumeno_->Settle(); }
 
   // Drags the position knob from where it is to `fraction` of the slider.
   void DragKnobTo(double fraction) {
@@ -568,39 +352,30 @@ class LumenoProgram : public ::testing::Test {
     WaitIdle(main_);
   }
 
-  // Recorder disk: open file, recorder disk, our disk, the first event.
+  // Recorder disk: open file, recorder disk, our disk, the first event;
+  // each dialog is checked and kept in a screenshot on the way.
   void OpenRecorderDisk() {
-    Press("open file");
-    HWND type = WaitDialog("Select File Type");
-    ASSERT_NE(type, nullptr);
-    Screenshot("dialog_file_type");
-    ClickControl(type, IDC_HD_RADIO);
-    ClickControl(type, IDOK);
-    HWND disks = WaitDialog("Disk Select");
-    ASSERT_NE(disks, nullptr);
-    HWND list = ::GetDlgItem(disks, IDC_DISK_LIST);
-    int row = -1;
-    for (int r = 0; r < ListView_GetItemCount(list); ++r) {
-      if (ListText(process_.hProcess, list, r, 2) == kDiskName) row = r;
-    }
-    ASSERT_GE(row, 0) << "the generated disk is not listed";
-    EXPECT_NE(ListText(process_.hProcess, list, row, 1).find("GBytes"), std::string::npos);
-    SelectListRow(process_.hProcess, list, row);
-    Screenshot("dialog_disk_select");
-    ClickControl(disks, IDOK);
-    HWND events = WaitDialog("Event Select");
-    ASSERT_NE(events, nullptr);
-    HWND rows = ::GetDlgItem(events, IDC_EVENT_LIST);
-    ASSERT_EQ(ListView_GetItemCount(rows), 2);
-    EXPECT_EQ(ListText(process_.hProcess, rows, 0, 0), "1");
-    EXPECT_EQ(ListText(process_.hProcess, rows, 1, 1), "M");  // type 2 on a kind-3 disk
-    EXPECT_EQ(ListText(process_.hProcess, rows, 0, 2), "2009/03/05 07:00:00");
-    EXPECT_EQ(Text(::GetDlgItem(events, IDC_PAGE_COUNT)), "/1");
-    ::Sleep(1500);  // the preview decodes the first seconds
-    Screenshot("dialog_event_select");
-    ClickControl(events, IDOK);
-    WaitGone(events);
-    Settle();
+    const std::string failed = lumeno_->OpenRecorderDisk(kDiskName, 0, [this](const std::string& title, HWND dialog) {
+      if (title == "Select File Type") Screenshot("dialog_file_type");
+      if (title == "Disk Select") {
+        HWND list = ::GetDlgItem(dialog, IDC_DISK_LIST);
+        for (int r = 0; r < ListView_GetItemCount(list); ++r) {
+          if (ft::ListViewText(Process(), list, r, 2) == kDiskName)
+            EXPECT_NE(ft::ListViewText(Process(), list, r, 1).find("GBytes"), std::string::npos);
+        }
+        Screenshot("dialog_disk_select");
+      }
+      if (title == "Event Select") {
+        HWND rows = ::GetDlgItem(dialog, IDC_EVENT_LIST);
+        EXPECT_EQ(ListView_GetItemCount(rows), 2);
+        EXPECT_EQ(ft::ListViewText(Process(), rows, 0, 0), "1");
+        EXPECT_EQ(ft::ListViewText(Process(), rows, 1, 1), "M");  // type 2 on a kind-3 disk
+        EXPECT_EQ(ft::ListViewText(Process(), rows, 0, 2), "2009/03/05 07:00:00");
+        EXPECT_EQ(Text(::GetDlgItem(dialog, IDC_PAGE_COUNT)), "/1");
+        Screenshot("dialog_event_select");
+      }
+    });
+    ASSERT_EQ(failed, "");
   }
 
   // Backup folder: open file, backup file, the day folder in the browser,
@@ -618,18 +393,18 @@ class LumenoProgram : public ::testing::Test {
     ::Sleep(1000);
     Screenshot("dialog_folder_browser");
     const std::string day = backup_ + "\\2009_03_05";
-    RemoteBlock text(process_.hProcess, day.size() + 1);
+    ft::RemoteBlock text(Process(), day.size() + 1);
     text.Write(day.c_str(), day.size() + 1);
     HWND tree = ChildOfClass(browser, "SysTreeView32");
     ASSERT_NE(tree, nullptr);
     // The browser fills its tree as it starts; the selection holds once it has.
     const DWORD start = ::GetTickCount();
-    while (SelectedTreeText(process_.hProcess, tree) != "2009_03_05" && ::GetTickCount() - start < kWaitMs) {
+    while (SelectedTreeText(Process(), tree) != "2009_03_05" && ::GetTickCount() - start < kWaitMs) {
       ::SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(text.At()));
       WaitIdle(browser);
       ::Sleep(300);
     }
-    ASSERT_EQ(SelectedTreeText(process_.hProcess, tree), "2009_03_05");
+    ASSERT_EQ(SelectedTreeText(Process(), tree), "2009_03_05");
     ClickControl(browser, IDOK);
     HWND date = WaitDialog("Playback Date/Time Selection");
     ASSERT_NE(date, nullptr);
@@ -656,18 +431,14 @@ class LumenoProgram : public ::testing::Test {
     Settle();
   }
 
-  void Close(DWORD* exitCode) {
-    ::PostMessageA(main_, WM_CLOSE, 0, 0);
-    ASSERT_EQ(::WaitForSingleObject(process_.hProcess, kWaitMs), WAIT_OBJECT_0) << "the player did not end";
-    ::GetExitCodeProcess(process_.hProcess, exitCode);
-  }
+  void Close(DWORD* exitCode) { ASSERT_TRUE(lumeno_->Close(exitCode, kWaitMs)) << "the player did not end"; }
 
   bool ShowsSkinImage(const char* file, int x, int y, const char* language = "bmp") {
     return SkinMismatches(folder_ + "\\" + language + "\\" + file, x, y) == 0;
   }
 
   static std::string folder_, backup_;
-  PROCESS_INFORMATION process_{};
+  std::unique_ptr<LumenoDriver> lumeno_;
   PROCESS_INFORMATION second_{};
   HWND main_ = nullptr;
 };
@@ -685,7 +456,10 @@ TEST_F(LumenoProgram, StartsOnceInTheLanguageOfItsSettingAndGivesTheDisplayBack)
   // A second start brings the first window back and ends with code 0.
   ::PostMessageA(main_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   ASSERT_NE(WaitFor([this] { return ::IsIconic(main_) ? main_ : nullptr; }), nullptr);
-  ASSERT_TRUE(Launch(&second_));
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  ASSERT_TRUE(::CreateProcessA((folder_ + "\\Lumeno.exe").c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                               folder_.c_str(), &startup, &second_));
   ASSERT_EQ(::WaitForSingleObject(second_.hProcess, kWaitMs), WAIT_OBJECT_0);
   DWORD code = 1;
   ::GetExitCodeProcess(second_.hProcess, &code);
@@ -969,9 +743,8 @@ TEST_F(LumenoProgram, StartsTheOtherProgramsAndWaitsForTheBackupTool) {
   WaitIdle(main_);
   EXPECT_FALSE(::IsWindowEnabled(main_));
   ClickControl(tool, IDOK);
-  ::PostMessageA(::FindWindowA("Lumeno", nullptr), WM_USER + 1, 0, 0);  // WM_BACKUP_CLOSED
-  WaitIdle(main_);
-  EXPECT_TRUE(::IsWindowEnabled(main_));
+  ::PostMessageA(::FindWindowA("Lumeno", nullptr), WM_USER + 1, 0, 0);  // WM_BACKUP_CLOSED, as the tool posts it
+  EXPECT_NE(WaitFor([this] { return ::IsWindowEnabled(main_) ? main_ : nullptr; }, 10000), nullptr);
   ::DeleteFileA((folder_ + "\\Drovek.exe").c_str());
 
   // Exit dialog: Cancel stays, About shows the version, Minimize minimises.
@@ -988,15 +761,15 @@ TEST_F(LumenoProgram, StartsTheOtherProgramsAndWaitsForTheBackupTool) {
   WaitGone(about);
   ClickControl(exit, IDC_MINIMIZE_BUTTON);
   EXPECT_NE(WaitFor([this] { return ::IsIconic(main_) ? main_ : nullptr; }), nullptr);
-  EXPECT_EQ(::WaitForSingleObject(process_.hProcess, 500), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(::WaitForSingleObject(Process(), 500), static_cast<DWORD>(WAIT_TIMEOUT));
   ::PostMessageA(main_, WM_SYSCOMMAND, SC_RESTORE, 0);
   Press("power");
   exit = WaitDialog("Exit");
   ASSERT_NE(exit, nullptr);
   ClickControl(exit, IDOK);
-  ASSERT_EQ(::WaitForSingleObject(process_.hProcess, kWaitMs), WAIT_OBJECT_0);
+  ASSERT_EQ(::WaitForSingleObject(Process(), kWaitMs), WAIT_OBJECT_0);
   DWORD code = 1;
-  ::GetExitCodeProcess(process_.hProcess, &code);
+  ::GetExitCodeProcess(Process(), &code);
   EXPECT_EQ(code, 0u);
 }
 

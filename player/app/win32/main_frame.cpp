@@ -8,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "base/dib_layout.h"
 #include "framework/file_dialog.h"
 #include "framework/gdi.h"
 #include "framework/message_box_seam.h"
@@ -27,17 +28,6 @@
 namespace player {
 
 namespace {
-
-storage::SystemTime ToSystemTime(const CivilTime& c) {
-  storage::SystemTime t;
-  t.wYear = static_cast<uint16_t>(c.year);
-  t.wMonth = static_cast<uint16_t>(c.month);
-  t.wDay = static_cast<uint16_t>(c.day);
-  t.wHour = static_cast<uint16_t>(c.hour);
-  t.wMinute = static_cast<uint16_t>(c.minute);
-  t.wSecond = static_cast<uint16_t>(c.second);
-  return t;
-}
 
 bool FolderExists(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -176,7 +166,7 @@ void CMainFrame::ShowLine(int line, const std::string& fallback, const std::stri
 
 // ---------------------------------------------------------------- panel
 
-void CMainFrame::DrawTimeAndSpeed(const CivilTime& time, float speed) {
+void CMainFrame::DrawTimeAndSpeed(const storage::SystemTime& time, float speed) {
   std::lock_guard<std::mutex> guard(speedPanelLock_);
   if (hwnd_) speedPanel_.Draw(hwnd_, time, speed);
 }
@@ -611,12 +601,12 @@ void CMainFrame::OnSnapshot() {
   }
   // Top-down composition into the bottom-up rows of the picture.
   const size_t row = static_cast<size_t>(view.width) * 3;
-  const size_t stride = (row + 3) & ~size_t(3);
+  const size_t stride = static_cast<size_t>(base::DibStride(view.width, 24));
   for (int y = 0; y < view.height; ++y)
     std::copy_n(view.image.data() + row * y, row, picture.Bits() + stride * (view.height - 1 - y));
 
   const std::string name =
-      SnapshotFileName(ToSystemTime(engine->ShownTime()), engine->Layout() == LayoutKind::One, engine->Selected());
+      SnapshotFileName(engine->ShownTime(), engine->Layout() == LayoutKind::One, engine->Selected());
   framework::CFileDialog dialog(FALSE, "jpg", name.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                                 "JPEG Files (*.jpg)|*.jpg|Bitmap Files (*.bmp)|*.bmp||", this);
   if (dialog.DoModal() != IDOK) return;
@@ -689,8 +679,8 @@ void CMainFrame::OnOutput() {
   }
   disk ? hdd.Pause() : dvr.Pause();
   IVideoEngine& engine = disk ? static_cast<IVideoEngine&>(hdd) : dvr;
-  const CivilTime a = disk ? hdd.GetSegmentStartTime() : CivilFromFileTime(dvr.SegmentA());
-  const std::string name = ExportFileName(ToSystemTime(a), engine.Layout() == LayoutKind::One, engine.Selected());
+  const storage::SystemTime a = disk ? hdd.GetSegmentStartTime() : storage::FileTimeToSystemTime(dvr.SegmentA());
+  const std::string name = ExportFileName(a, engine.Layout() == LayoutKind::One, engine.Selected());
   framework::CFileDialog dialog(FALSE, "mpg", name.c_str(), 0, "MPEG Files (*.mpg)|*.mpg|AVI Files (*.avi)|*.avi||",
                                 this);
   if (dialog.DoModal() != IDOK) return;

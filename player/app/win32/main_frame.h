@@ -73,7 +73,7 @@ class CMainFrame : public framework::CWnd, private IPlayerPanel {
 
  private:
   // IPlayerPanel: what the engines draw and ask (timer threads included).
-  void DrawTimeAndSpeed(const CivilTime& time, float speed) override;
+  void DrawTimeAndSpeed(const storage::SystemTime& time, float speed) override;
   int SliderRange() const override;
   void DrawPositionKnob(int position) override { skin_.DrawPositionKnob(position); }
   int GetKnobOffset() const override { return skin_.GetKnobOffset(); }
