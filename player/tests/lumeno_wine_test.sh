@@ -18,4 +18,9 @@ image="$scratch/lumeno-physicaldrive6.img"
 source "$(dirname "$(readlink -f "$0")")/../../scripts/wine-env.sh"
 suite_wine_prefix_ready
 suite_wine_link_disk 6 "$image"
-exec "$(dirname "$(readlink -f "$0")")/../../scripts/wine-run" "$test_exe" "--image=$image" "$@"
+status=0
+"$(dirname "$(readlink -f "$0")")/../../scripts/wine-run" "$test_exe" "--image=$image" "$@" || status=$?
+# Programs the player started from the copied folder (the verifier, a stand-in
+# backup tool) must not outlive the test: they would hold ctest's output pipe.
+pkill -f "$program" 2>/dev/null || true
+exit "$status"
