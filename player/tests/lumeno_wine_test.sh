@@ -22,5 +22,5 @@ status=0
 "$(dirname "$(readlink -f "$0")")/../../scripts/wine-run" "$test_exe" "--image=$image" "$@" || status=$?
 # Programs the player started from the copied folder (the verifier, a stand-in
 # backup tool) must not outlive the test: they would hold ctest's output pipe.
-pkill -f "$program" 2>/dev/null || true
+pkill -f "lumeno program" 2>/dev/null || true  # Windows paths: match the folder name
 exit "$status"
