@@ -601,8 +601,10 @@ TEST_F(LumenoProgram, SnapshotsExportsAndPrintFromTheMainWindow) {
   ::Sleep(300);
   TBitmap saved;
   ASSERT_TRUE(saved.Load(bmp));
-  EXPECT_EQ(saved.Width(), 800);
-  EXPECT_EQ(saved.Height(), 600);
+  // The snapshot is the video window's client area: 800 x 600 less its
+  // sunken client edge, the area the tiles are drawn in.
+  EXPECT_EQ(saved.Width(), 796);
+  EXPECT_EQ(saved.Height(), 596);
   EXPECT_EQ(ReadFile(jpeg).substr(0, 2), "\xFF\xD8");
 
   // A snapshot name of another kind is refused with a message.
