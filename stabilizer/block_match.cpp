@@ -8,46 +8,73 @@ namespace stabilizer {
 
 namespace {
 
-// First multiple of step that is at least lo (lo may be negative).
-int FirstOnGrid(int lo, int step) {
-  if (lo <= 0) return 0;
-  return (lo + step - 1) / step * step;
-}
-
-double Score(const CPyramidImage& cur, const CPyramidImage& prev, const NccSearch& s, int dx, int dy) {
-  const int W = prev.Width();
-  const int H = prev.Height();
-  const int qx = s.px + dx;  // previous-level origin at this offset
-  const int qy = s.py + dy;
-  // Sample columns c (multiples of step below bw) with both positions inside.
-  const int cLo = FirstOnGrid(std::max(-qx, -s.x0), s.step);
-  const int cHi = std::min({s.bw, W - qx, cur.Width() - s.x0});  // exclusive
-  const int rLo = FirstOnGrid(std::max(-qy, -s.y0), s.step);
-  const int rHi = std::min({s.bh, H - qy, cur.Height() - s.y0});
-  int64_t n = 0, sk = 0, sl = 0, skk = 0, sll = 0, skl = 0;
-  if (cLo < cHi && rLo < rHi) {
-    for (int r = rLo; r < rHi; r += s.step) {
-      const CPyramidImage::Pixel* k = cur.Row(s.y0 + r) + s.x0;
-      const CPyramidImage::Pixel* l = prev.Row(qy + r) + qx;
-      uint32_t rowK = 0, rowL = 0, rowKK = 0, rowLL = 0, count = 0;
-      uint64_t rowKL = 0;
-      for (int c = cLo; c < cHi; c += s.step) {
-        rowK += k[c].value;
-        rowL += l[c].value;
-        rowKK += k[c].square;
-        rowLL += l[c].square;
-        rowKL += uint32_t(k[c].value) * l[c].value;
-        ++count;
-      }
-      n += count;
-      sk += rowK;
-      sl += rowL;
-      skk += rowKK;
-      sll += rowLL;
-      skl += int64_t(rowKL);
+// The block's samples (rows r = 0, step, ... below bh; columns likewise),
+// gathered once per search, with 2-D prefix sums of their values and squares
+// so that the sums over any sub-grid cost four lookups.
+void GatherBlock(const CPyramidImage& cur, const NccSearch& s, NccScratch& g) {
+  g.rows = (std::min(s.bh, cur.Height() - s.y0) + s.step - 1) / s.step;
+  g.cols = (std::min(s.bw, cur.Width() - s.x0) + s.step - 1) / s.step;
+  g.k.resize(size_t(g.rows) * g.cols);
+  g.sumK.assign(size_t(g.rows + 1) * (g.cols + 1), 0);
+  g.sumKK.assign(size_t(g.rows + 1) * (g.cols + 1), 0);
+  const size_t w = size_t(g.cols) + 1;
+  for (int r = 0; r < g.rows; ++r) {
+    const CPyramidImage::Pixel* row = cur.Row(s.y0 + r * s.step) + s.x0;
+    int64_t lineK = 0, lineKK = 0;
+    for (int c = 0; c < g.cols; ++c) {
+      const CPyramidImage::Pixel& p = row[c * s.step];
+      g.k[size_t(r) * g.cols + c] = p.value;
+      lineK += p.value;
+      lineKK += p.square;
+      g.sumK[(r + 1) * w + c + 1] = g.sumK[r * w + c + 1] + lineK;
+      g.sumKK[(r + 1) * w + c + 1] = g.sumKK[r * w + c + 1] + lineKK;
     }
   }
+}
+
+// Grid indices i (0 <= i < count) whose position origin + i * step lies in [0, limit).
+void ValidRange(int origin, int step, int count, int limit, int* lo, int* hi) {
+  *lo = origin >= 0 ? 0 : (-origin + step - 1) / step;
+  const int last = limit - 1 - origin;  // largest offset inside
+  *hi = last < 0 ? 0 : std::min(count, last / step + 1);
+}
+
+double Score(const CPyramidImage& prev, const NccSearch& s, const NccScratch& g, int dx, int dy) {
+  const int qx = s.px + dx;  // previous-level origin at this offset
+  const int qy = s.py + dy;
+  int c0, c1, r0, r1;
+  ValidRange(qx, s.step, g.cols, prev.Width(), &c0, &c1);
+  ValidRange(qy, s.step, g.rows, prev.Height(), &r0, &r1);
+  if (c0 >= c1 || r0 >= r1) return -1.0;
+  const int64_t n = int64_t(r1 - r0) * (c1 - c0);
   if (n < kMinNccSamples) return -1.0;
+  const size_t w = size_t(g.cols) + 1;
+  const int64_t sk = g.sumK[r1 * w + c1] - g.sumK[r0 * w + c1] - g.sumK[r1 * w + c0] + g.sumK[r0 * w + c0];
+  const int64_t skk = g.sumKK[r1 * w + c1] - g.sumKK[r0 * w + c1] - g.sumKK[r1 * w + c0] + g.sumKK[r0 * w + c0];
+  int64_t sl = 0, sll = 0, skl = 0;
+  for (int r = r0; r < r1; ++r) {
+    const uint32_t* k = g.k.data() + size_t(r) * g.cols;
+    const CPyramidImage::Pixel* l = prev.Row(qy + r * s.step) + qx;
+    // One row of at most 60,000 samples stays within 32 bits.
+    uint32_t rowL = 0, rowLL = 0, rowKL = 0;
+    if (s.step == 1) {
+      for (int c = c0; c < c1; ++c) {
+        rowL += l[c].value;
+        rowLL += l[c].square;
+        rowKL += k[c] * l[c].value;
+      }
+    } else {
+      for (int c = c0; c < c1; ++c) {
+        const CPyramidImage::Pixel& p = l[c * s.step];
+        rowL += p.value;
+        rowLL += p.square;
+        rowKL += k[c] * p.value;
+      }
+    }
+    sl += rowL;
+    sll += rowLL;
+    skl += rowKL;
+  }
   const double dn = double(n);
   const double num = double(skl) - double(sk) * double(sl) / dn;
   const double varK = double(skk) - double(sk) * double(sk) / dn;
@@ -59,6 +86,8 @@ double Score(const CPyramidImage& cur, const CPyramidImage& prev, const NccSearc
   return score;
 }
 
+constexpr double kPerfectScore = 1.0 - 1e-12;
+
 // Vertex of the parabola through (-1, a), (0, b), (1, c) relative to 0; no
 // refinement where the three do not form a peak.
 double ParabolaPeak(double a, double b, double c) {
@@ -69,13 +98,15 @@ double ParabolaPeak(double a, double b, double c) {
 
 }  // namespace
 
-bool MatchBlockNcc(const CPyramidImage& cur, const CPyramidImage& prev, const NccSearch& s, std::vector<double>& scores,
+bool MatchBlockNcc(const CPyramidImage& cur, const CPyramidImage& prev, const NccSearch& s, NccScratch& scratch,
                    double* ox, double* oy) {
   if (s.rx < 0 || s.ry < 0 || s.step < 1 || s.bw <= 0 || s.bh <= 0) return false;
   if (s.x0 < 0 || s.y0 < 0 || s.x0 >= cur.Width() || s.y0 >= cur.Height()) return false;
   // Row-wise sums of one block row stay within 32 bits: at most
   // (bw / step + 1) samples of 65025 each, so the block width is bounded.
   if (s.bw / s.step + 1 > 60000) return false;
+  GatherBlock(cur, s, scratch);
+  std::vector<double>& scores = scratch.scores;
   const int cols = 2 * s.rx + 1;
   const int rows = 2 * s.ry + 1;
   scores.resize(size_t(cols) * size_t(rows));
@@ -83,7 +114,7 @@ bool MatchBlockNcc(const CPyramidImage& cur, const CPyramidImage& prev, const Nc
   int bestCol = 0, bestRow = 0;
   for (int j = 0; j < rows; ++j) {
     for (int i = 0; i < cols; ++i) {
-      const double v = Score(cur, prev, s, i - s.rx, j - s.ry);
+      const double v = Score(prev, s, scratch, i - s.rx, j - s.ry);
       scores[size_t(j) * cols + i] = v;
       if (v > best) {
         best = v;
@@ -104,6 +135,13 @@ bool MatchBlockNcc(const CPyramidImage& cur, const CPyramidImage& prev, const Nc
   const auto at = [&](int i, int j) { return scores[size_t(j) * cols + i]; };
   double x = bestCol - s.rx;
   double y = bestRow - s.ry;
+  // A perfect match sits exactly on its offset; neighbours that are not
+  // symmetric would pull the parabola off it.
+  if (best >= kPerfectScore) {
+    *ox = x;
+    *oy = y;
+    return true;
+  }
   if (bestCol > 0 && bestCol < cols - 1) x += ParabolaPeak(at(bestCol - 1, bestRow), best, at(bestCol + 1, bestRow));
   if (bestRow > 0 && bestRow < rows - 1) y += ParabolaPeak(at(bestCol, bestRow - 1), best, at(bestCol, bestRow + 1));
   *ox = x;

@@ -93,7 +93,7 @@ void MotionAnalyzer::MatchLevel(int level, const std::vector<CPyramidImage>& cur
       s.margin = k_.peakMarginThousandths / 1000.0;
       s.step = k_.samplingStep;
       double ox = 0.0, oy = 0.0;
-      if (MatchBlockNcc(cur[level], prev[level], s, scores_, &ox, &oy)) {
+      if (MatchBlockNcc(cur[level], prev[level], s, scratch_, &ox, &oy)) {
         vx_[out] = xi + ox;
         vy_[out] = yi + oy;
       } else if (level == 0) {
@@ -124,7 +124,7 @@ MotionRecord MotionAnalyzer::Measure(int current) {
   s.margin = 0.0;
   s.step = 1;
   double ox = 0.0, oy = 0.0;
-  const bool coarse = MatchBlockNcc(cur[top], prev[top], s, scores_, &ox, &oy);
+  const bool coarse = MatchBlockNcc(cur[top], prev[top], s, scratch_, &ox, &oy);
   parentX_[0] = coarse ? ox : kNoVector;
   parentY_[0] = coarse ? oy : kNoVector;
   parentCols_ = parentRows_ = 1;

@@ -76,7 +76,7 @@ class MotionAnalyzer {
   int parentRows_ = 0;
   std::vector<double> centreX_, centreY_;
   std::vector<BlockVector> fitSet_;
-  std::vector<double> scores_;
+  NccScratch scratch_;
   int lastInliers_ = 0;
   int lastVectors_ = 0;
 };

@@ -110,7 +110,7 @@ void Refine(const Plane& prev, const Plane& cur, double margin, double q[4]) {
 
 }  // namespace
 
-MotionRecord EstimateMotion(const GrayImage& prev, const GrayImage& cur, double margin) {
+MotionRecord EstimateMotion(const GrayImage& prev, const GrayImage& cur, double margin, int finest) {
   std::vector<Plane> p{FromGray(prev)}, c{FromGray(cur)};
   while (p.back().width >= 160 && p.back().height >= 120) {
     p.push_back(Half(p.back()));
@@ -118,7 +118,7 @@ MotionRecord EstimateMotion(const GrayImage& prev, const GrayImage& cur, double 
   }
   double q[4] = {0, 0, 0, 0};
   for (int level = int(p.size()) - 1; level >= 0; --level) {
-    Refine(p[level], c[level], margin, q);
+    if (level >= finest) Refine(p[level], c[level], margin, q);
     if (level > 0) {
       q[2] *= 2;
       q[3] *= 2;
@@ -132,11 +132,11 @@ MotionRecord EstimateMotion(const GrayImage& prev, const GrayImage& cur, double 
   return m;
 }
 
-double MeanInterFrameMotion(const std::vector<GrayImage>& frames, double margin) {
+double MeanInterFrameMotion(const std::vector<GrayImage>& frames, double margin, int finest) {
   if (frames.size() < 2) return 0.0;
   double sum = 0.0;
   for (size_t i = 1; i < frames.size(); ++i) {
-    sum += MotionDistance(EstimateMotion(frames[i - 1], frames[i], margin), MotionRecord{}, frames[i].width,
+    sum += MotionDistance(EstimateMotion(frames[i - 1], frames[i], margin, finest), MotionRecord{}, frames[i].width,
                           frames[i].height);
   }
   return sum / double(frames.size() - 1);

@@ -9,11 +9,12 @@ namespace stabilizer::testing {
 
 // Motion of cur against prev in the engine's convention (a point of cur lies
 // at zoom * R(angle) * p + (tx, ty) in prev; y up, origin at the centre),
-// measured over the picture less a margin of that fraction on every side.
-MotionRecord EstimateMotion(const GrayImage& prev, const GrayImage& cur, double margin = 0.12);
+// measured over the picture less a margin of that fraction on every side,
+// refined down to pyramid level `finest` (0: full resolution).
+MotionRecord EstimateMotion(const GrayImage& prev, const GrayImage& cur, double margin = 0.12, int finest = 0);
 
 // Mean over consecutive frames of the corner displacement of their motion
 // (pixels): how much the picture still moves from frame to frame.
-double MeanInterFrameMotion(const std::vector<GrayImage>& frames, double margin = 0.12);
+double MeanInterFrameMotion(const std::vector<GrayImage>& frames, double margin = 0.12, int finest = 1);
 
 }  // namespace stabilizer::testing

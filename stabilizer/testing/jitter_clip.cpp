@@ -72,28 +72,39 @@ std::vector<CameraPose> JitterPoses(int n, uint32_t seed, const JitterAmplitude&
 
 void RenderFrame(const GrayImage& scene, double k, const CameraPose& pose, int width, int height, double noise,
                  uint32_t seed, uint8_t* yuy2) {
+  // Scene image position of a frame point p: centre + k * (M p + pose shift),
+  // with y of the image pointing down; pixel centres sit at +0.5.
   const double c = std::cos(pose.angle * kDegrees) * pose.scale;
   const double s = std::sin(pose.angle * kDegrees) * pose.scale;
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> gauss(0.0, noise > 0 ? noise : 1.0);
+  const double ox = scene.width / 2.0 + k * pose.x - 0.5;
+  const double oy = scene.height / 2.0 - k * pose.y - 0.5;
+  // Image position per frame column (dx) and per frame row (dy, rows down).
+  const double colX = k * c, colY = -k * s;
+  const double rowX = k * s, rowY = k * c;
+  uint32_t state = seed * 2654435761u + 1;
+  auto uniform = [&state]() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return (state >> 8) * (1.0 / 16777216.0);
+  };
   for (int r = 0; r < height; ++r) {
+    uint8_t* d = yuy2 + size_t(r) * size_t(width) * 2;
     for (int x = 0; x < width; ++x) {
       double sum = 0.0;
-      for (int sy = 0; sy < 2; ++sy) {
-        for (int sx = 0; sx < 2; ++sx) {
-          const double px = x + 0.25 + 0.5 * sx - width / 2.0;
-          const double py = height / 2.0 - (r + 0.25 + 0.5 * sy);
-          const double qx = c * px - s * py + pose.x;
-          const double qy = s * px + c * py + pose.y;
-          // Scene pixel centres sit at +0.5 of their index.
-          sum += Bilinear(scene, scene.width / 2.0 + k * qx - 0.5, scene.height / 2.0 - k * qy - 0.5);
-        }
+      for (int sub = 0; sub < 4; ++sub) {
+        const double px = x + 0.25 + 0.5 * (sub & 1) - width / 2.0;
+        const double py = r + 0.25 + 0.5 * (sub >> 1) - height / 2.0;  // down
+        sum += Bilinear(scene, ox + colX * px + rowX * py, oy + colY * px + rowY * py);
       }
-      double v = sum / 4.0 + (noise > 0 ? gauss(rng) : 0.0);
+      double v = sum / 4.0;
+      if (noise > 0) {
+        // Sum of four uniforms: close to Gaussian, deviation noise.
+        v += noise * (uniform() + uniform() + uniform() + uniform() - 2.0) * 1.7320508075688772;
+      }
       v = std::floor(v + 0.5);
-      uint8_t* d = yuy2 + (size_t(r) * width + x) * 2;
-      d[0] = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
-      d[1] = 128;
+      d[2 * x] = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+      d[2 * x + 1] = 128;
     }
   }
 }
