@@ -35,18 +35,20 @@ CStabilizerEngine::CStabilizerEngine(std::string cacheFolder)
 CStabilizerEngine::~CStabilizerEngine() { ReleaseBuffers(); }
 
 void CStabilizerEngine::ClearSlots() {
-  for (Slot& s : slots_) {
+  for (int i = 0; i < kSlotCount; ++i) {
+    Slot& s = slots_[size_t(i)];
     std::lock_guard<std::mutex> hold(s.lock);
     s.analysed.store(0, std::memory_order_release);
     s.smoothed.store(0, std::memory_order_release);
+    // Nothing past a slot's count is ever read; clear what it held.
+    std::fill(keys_.begin() + At(i, 0), keys_.begin() + At(i, s.count), FrameKey{});
+    std::fill(records_.begin() + At(i, 0), records_.begin() + At(i, s.count), MotionRecord{0, 0, 0, 0});
+    std::fill(ticks_.begin() + At(i, 0), ticks_.begin() + At(i, s.count), 0);
     s.count = 0;
     s.gaveUp = false;
     s.matrices.clear();
     s.corrections.clear();
   }
-  std::fill(keys_.begin(), keys_.end(), FrameKey{});
-  std::fill(records_.begin(), records_.end(), MotionRecord{0, 0, 0, 0});
-  std::fill(ticks_.begin(), ticks_.end(), 0);
   running_ = 0;
 }
 

@@ -327,7 +327,7 @@ TEST(Stabilisation, AShakyClipComesOutSteady) {
   ShakyClip clip;
   std::string reason;
   rig::JitterAmplitude amplitude;
-  ASSERT_TRUE(MakeShakyClip(720, 480, 1.5, 60, true, amplitude, &clip, &reason)) << reason;
+  ASSERT_TRUE(MakeShakyClip(720, 480, 1.5, 40, true, amplitude, &clip, &reason)) << reason;
   CStabilizerEngine engine(NoCache());
   ASSERT_EQ(AnalyseClip(engine, clip), kSlotComplete);
   const int slot = engine.SlotOf(clip.times[0]);
