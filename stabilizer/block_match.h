@@ -22,20 +22,48 @@ struct NccSearch {
   int step = 1;            // sampling step over the block's rows and columns
 };
 
+// A previous level prepared for searches with one sampling step: split into
+// step x step planes by the phase of each pixel on the sampling grid, so
+// that the samples of any offset are contiguous rows of one plane. Valid
+// while the level is unchanged.
+struct NccLevel {
+  const CPyramidImage* prev = nullptr;
+  int step = 0;
+  struct Phase {
+    int w = 0;
+    int h = 0;
+    int stride = 0;  // w and 8 columns of zeros
+    std::vector<int16_t> v;
+  };
+  std::vector<Phase> phases;
+};
+void PrepareNccLevel(const CPyramidImage& prev, int step, NccLevel* level);
+
 // Work space of a search, reused from one search to the next.
 struct NccScratch {
   std::vector<double> scores;  // (2 ry + 1) x (2 rx + 1), row-major, dy outer
-  int rows = 0;
+  int rows = 0;                // sampling grid of the block
   int cols = 0;
-  std::vector<uint32_t> k;
-  std::vector<int64_t> sumK, sumKK;
+  int kStride = 0;
+  std::vector<int16_t> k;  // rows of kStride, readable 8 past cols
+  std::vector<uint32_t> sumK, sumKK;
+  struct Span {
+    int lo = 0, hi = 0, phase = 0, first = 0;
+  };
+  std::vector<Span> colSpan;  // per offset column
+  NccLevel level;             // for searches not given a prepared level
 };
 
 // Fewer samples than this give a block no score at an offset.
 constexpr int kMinNccSamples = 36;
+// Blocks of more samples are refused: their sums could reach 2^32.
+constexpr int kMaxNccSamples = 66051;
 
 // Finds the offset (ox, oy) of the block in the previous level relative to
 // the predicted origin. False when there is no accepted, distinct peak.
+bool MatchBlockNcc(const CPyramidImage& cur, const NccLevel& prev, const NccSearch& search, NccScratch& scratch,
+                   double* ox, double* oy);
+// The same, preparing the previous level for this one search.
 bool MatchBlockNcc(const CPyramidImage& cur, const CPyramidImage& prev, const NccSearch& search, NccScratch& scratch,
                    double* ox, double* oy);
 

@@ -15,27 +15,33 @@ struct Sample {
   uint8_t y, u, v;
 };
 
+// Horizontal pass of one plane row at column i: Q14 weights, result Q2.
+inline int Horizontal(const uint8_t* p, const int32_t* hx) {
+  return (p[2] * hx[0] + p[1] * hx[1] + p[0] * hx[2] + p[-1] * hx[3] + 2048) >> 12;
+}
+
+// Vertical pass over the rows J+2, J+1, J, J-1 (p at row J-1, column I).
+inline int Bicubic(const uint8_t* p, ptrdiff_t stride, const int32_t* hx, const int32_t* hy) {
+  const int sm1 = Horizontal(p, hx);
+  const int s0 = Horizontal(p + stride, hx);
+  const int s1 = Horizontal(p + 2 * stride, hx);
+  const int s2 = Horizontal(p + 3 * stride, hx);
+  return (s2 * hy[0] + s1 * hy[1] + s0 * hy[2] + sm1 * hy[3] + 32768) >> 16;
+}
+
 // One bicubic sample of the three planes at Q26 position (x, y).
-inline Sample SampleAt(WarpWorkspace& ws, const BicubicTable& table, int64_t x, int64_t y) {
+inline Sample SampleAt(const uint8_t* const planes[3], ptrdiff_t stride, int width, int height,
+                       const BicubicTable& table, int64_t x, int64_t y) {
   const int64_t i = x >> 26;
   const int64_t j = y >> 26;
-  if (i < -3 || i >= ws.Width() + 2 || j < -3 || j >= ws.Height() + 2) return Sample{0, 128, 128};
-  const std::array<int32_t, 4>& hx = table[size_t((x >> 16) & (kFractions - 1))];
-  const std::array<int32_t, 4>& hy = table[size_t((y >> 16) & (kFractions - 1))];
-  const int I = int(i), J = int(j);
-  int acc[3] = {32768, 32768, 32768};
-  for (int t = 0; t < 4; ++t) {
-    const int row = J + 2 - t;  // taps +2, +1, 0, -1
-    const uint8_t* planes[3] = {ws.Y(row) + I, ws.U(row) + I, ws.V(row) + I};
-    for (int p = 0; p < 3; ++p) {
-      const uint8_t* s = planes[p];
-      const int h = (s[2] * hx[0] + s[1] * hx[1] + s[0] * hx[2] + s[-1] * hx[3] + 2048) >> 12;
-      acc[p] += h * hy[t];
-    }
-  }
-  const uint8_t Y = Clamp255(acc[0] >> 16);
+  if (i < -3 || i >= width + 2 || j < -3 || j >= height + 2) return Sample{0, 128, 128};
+  const int32_t* hx = table[size_t((x >> 16) & (kFractions - 1))].data();
+  const int32_t* hy = table[size_t((y >> 16) & (kFractions - 1))].data();
+  const ptrdiff_t at = (ptrdiff_t(j) - 1) * stride + ptrdiff_t(i);
+  const uint8_t Y = Clamp255(Bicubic(planes[0] + at, stride, hx, hy));
   if (Y == 0 || Y == 255) return Sample{Y, 128, 128};
-  return Sample{Y, Clamp255(acc[1] >> 16), Clamp255(acc[2] >> 16)};
+  return Sample{Y, Clamp255(Bicubic(planes[1] + at, stride, hx, hy)),
+                Clamp255(Bicubic(planes[2] + at, stride, hx, hy))};
 }
 
 }  // namespace
@@ -88,13 +94,16 @@ void WarpFrameBicubic(uint8_t* destination, const uint8_t* source, int width, in
     }
   }
   const int64_t* m = matrix.m;
+  // Planes at the picture's origin; taps reach 4 pixels into the border.
+  const uint8_t* const planes[3] = {ws.Y(0), ws.U(0), ws.V(0)};
+  const ptrdiff_t stride = ws.Stride();
   for (int r = 0; r < height; ++r) {
     int64_t x = m[0] + int64_t(r) * m[4];
     int64_t y = m[1] + int64_t(r) * m[5];
     uint8_t* d = destination + size_t(r) * size_t(width) * 2;
     for (int c = 0; c < width; c += 2, d += 4) {
-      const Sample a = SampleAt(ws, table, x, y);
-      const Sample b = SampleAt(ws, table, x + m[2], y + m[3]);
+      const Sample a = SampleAt(planes, stride, width, height, table, x, y);
+      const Sample b = SampleAt(planes, stride, width, height, table, x + m[2], y + m[3]);
       d[0] = a.y;
       d[1] = uint8_t((a.u + b.u) >> 1);
       d[2] = b.y;

@@ -64,6 +64,7 @@ void MotionAnalyzer::LoadFrame(const uint8_t* yuy2, int which) {
 void MotionAnalyzer::MatchLevel(int level, const std::vector<CPyramidImage>& cur,
                                 const std::vector<CPyramidImage>& prev) {
   const int bs = k_.blockSize;
+  PrepareNccLevel(prev[level], k_.samplingStep, &prepared_);
   const int cols = cur[level].Width() / bs;
   const int rows = cur[level].Height() / bs;
   for (int j = 0; j < rows; ++j) {
@@ -93,7 +94,7 @@ void MotionAnalyzer::MatchLevel(int level, const std::vector<CPyramidImage>& cur
       s.margin = k_.peakMarginThousandths / 1000.0;
       s.step = k_.samplingStep;
       double ox = 0.0, oy = 0.0;
-      if (MatchBlockNcc(cur[level], prev[level], s, scratch_, &ox, &oy)) {
+      if (MatchBlockNcc(cur[level], prepared_, s, scratch_, &ox, &oy)) {
         vx_[out] = xi + ox;
         vy_[out] = yi + oy;
       } else if (level == 0) {

@@ -77,6 +77,7 @@ class MotionAnalyzer {
   std::vector<double> centreX_, centreY_;
   std::vector<BlockVector> fitSet_;
   NccScratch scratch_;
+  NccLevel prepared_;
   int lastInliers_ = 0;
   int lastVectors_ = 0;
 };

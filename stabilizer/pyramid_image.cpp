@@ -4,6 +4,19 @@
 
 namespace stabilizer {
 
+namespace {
+
+// Each 8-bit value with its square.
+struct SquareTable {
+  CPyramidImage::Pixel entries[256];
+  SquareTable() {
+    for (int v = 0; v < 256; ++v) entries[v] = CPyramidImage::Pixel{uint16_t(v), uint16_t(v * v)};
+  }
+};
+const SquareTable kSquares;
+
+}  // namespace
+
 void CPyramidImage::Allocate(int width, int height) {
   width_ = width > 0 ? width : 0;
   height_ = height > 0 ? height : 0;
@@ -15,10 +28,7 @@ void CPyramidImage::LoadLuma(int width, int height, const uint8_t* frame, int st
   for (int y = 0; y < height_; ++y) {
     const uint8_t* src = frame + size_t(height_ - 1 - y) * size_t(stride);
     Pixel* dst = pixels_.data() + size_t(y) * size_t(width_);
-    for (int x = 0; x < width_; ++x) {
-      const uint16_t v = src[2 * x];
-      dst[x] = Pixel{v, uint16_t(v * v)};
-    }
+    for (int x = 0; x < width_; ++x) dst[x] = kSquares.entries[src[2 * x]];
   }
 }
 
@@ -32,7 +42,7 @@ void CPyramidImage::Reduce(CPyramidImage& next) const {
     Pixel* dst = next.pixels_.data() + size_t(y) * size_t(w);
     for (int x = 0; x < w; ++x) {
       const unsigned mean = (a[2 * x].value + a[2 * x + 1].value + b[2 * x].value + b[2 * x + 1].value) >> 2;
-      dst[x] = Pixel{uint16_t(mean), uint16_t(mean * mean)};
+      dst[x] = kSquares.entries[mean];
     }
   }
 }

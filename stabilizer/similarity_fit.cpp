@@ -66,16 +66,26 @@ int SolveLinearSystem(int n, const double* matrix, double* x) {
 }
 
 bool FitSimilarityLeastSquares(const std::vector<BlockVector>& blocks, double p[4]) {
-  double m[4][5] = {};
+  // The normal equations of rows [1, 0, Y, X] (vx) and [0, 1, X, -Y] (vy)
+  // hold only these sums; the other entries are 0 or repeat them.
+  double n = 0, sx = 0, sy = 0, srr = 0, svx = 0, svy = 0, sa = 0, sb = 0;
   for (const BlockVector& b : blocks) {
     if (!b.flagged) continue;
-    const double r1[4] = {1.0, 0.0, b.Y, b.X};
-    const double r2[4] = {0.0, 1.0, b.X, -b.Y};
-    for (int i = 0; i < 4; ++i) {
-      for (int j = 0; j < 4; ++j) m[i][j] += r1[i] * r1[j] + r2[i] * r2[j];
-      m[i][4] += r1[i] * b.vx + r2[i] * b.vy;
-    }
+    n += 1.0;
+    sx += b.X;
+    sy += b.Y;
+    srr += b.Y * b.Y + b.X * b.X;
+    svx += b.vx;
+    svy += b.vy;
+    sa += b.Y * b.vx + b.X * b.vy;
+    sb += b.X * b.vx + -b.Y * b.vy;
   }
+  const double m[4][5] = {
+      {n, 0, sy, sx, svx},
+      {0, n, sx, -sy, svy},
+      {sy, sx, srr, 0, sa},
+      {sx, -sy, 0, srr, sb},
+  };
   return SolveLinearSystem(4, &m[0][0], p) == kSolved;
 }
 

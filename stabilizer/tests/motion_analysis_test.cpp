@@ -107,11 +107,11 @@ TEST(BlockMatch, FindsIntegerShiftsAndRefusesFlatBlocks) {
 }
 
 TEST(BlockMatch, LargeBrightLevelsScoreAsInDoubleArithmetic) {
-  // A 2,000 x 1,000 whole-level block near white: sums of squares pass 2^31
-  // and (sum)^2 passes 2^40. Two equal levels must correlate at exactly 1.
-  const int w = 2000, h = 1000;
+  // A 256 x 256 whole-level block near white: the sum of squares passes 2^31
+  // and the square of the sum passes 2^44. Two equal levels correlate at 1.
+  const int w = 256, h = 256;
   std::vector<uint8_t> frame(size_t(w) * h * 2, 128);
-  for (int i = 0; i < w * h; ++i) frame[size_t(i) * 2] = uint8_t(200 + (uint32_t(i) * 7919u % 56u));
+  for (int i = 0; i < w * h; ++i) frame[size_t(i) * 2] = uint8_t(230 + (uint32_t(i) * 7919u % 26u));
   const CPyramidImage level = LevelOf(frame, w, h);
   NccSearch s;
   s.bw = w;
@@ -123,6 +123,12 @@ TEST(BlockMatch, LargeBrightLevelsScoreAsInDoubleArithmetic) {
   EXPECT_EQ(ox, 0.0);
   EXPECT_EQ(oy, 0.0);
   EXPECT_NEAR(scratch.scores[0], 1.0, 1e-9);
+  // A block whose sums could pass 2^32 is refused rather than mis-scored.
+  const int big = 260;
+  std::vector<uint8_t> bigFrame(size_t(big) * big * 2, 250);
+  const CPyramidImage bigLevel = LevelOf(bigFrame, big, big);
+  s.bw = s.bh = big;
+  EXPECT_FALSE(MatchBlockNcc(bigLevel, bigLevel, s, scratch, &ox, &oy));
 }
 
 TEST(LinearSystem, SolvesAndReportsSingularSystemsWithoutTouchingX) {
