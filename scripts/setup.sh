@@ -8,7 +8,7 @@ packages=(
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth x11-utils imagemagick
   googletest libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
-  ffmpeg libjpeg-turbo-progs
+  ffmpeg libjpeg-turbo-progs libvidstab-dev
   tinyproxy lighttpd
   libxvidcore-dev libx264-dev libavcodec-dev libavutil-dev libswscale-dev libturbojpeg0-dev libavfilter-dev
   python3
