@@ -138,15 +138,20 @@ void CStabilizerEngine::SaveSlotRecord(int slot) {
   data.keys.assign(keys_.begin() + At(slot, 0), keys_.begin() + At(slot, n));
   data.records.assign(records_.begin() + At(slot, 0), records_.begin() + At(slot, n));
   std::string reason;
-  if (!cache_.Append(data, &reason)) {
-    std::lock_guard<std::mutex> hold(problemLock_);
+  std::unique_lock<std::mutex> holdCache(cacheLock_);
+  const bool written = cache_.Append(data, &reason);
+  holdCache.unlock();
+  if (!written) {
+    std::lock_guard<std::mutex> holdProblem(problemLock_);
     cacheProblem_ = reason;
   }
 }
 
 int CStabilizerEngine::LoadSlotRecord(std::string* reason) {
   SlotRecordData data;
+  std::unique_lock<std::mutex> hold(cacheLock_);
   const AnalysisCache::ReadResult r = cache_.ReadNext(&data, reason);
+  hold.unlock();
   if (r != AnalysisCache::kLoaded) return r;
   const int s = data.header.slot;
   const int n = data.header.count;
@@ -196,7 +201,10 @@ int CStabilizerEngine::SetSmoothness(int level) {
   return 0;
 }
 
-void CStabilizerEngine::RewindCache() { cache_.Rewind(); }
+void CStabilizerEngine::RewindCache() {
+  std::lock_guard<std::mutex> hold(cacheLock_);
+  cache_.Rewind();
+}
 
 bool CStabilizerEngine::HasUnsmoothedSlot() const {
   for (const Slot& s : slots_) {

@@ -143,6 +143,8 @@ class CStabilizerEngine {
   int running_ = 0;         // frames of the range stored so far
   bool rangeFull_ = false;  // the range overflowed its slot
 
+  // Rewinding (any thread) never lands between the reads of one record.
+  std::mutex cacheLock_;
   std::atomic<int> level_{kDefaultSmoothness};
   std::atomic<uint32_t> smoothGeneration_{0};
   mutable std::mutex problemLock_;
