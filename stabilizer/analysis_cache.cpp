@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/endian.h"
 #include "framework/ini_document.h"
-#include "storage/byte_io.h"
 #include "storage/dvr_file_io.h"
 
 namespace stabilizer {
@@ -22,14 +22,11 @@ constexpr char kSeparator = '/';
 constexpr double kMaxShift = 65536.0;
 constexpr double kMaxAngle = 360.0;
 constexpr double kMaxZoom = 1000.0;
-// A damaged log is cut back by rewriting its valid part; longer valid parts
-// than this are dropped instead of being held in memory.
-constexpr int64_t kMaxRewrite = int64_t(64) << 20;
 
 std::string Section(int entry) { return "FileInfo_" + std::to_string(entry); }
 
 double GetDouble(const uint8_t* p) {
-  const uint64_t bits = byteio::GetLE64(p);
+  const uint64_t bits = base::LoadLe64(p);
   double v;
   std::memcpy(&v, &bits, sizeof v);
   return v;
@@ -38,7 +35,7 @@ double GetDouble(const uint8_t* p) {
 void PutDouble(uint8_t* p, double v) {
   uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
-  byteio::PutLE64(p, bits);
+  base::StoreLe64(p, bits);
 }
 
 bool Finite(double v, double limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
@@ -49,14 +46,14 @@ std::vector<uint8_t> EncodeSlotRecord(const SlotRecordData& record) {
   const size_t n = record.keys.size() < record.records.size() ? record.keys.size() : record.records.size();
   std::vector<uint8_t> out(kSlotHeaderBytes + n * kSlotFrameBytes);
   uint8_t* p = out.data();
-  byteio::PutLE32(p, uint32_t(record.header.slot));
-  byteio::PutLE32(p + 4, uint32_t(n));
-  byteio::PutLE32(p + 8, uint32_t(n * kSlotFrameBytes));
+  base::StoreLe32(p, uint32_t(record.header.slot));
+  base::StoreLe32(p + 4, uint32_t(n));
+  base::StoreLe32(p + 8, uint32_t(n * kSlotFrameBytes));
   p += kSlotHeaderBytes;
   for (size_t i = 0; i < n; ++i, p += 12) {
-    byteio::PutLE32(p, uint32_t(record.keys[i].slot));
-    byteio::PutLE32(p + 4, uint32_t(record.keys[i].second));
-    byteio::PutLE32(p + 8, uint32_t(record.keys[i].tick));
+    base::StoreLe32(p, uint32_t(record.keys[i].slot));
+    base::StoreLe32(p + 4, uint32_t(record.keys[i].second));
+    base::StoreLe32(p + 8, uint32_t(record.keys[i].tick));
   }
   for (size_t i = 0; i < n; ++i, p += 32) {
     PutDouble(p, record.records[i].tx);
@@ -69,9 +66,9 @@ std::vector<uint8_t> EncodeSlotRecord(const SlotRecordData& record) {
 
 bool DecodeSlotHeader(const uint8_t* bytes, SlotHeader* header, std::string* reason) {
   SlotHeader h;
-  h.slot = int32_t(byteio::GetLE32(bytes));
-  h.count = int32_t(byteio::GetLE32(bytes + 4));
-  h.bytes = int32_t(byteio::GetLE32(bytes + 8));
+  h.slot = int32_t(base::LoadLe32(bytes));
+  h.count = int32_t(base::LoadLe32(bytes + 4));
+  h.bytes = int32_t(base::LoadLe32(bytes + 8));
   if (h.slot < 0 || h.slot >= kSlotCount || h.count < 1 || h.count > kMaxFramesPerSlot ||
       int64_t(h.bytes) != int64_t(h.count) * int64_t(kSlotFrameBytes)) {
     if (reason) {
@@ -92,9 +89,9 @@ bool DecodeSlotBody(const SlotHeader& header, const uint8_t* bytes, SlotRecordDa
   const uint8_t* p = bytes;
   for (size_t i = 0; i < n; ++i, p += 12) {
     FrameKey& k = record->keys[i];
-    k.slot = int32_t(byteio::GetLE32(p));
-    k.second = int32_t(byteio::GetLE32(p + 4));
-    k.tick = int32_t(byteio::GetLE32(p + 8));
+    k.slot = int32_t(base::LoadLe32(p));
+    k.second = int32_t(base::LoadLe32(p + 4));
+    k.tick = int32_t(base::LoadLe32(p + 8));
     if (k.slot != header.slot || k.second < 0 || k.second > 59 || k.tick < 0 || k.tick > 39) {
       if (reason) *reason = "bad key " + std::to_string(i) + " in the record of slot " + std::to_string(header.slot);
       return false;
@@ -168,7 +165,7 @@ AnalysisCache::OpenResult AnalysisCache::Open(const std::string& sourcePath, std
   }
   if (log_) {
     const int64_t valid = ValidLength();
-    if (valid < DvrFileSize(log_) && !CutLog(valid, reason)) return kNewEntry;
+    if (valid < storage::DvrFileSize(log_) && !CutLog(valid, reason)) return kNewEntry;
     Rewind();
     return kFound;
   }
@@ -215,9 +212,10 @@ int64_t AnalysisCache::ValidLength() {
   for (;;) {
     uint8_t head[kSlotHeaderBytes];
     SlotHeader header;
-    if (DvrFileRead(head, sizeof head, log_) != sizeof head || !DecodeSlotHeader(head, &header, nullptr)) break;
+    if (storage::DvrFileRead(head, sizeof head, log_) != sizeof head || !DecodeSlotHeader(head, &header, nullptr))
+      break;
     body.resize(size_t(header.bytes));
-    if (DvrFileRead(body.data(), body.size(), log_) != body.size() ||
+    if (storage::DvrFileRead(body.data(), body.size(), log_) != body.size() ||
         !DecodeSlotBody(header, body.data(), &record, nullptr)) {
       break;
     }
@@ -227,26 +225,20 @@ int64_t AnalysisCache::ValidLength() {
 }
 
 bool AnalysisCache::CutLog(int64_t length, std::string* reason) {
-  std::vector<uint8_t> keep;
-  if (length <= kMaxRewrite) {
-    keep.resize(size_t(length));
-    if (DvrFileSeek(log_, 0, 0) != 0 || DvrFileRead(keep.data(), keep.size(), log_) != keep.size()) keep.clear();
-  }
+  const int entry = entry_;
   std::fclose(log_);
-  log_ = std::fopen(LogPath(entry_).c_str(), "wb+");
-  if (log_ && (keep.empty() || std::fwrite(keep.data(), 1, keep.size(), log_) == keep.size()) &&
-      std::fflush(log_) == 0) {
-    return true;
-  }
+  log_ = nullptr;
+  if (storage::TruncateFileAt(LogPath(entry).c_str(), length)) log_ = std::fopen(LogPath(entry).c_str(), "rb+");
+  if (log_) return true;
   Close();
-  if (reason) *reason = "cannot repair the damaged analysis log; no analysis cache";
+  if (reason) *reason = "cannot cut the damaged end off " + LogPath(entry) + "; no analysis cache";
   return false;
 }
 
 bool AnalysisCache::Append(const SlotRecordData& record, std::string* reason) {
   if (!log_) return true;
   const std::vector<uint8_t> bytes = EncodeSlotRecord(record);
-  if (DvrFileSeek(log_, 0, 2) != 0 || std::fwrite(bytes.data(), 1, bytes.size(), log_) != bytes.size() ||
+  if (storage::DvrFileSeek(log_, 0, 2) != 0 || std::fwrite(bytes.data(), 1, bytes.size(), log_) != bytes.size() ||
       std::fflush(log_) != 0) {
     Close();
     if (reason) *reason = "cannot write the analysis log of " + sourcePath_ + "; caching stopped";
@@ -259,7 +251,7 @@ bool AnalysisCache::Append(const SlotRecordData& record, std::string* reason) {
 AnalysisCache::ReadResult AnalysisCache::ReadNext(SlotRecordData* record, std::string* reason) {
   if (!log_) return kNoLog;
   uint8_t head[kSlotHeaderBytes];
-  const size_t got = DvrFileRead(head, sizeof head, log_);
+  const size_t got = storage::DvrFileRead(head, sizeof head, log_);
   if (got != sizeof head) {
     if (got != 0 && reason) *reason = "truncated slot header";
     return kEnd;
@@ -267,7 +259,7 @@ AnalysisCache::ReadResult AnalysisCache::ReadNext(SlotRecordData* record, std::s
   SlotHeader header;
   if (!DecodeSlotHeader(head, &header, reason)) return kEnd;
   std::vector<uint8_t> body(size_t(header.bytes));
-  if (DvrFileRead(body.data(), body.size(), log_) != body.size()) {
+  if (storage::DvrFileRead(body.data(), body.size(), log_) != body.size()) {
     if (reason) *reason = "truncated record of slot " + std::to_string(header.slot);
     return kEnd;
   }
@@ -278,7 +270,7 @@ AnalysisCache::ReadResult AnalysisCache::ReadNext(SlotRecordData* record, std::s
 }
 
 void AnalysisCache::Rewind() {
-  if (log_) DvrFileSeek(log_, 0, 0);
+  if (log_) storage::DvrFileSeek(log_, 0, 0);
 }
 
 }  // namespace stabilizer

@@ -9,14 +9,14 @@ constexpr int kDelayEntries = sizeof kDelayTable / sizeof kDelayTable[0];
 
 }  // namespace
 
-void SlotClock::SetFileTimes(const FileTime& first, const FileTime& last) {
+void SlotClock::SetFileTimes(const storage::FileTime& first, const storage::FileTime& last) {
   set_ = true;
   firstHour_ = first.Ticks() / kTicksPerHour;
   first_ = KeyOf(first);
   last_ = KeyOf(last);
 }
 
-int SlotClock::SlotOf(const FileTime& t) const {
+int SlotClock::SlotOf(const storage::FileTime& t) const {
   if (!set_) return -1;
   const uint64_t hour = t.Ticks() / kTicksPerHour;
   if (hour == firstHour_) return int(t.Ticks() / kTicksPerMinute % 60);
@@ -24,7 +24,7 @@ int SlotClock::SlotOf(const FileTime& t) const {
   return -1;
 }
 
-FrameKey SlotClock::KeyOf(const FileTime& t) const {
+FrameKey SlotClock::KeyOf(const storage::FileTime& t) const {
   FrameKey key;
   key.slot = SlotOf(t);
   key.second = int32_t(t.Ticks() / kTicksPerSecond % 60);

@@ -18,14 +18,14 @@ constexpr uint64_t kTicksPerHour = 60 * kTicksPerMinute;
 class SlotClock {
  public:
   // The times of the file's first and last frame.
-  void SetFileTimes(const FileTime& first, const FileTime& last);
+  void SetFileTimes(const storage::FileTime& first, const storage::FileTime& last);
   bool HasFileTimes() const { return set_; }
 
   // Slot of a time, or -1 when it lies outside the file's first hour and the
   // hour after it (or no file times are set).
-  int SlotOf(const FileTime& t) const;
+  int SlotOf(const storage::FileTime& t) const;
   // Key of a time; its slot is -1 when SlotOf is.
-  FrameKey KeyOf(const FileTime& t) const;
+  FrameKey KeyOf(const storage::FileTime& t) const;
 
   const FrameKey& FirstKey() const { return first_; }
   const FrameKey& LastKey() const { return last_; }
@@ -38,11 +38,11 @@ class SlotClock {
   // True when every minute from t1 to t2 (inclusive) has a slot and
   // analysed(slot) holds for it.
   template <typename Analysed>
-  bool AllMinutesAnalysed(const FileTime& t1, const FileTime& t2, Analysed analysed) const {
+  bool AllMinutesAnalysed(const storage::FileTime& t1, const storage::FileTime& t2, Analysed analysed) const {
     if (!set_ || t2 < t1) return false;
     const uint64_t end = t2.Ticks();
     for (uint64_t m = t1.Ticks() - t1.Ticks() % kTicksPerMinute; m <= end; m += kTicksPerMinute) {
-      const int slot = SlotOf(FileTime::FromTicks(m < t1.Ticks() ? t1.Ticks() : m));
+      const int slot = SlotOf(storage::FileTime::FromTicks(m < t1.Ticks() ? t1.Ticks() : m));
       if (slot < 0 || !analysed(slot)) return false;
     }
     return true;

@@ -60,7 +60,7 @@ int CStabilizerEngine::OpenAnalysisCache(const std::string& sourcePath, std::str
   return r == AnalysisCache::kFound ? 1 : 0;
 }
 
-void CStabilizerEngine::SetTimeRange(const FileTime& t1, const FileTime& t2, bool whole) {
+void CStabilizerEngine::SetTimeRange(const storage::FileTime& t1, const storage::FileTime& t2, bool whole) {
   if (whole) {
     clock_.SetFileTimes(t1, t2);
     return;
@@ -213,7 +213,7 @@ bool CStabilizerEngine::HasUnsmoothedSlot() const {
   return false;
 }
 
-bool CStabilizerEngine::AllMinutesAnalysed(const FileTime& t1, const FileTime& t2) const {
+bool CStabilizerEngine::AllMinutesAnalysed(const storage::FileTime& t1, const storage::FileTime& t2) const {
   return clock_.AllMinutesAnalysed(t1, t2, [this](int slot) { return IsSlotAnalysed(slot); });
 }
 
@@ -238,7 +238,7 @@ int CStabilizerEngine::FindIndexLocked(int s, const FrameKey& key, uint64_t tick
   return first + std::min(rank, matches - 1);
 }
 
-int CStabilizerEngine::FindFrameIndex(const FileTime& time) const {
+int CStabilizerEngine::FindFrameIndex(const storage::FileTime& time) const {
   const FrameKey key = clock_.KeyOf(time);
   if (!ValidSlot(key.slot)) return -1;
   const Slot& slot = slots_[size_t(key.slot)];

@@ -56,7 +56,7 @@ class CStabilizerEngine {
   // whole: t1 and t2 are the file's first and last frame times. Otherwise
   // they are the first and last frame times of the range to analyse next
   // (analysis thread).
-  void SetTimeRange(const FileTime& t1, const FileTime& t2, bool whole);
+  void SetTimeRange(const storage::FileTime& t1, const storage::FileTime& t2, bool whole);
   // Sizes the analysis for frames of width x height and clears every slot.
   // False (with a reason) for a size that cannot be analysed.
   bool InitAnalysis(int width, int height, std::string* reason = nullptr);
@@ -82,18 +82,18 @@ class CStabilizerEngine {
   int Smoothness() const { return level_.load(std::memory_order_acquire); }
   void RewindCache();
   bool HasUnsmoothedSlot() const;
-  bool AllMinutesAnalysed(const FileTime& t1, const FileTime& t2) const;
+  bool AllMinutesAnalysed(const storage::FileTime& t1, const storage::FileTime& t2) const;
 
   // Warps the frame onto the smoothed path: the delay (ms) to wait before
   // the next frame; kNotAnalysed (source copied to destination unchanged);
   // kNotSmoothed (destination untouched); kWrongFrameSize or kNotInitialised.
   int StabilizeFrame(const StabFrame& frame, WarpWorkspace& workspace);
   // Position of the frame of this time within its slot, or -1.
-  int FindFrameIndex(const FileTime& time) const;
+  int FindFrameIndex(const storage::FileTime& time) const;
   int GetPlaybackDelay(int slot) const;
 
   // --- state ---
-  int SlotOf(const FileTime& time) const { return clock_.SlotOf(time); }
+  int SlotOf(const storage::FileTime& time) const { return clock_.SlotOf(time); }
   bool IsSlotAnalysed(int slot) const;
   bool IsSlotSmoothed(int slot) const;
   bool SlotSmoothingGaveUp(int slot) const;

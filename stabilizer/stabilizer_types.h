@@ -66,7 +66,7 @@ struct StabFrame {
   int height = 0;
   const uint8_t* source = nullptr;
   uint8_t* destination = nullptr;
-  FileTime time;
+  storage::FileTime time;
 };
 
 // Results of AnalyseFrame and StabilizeFrame besides a progress (0..99) or a

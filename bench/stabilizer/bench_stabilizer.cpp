@@ -46,7 +46,7 @@ constexpr int kW = 720, kH = 480, kFrames = 250;
 struct Clip {
   std::vector<std::vector<uint8_t>> yuy2;
   std::vector<std::vector<uint8_t>> i420;
-  std::vector<FileTime> times;
+  std::vector<storage::FileTime> times;
 };
 Clip g_clip;
 
@@ -62,14 +62,14 @@ bool MakeClip(std::string* reason) {
   std::vector<rig::GrayImage> scene;
   if (!rig::LoadSceneClip(&scene, reason)) return false;
   const std::vector<rig::CameraPose> poses = rig::JitterPoses(kFrames, 7, rig::JitterAmplitude());
-  SystemTime st;
+  storage::SystemTime st;
   st.wYear = 2023;
   st.wMonth = 5;
   st.wDay = 6;
   st.wHour = 10;
   st.wMinute = 20;
-  FileTime t0;
-  SystemTimeToFileTime(st, t0);
+  storage::FileTime t0;
+  storage::SystemTimeToFileTime(st, t0);
   for (int i = 0; i < kFrames; ++i) {
     std::vector<uint8_t> f(size_t(kW) * kH * 2);
     const int sceneFrame = i % 14 < 8 ? i % 14 : 14 - i % 14;
@@ -78,7 +78,7 @@ bool MakeClip(std::string* reason) {
     for (size_t k = 0; k < size_t(kW) * kH; ++k) p[k] = f[2 * k];
     g_clip.yuy2.push_back(std::move(f));
     g_clip.i420.push_back(std::move(p));
-    g_clip.times.push_back(FileTime::FromTicks(t0.Ticks() + uint64_t(i) * 400000));
+    g_clip.times.push_back(storage::FileTime::FromTicks(t0.Ticks() + uint64_t(i) * 400000));
   }
   return true;
 }

@@ -38,10 +38,10 @@ std::string MakeSource(const std::string& folder, const std::string& name, const
 struct Drift {
   int w = 96, h = 64;
   std::vector<std::vector<uint8_t>> frames;
-  std::vector<FileTime> times;
+  std::vector<storage::FileTime> times;
 };
 
-Drift MakeDrift(FileTime start, int n) {
+Drift MakeDrift(storage::FileTime start, int n) {
   Drift d;
   const std::vector<uint8_t> big = TexturedFrame(d.w + n, d.h, 77);
   for (int i = 0; i < n; ++i) {
@@ -50,7 +50,7 @@ Drift MakeDrift(FileTime start, int n) {
       std::memcpy(&f[size_t(y) * d.w * 2], &big[(size_t(y) * (d.w + n) + i) * 2], size_t(d.w) * 2);
     }
     d.frames.push_back(f);
-    d.times.push_back(AddMs(start, 40 * i));
+    d.times.push_back(storage::AddMs(start, 40 * i));
   }
   return d;
 }

@@ -13,21 +13,11 @@
 
 namespace stabilizer_test {
 
-inline FileTime MakeTime(int y, int mo, int d, int h, int mi, int s, int ms) {
-  SystemTime st;
-  st.wYear = uint16_t(y);
-  st.wMonth = uint16_t(mo);
-  st.wDay = uint16_t(d);
-  st.wHour = uint16_t(h);
-  st.wMinute = uint16_t(mi);
-  st.wSecond = uint16_t(s);
-  st.wMilliseconds = uint16_t(ms);
-  FileTime t;
-  SystemTimeToFileTime(st, t);
+inline storage::FileTime MakeTime(int y, int mo, int d, int h, int mi, int s, int ms) {
+  storage::FileTime t;
+  storage::SystemTimeToFileTime(storage::MakeSystemTime(y, mo, d, h, mi, s, ms), t);
   return t;
 }
-
-inline FileTime AddMs(FileTime t, int64_t ms) { return FileTime::FromTicks(t.Ticks() + uint64_t(ms) * 10000); }
 
 // An empty scratch folder of the test's own (removed first if it exists).
 inline std::string FreshFolder(const std::string& name) {
@@ -83,7 +73,7 @@ struct ShakyClip {
   int height = 0;
   std::vector<stabilizer::testing::CameraPose> poses;
   std::vector<std::vector<uint8_t>> frames;
-  std::vector<FileTime> times;
+  std::vector<storage::FileTime> times;
 };
 
 inline bool MakeShakyClip(int width, int height, double scenePixelsPerFramePixel, int n, bool moving,
@@ -95,12 +85,12 @@ inline bool MakeShakyClip(int width, int height, double scenePixelsPerFramePixel
   clip->poses = stabilizer::testing::JitterPoses(n, 7, amplitude);
   clip->frames.assign(size_t(n), std::vector<uint8_t>(size_t(width) * size_t(height) * 2));
   clip->times.clear();
-  const FileTime t0 = MakeTime(2023, 5, 6, 10, 20, 0, 0);
+  const storage::FileTime t0 = MakeTime(2023, 5, 6, 10, 20, 0, 0);
   for (int i = 0; i < n; ++i) {
     const int sceneFrame = moving ? (i % 14 < 8 ? i % 14 : 14 - i % 14) : 0;
     stabilizer::testing::RenderFrame(scene[size_t(sceneFrame)], scenePixelsPerFramePixel, clip->poses[size_t(i)], width,
                                      height, 1.5, 100 + uint32_t(i), clip->frames[size_t(i)].data());
-    clip->times.push_back(AddMs(t0, 40 * i));  // 25 frames a second
+    clip->times.push_back(storage::AddMs(t0, 40 * i));  // 25 frames a second
   }
   return true;
 }

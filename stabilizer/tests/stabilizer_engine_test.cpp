@@ -28,7 +28,7 @@ constexpr int kCheapW = 40, kCheapH = 160;
 struct Frames {
   int w = kW, h = kH;
   std::vector<std::vector<uint8_t>> pictures;
-  std::vector<FileTime> times;
+  std::vector<storage::FileTime> times;
   StabFrame At(size_t i, uint8_t* destination = nullptr) const {
     StabFrame f;
     f.width = w;
@@ -40,7 +40,7 @@ struct Frames {
   }
 };
 
-Frames MakeFrames(const std::vector<FileTime>& times, int w = kW, int h = kH) {
+Frames MakeFrames(const std::vector<storage::FileTime>& times, int w = kW, int h = kH) {
   Frames f;
   f.w = w;
   f.h = h;
@@ -56,14 +56,14 @@ Frames MakeFrames(const std::vector<FileTime>& times, int w = kW, int h = kH) {
   return f;
 }
 
-std::vector<FileTime> Every(FileTime start, int n, int64_t ms) {
-  std::vector<FileTime> t;
-  for (int i = 0; i < n; ++i) t.push_back(AddMs(start, ms * i));
+std::vector<storage::FileTime> Every(storage::FileTime start, int n, int64_t ms) {
+  std::vector<storage::FileTime> t;
+  for (int i = 0; i < n; ++i) t.push_back(storage::AddMs(start, ms * i));
   return t;
 }
 
 // Sets the engine up for a file from first to last (no cache).
-void OpenFile(CStabilizerEngine& engine, FileTime first, FileTime last, int w = kW, int h = kH) {
+void OpenFile(CStabilizerEngine& engine, storage::FileTime first, storage::FileTime last, int w = kW, int h = kH) {
   engine.SetTimeRange(first, last, true);
   ASSERT_TRUE(engine.InitAnalysis(w, h));
 }
@@ -83,7 +83,7 @@ TEST(SlotRule, MinutesOfTheFirstHourAndOneSpillSlot) {
   CStabilizerEngine engine(NoCache());
   OpenFile(engine, MakeTime(2021, 12, 31, 23, 58, 30, 0), MakeTime(2022, 1, 1, 0, 0, 40, 0));
   struct Case {
-    FileTime t;
+    storage::FileTime t;
     int slot;
   } cases[] = {
       {MakeTime(2021, 12, 31, 23, 58, 30, 0), 58},
@@ -101,7 +101,7 @@ TEST(SlotRule, MinutesOfTheFirstHourAndOneSpillSlot) {
 
 TEST(SlotRule, AllMinutesAnalysedFollowsTheSlots) {
   CStabilizerEngine engine(NoCache());
-  const FileTime first = MakeTime(2022, 1, 1, 10, 59, 0, 0);
+  const storage::FileTime first = MakeTime(2022, 1, 1, 10, 59, 0, 0);
   OpenFile(engine, first, MakeTime(2022, 1, 1, 11, 0, 20, 0));
   const Frames a = MakeFrames(Every(first, 10, 1000));
   const Frames b = MakeFrames(Every(MakeTime(2022, 1, 1, 11, 0, 0, 0), 10, 1000));
@@ -116,7 +116,7 @@ TEST(SlotRule, AllMinutesAnalysedFollowsTheSlots) {
 }
 
 TEST(AnalysisRange, ProgressEndsAndInvalidRanges) {
-  const FileTime start = MakeTime(2022, 2, 3, 4, 5, 6, 0);
+  const storage::FileTime start = MakeTime(2022, 2, 3, 4, 5, 6, 0);
   {
     CStabilizerEngine engine(NoCache());
     const Frames f = MakeFrames(Every(start, 11, 100));  // one second in 11 frames
@@ -163,10 +163,10 @@ TEST(AnalysisRange, ProgressEndsAndInvalidRanges) {
 
 TEST(SlotLimit, AMinuteOfMoreThan2400FramesIsRefusedWhole) {
   CStabilizerEngine engine(NoCache());
-  const FileTime start = MakeTime(2022, 2, 3, 4, 5, 0, 0);
+  const storage::FileTime start = MakeTime(2022, 2, 3, 4, 5, 0, 0);
   // 2,401 frames 24 ms apart in one minute: over 40 a second.
-  const std::vector<FileTime> times = Every(start, 2401, 24);
-  const Frames f = MakeFrames(std::vector<FileTime>(times.begin(), times.begin() + 1), kCheapW, kCheapH);
+  const std::vector<storage::FileTime> times = Every(start, 2401, 24);
+  const Frames f = MakeFrames(std::vector<storage::FileTime>(times.begin(), times.begin() + 1), kCheapW, kCheapH);
   OpenFile(engine, times.front(), times.back(), kCheapW, kCheapH);
   engine.SetTimeRange(times.front(), times.back(), false);
   int r = 0;
