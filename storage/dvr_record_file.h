@@ -120,6 +120,19 @@ class CDvrRecordFile {
   uint32_t PreviousGroupBytes() const { return previousGroupBytes_; }
   uint32_t IndexWritten() const { return indexWritten_; }
 
+  // ---- The stabiliser's export: one file, every record appended in turn. ----
+  //
+  // Creates the .dvr (emptying a file of that name: the save dialog asked
+  // whether to overwrite it) and the .idx beside it; false with WriteError().
+  bool OpenForExport(const std::string& path);
+  // Appends one record with the FourCC given. distance 0 writes both links
+  // as 0 ("unknown"); otherwise it is the size of the record's whole group.
+  // Key records get an .idx entry while fewer than the index capacity were
+  // written. False (WriteError() says why, the files end at their last
+  // complete record and are closed) when anything could not be written, and
+  // for a frame without payload.
+  bool WriteRecord(const FrameInfo* frame, uint32_t distance, uint32_t fourcc);
+
   // Where records with a text are logged ("%04d/%02d/%02d %02d:%02d:%02d:%03d
   // <text>" per line); empty: no log. Shared by every writer of the program.
   static void SetTextLogPath(const std::string& path);
