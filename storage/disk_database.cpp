@@ -644,6 +644,21 @@ const EventInfoFs* CDiskDatabase::GetEventInfoFs(int i) const {
   return &events3_[size_t(i)];
 }
 
+uint16_t CDiskDatabase::GetEventVideoMask(int i) {
+  if (i < 0 || i >= eventCount_) return 0;
+  uint16_t mask = 0;
+  if (kind_ != kDiskKind3) {
+    for (int c = 0; c < 16; ++c)
+      if (events12_[size_t(i)].video[c]) mask = uint16_t(mask | (1u << c));
+    return mask;
+  }
+  StreamTable t;
+  if (!ReadStreamTableOf(events3_[size_t(i)], t)) return 0;
+  for (size_t k = 0; k < t.streams.size() && k < kMaxStreams; ++k)
+    mask = uint16_t(mask | ((t.streams[k].presence & 0x0F) << (4 * k)));
+  return mask;
+}
+
 float CDiskDatabase::GetEventFrameRate(int i) {
   if (i < 0 || i >= eventCount_) return 0;
   if (kind_ != kDiskKind3) return events12_[size_t(i)].frameRate;

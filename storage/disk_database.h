@@ -103,6 +103,9 @@ class CDiskDatabase : public CPhysicalDisk {
   uint32_t CountFrames(int i, float rate);
   bool RepairHeader();
 
+  // Bit c set when channel c of event i has video (kind 3 reads the
+  // event's stream table); 0 for an event that is not there.
+  uint16_t GetEventVideoMask(int i);
   float GetEventFrameRate(int i);
   bool GetEventStartAndLength(int i, SystemTime& start, int& length) const;
   uint32_t GetStreamSize(int stream);

@@ -140,6 +140,7 @@ TEST_P(BackupEveryKind, EveryFrameInItsHourFileAndTheSourceUnchanged) {
   SourceDisk disk(1, spec, std::string("backup-") + k.name + ".img");
   ASSERT_TRUE(disk.opened) << disk.db.OpenError();
   const uint64_t before = FileChecksum(disk.path);
+  EXPECT_EQ(disk.db.GetEventVideoMask(0), k.streams == 2 ? 0xFF : 0x0F);
 
   const std::string root = FreshFolder(std::string("backup-") + k.name);
   CBackupWorker worker(disk.db);
