@@ -22,6 +22,9 @@ namespace backup {
 namespace {
 
 constexpr DWORD kWaitMs = 30000;
+// The player's menu command that starts the backup tool (ID_BACKUP of
+// player/app/player_resources.h, whose control ids clash with this program's).
+constexpr WORD kPlayerBackupCommand = 104;
 constexpr uint32_t kDay = 3351u * 86400u;  // 2009-03-05
 std::string g_image1, g_image3;
 
@@ -236,6 +239,7 @@ class DrovekProgram : public ::testing::Test {
     HWND disks = WaitDialog(pid, "Select Disk");
     ASSERT_NE(disks, nullptr);
     HWND list = ::GetDlgItem(disks, IDC_DISK_LIST);
+    WaitFor([&] { return ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) >= row + 1; }, 10000);
     ASSERT_GE(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), row + 1);
     for (int i = 0; i < row; ++i) {
       ::PostMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
@@ -381,6 +385,47 @@ TEST_F(DrovekProgram, ThePreviewOfAKind3DiskHasSixteenTiles) {
   EXPECT_EQ(empty, 4);
   ::PostMessageA(dialog, WM_CLOSE, 0, 0);
   EXPECT_EQ(::WaitForSingleObject(p.hProcess, kWaitMs), WAIT_OBJECT_0);
+}
+
+// Any visible window of this class and title, of any process.
+HWND WaitTopWindow(const char* cls, const char* title, DWORD ms = kWaitMs) {
+  HWND found = nullptr;
+  WaitFor([&] { return (found = ::FindWindowA(cls, title)) != nullptr && ::IsWindowVisible(found); }, ms);
+  return found;
+}
+
+// The real player starts the backup tool from the installed folder, is
+// disabled while it runs and enabled again when it closes.
+TEST_F(DrovekProgram, ThePlayerStartsItAndIsEnabledAgainWhenItCloses) {
+  const std::string dist = WindowsPath(DROVEK_DIST);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION lumeno{};
+  const std::string exe = dist + "\\Lumeno.exe";
+  ASSERT_TRUE(
+      ::CreateProcessA(exe.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, dist.c_str(), &startup, &lumeno));
+  processes_.push_back(lumeno);
+  HWND player = WaitTopWindow("Lumeno", nullptr);
+  ASSERT_NE(player, nullptr);
+  ::Sleep(1000);
+  ::PostMessageA(player, WM_COMMAND, MAKEWPARAM(kPlayerBackupCommand, 0), 0);
+  HWND dialog = WaitTopWindow("#32770", "Drovek Backup");
+  ASSERT_NE(dialog, nullptr) << "the player did not start Drovek.exe";
+  EXPECT_TRUE(WaitFor([&] { return !::IsWindowEnabled(player); }, 5000)) << "disabled while the backup tool runs";
+  Screenshot("drovek-6-from-player");
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(dialog, &pid);
+  HANDLE drovek = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+  ::PostMessageA(dialog, WM_CLOSE, 0, 0);
+  if (drovek) {
+    EXPECT_EQ(::WaitForSingleObject(drovek, kWaitMs), WAIT_OBJECT_0);
+    ::CloseHandle(drovek);
+  }
+  EXPECT_TRUE(WaitFor([&] { return ::IsWindowEnabled(player) != FALSE; }, 10000))
+      << "WM_BACKUP_CLOSED enables the player again";
+  ::PostMessageA(player, WM_CLOSE, 0, 0);
+  // The player may ask before it goes; the test's tear-down ends it otherwise.
+  ::WaitForSingleObject(lumeno.hProcess, 5000);
 }
 
 }  // namespace

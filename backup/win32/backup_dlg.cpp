@@ -212,6 +212,9 @@ BOOL CBackupDlg::OnInitDialog() {
                  IDC_EVENT_LIST, IDC_PREVIEW_SLIDER})
     ::EnableWindow(GetDlgItem(id), FALSE);
   if (calendar_) ::EnableWindow(calendar_, FALSE);
+  // Started from the player's full-screen window: come to the front of it.
+  ::BringWindowToTop(hwnd_);
+  ::SetForegroundWindow(hwnd_);
   return TRUE;
 }
 

@@ -82,7 +82,4 @@ int HourAtGridPoint(int x, int y);
 // with spaces cannot start another program.
 std::string QuotedCommandLine(const std::string& programPath);
 
-// The registry's disk list holds at most this many rows in the dialog.
-constexpr int kMaxDiskRows = 64;
-
 }  // namespace player

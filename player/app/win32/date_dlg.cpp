@@ -10,7 +10,7 @@
 #include "player/app/player_resources.h"
 #include "player/app/skin_table.h"
 #include "player/app/win32/dialog_texts.h"
-#include "player/app/win32/folder_browser.h"
+#include "player/shared/win32/folder_browser.h"
 #include "player/shared/tooltip_file.h"
 #include "storage/dvr_paths.h"
 #include "storage/dvr_record_file.h"

@@ -14,12 +14,14 @@
 #include "framework/message_box_seam.h"
 #include "player/app/main_frame_rules.h"
 #include "player/app/player_resources.h"
+#include "player/app/win32/dialog_texts.h"
 #include "player/app/skin_table.h"
 #include "player/app/view_commands.h"
 #include "player/app/win32/about_dlg.h"
-#include "player/app/win32/disk_select_dlg.h"
+#include "player/shared/win32/disk_select_dlg.h"
+#include "storage/language_text.h"
 #include "player/app/win32/exit_dlg.h"
-#include "player/app/win32/folder_browser.h"
+#include "player/shared/win32/folder_browser.h"
 #include "player/app/win32/program_launcher.h"
 #include "player/app/win32/select_file_type_dlg.h"
 #include "player/shared/win32/vfw_avi_file_api.h"
@@ -448,7 +450,13 @@ void CMainFrame::FileTypeRoad(bool fromDateButton) {
 }
 
 void CMainFrame::DiskRoad() {
-  CDiskSelectDlg disks(this);
+  DiskDialogSettings settings;
+  settings.templateId = IDD_DISK_SELECT;
+  settings.listId = IDC_DISK_LIST;
+  settings.section = "IDC_DISK_LIST";
+  settings.languageFile = storage::kPlayerLanguageFile;
+  settings.programFolder = PlayerProgramFolder();
+  CDiskSelectDlg disks(settings, this);
   if (disks.DoModal() != IDOK || disks.ChosenDisk() < 0) return;
   const int disk = disks.ChosenDisk();
   // Where the main engine stands, read before another disk replaces its own.

@@ -99,7 +99,7 @@ void CDiskSelectDlg::FillDiskList() {
   rows_ = 0;
   DWORD count = 0;
   if (!storage::ReadDiskRegistryValue("Enum", "Count", &count, sizeof count)) count = 0;
-  for (int i = 0; i < static_cast<int>(std::min<DWORD>(count, 1024)) && rows_ < kMaxDiskRows; ++i) {
+  for (int i = 0; i < static_cast<int>(std::min<DWORD>(count, 1024)) && rows_ < kMaxRows; ++i) {
     storage::CPhysicalDisk disk(storage::DiskAccess::ReadOnly);
     if (!disk.Open(i) || disk.ReadDiskSignature() == 0) continue;
     disk.Close();

@@ -11,8 +11,6 @@
 
 namespace player {
 
-constexpr int kMaxDiskRows = 64;
-
 struct DiskDialogSettings {
   UINT templateId = 0;            // DIALOG resource of the program: a list view, OK and Cancel
   int listId = 0;                 // the list view's control id
@@ -24,6 +22,8 @@ struct DiskDialogSettings {
 
 class CDiskSelectDlg : public framework::CDialog {
  public:
+  static constexpr int kMaxRows = 64;
+
   explicit CDiskSelectDlg(DiskDialogSettings settings, framework::CWnd* parent = nullptr);
   // After IDOK: the chosen physical disk number, -1 when none.
   int ChosenDisk() const { return chosen_; }
@@ -50,7 +50,7 @@ class CDiskSelectDlg : public framework::CDialog {
   std::string Text(const char* key, const std::string& fallback) const;
 
   DiskDialogSettings settings_;
-  std::array<int, kMaxDiskRows> diskOfRow_{};
+  std::array<int, kMaxRows> diskOfRow_{};
   int rows_ = 0;
   int chosen_ = -1;
 };
