@@ -253,7 +253,6 @@ class LumenoProgram : public ::testing::Test {
     RemoveFilePrinter();                  // the machine has none until the print test adds one
     folder_ = Scratch("lumeno program");  // a copy of the installed folder, made by the wrapper script
     ASSERT_NE(::GetFileAttributesA((folder_ + "\\Lumeno.exe").c_str()), INVALID_FILE_ATTRIBUTES);
-    ::DeleteFileA((folder_ + "\\Drovek.exe").c_str());
 
     // Two events of 16 channels; the first long enough for the slider.
     fixtures::DiskSpec disk;
@@ -736,18 +735,15 @@ TEST_F(LumenoProgram, StartsTheOtherProgramsAndWaitsForTheBackupTool) {
   CloseMessage(missing);
   EXPECT_TRUE(::IsWindowEnabled(main_));
 
-  // A backup tool in its place (any program serves): the player is disabled
-  // until the tool says it has closed.
-  ASSERT_TRUE(::CopyFileA((folder_ + "\\Glemto\\Glemto.exe").c_str(), (folder_ + "\\Drovek.exe").c_str(), FALSE));
+  // The backup tool of the installed folder: the player is disabled until
+  // the tool, closing, says so.
   ChooseFromMenu("advance", 1);
-  HWND tool = WaitFor([] { return FindWindowOf(0, [](HWND h) { return Text(h) == "Glemto"; }); });
+  HWND tool = WaitFor([] { return FindWindowOf(0, [](HWND h) { return Text(h) == "Drovek Backup"; }); });
   ASSERT_NE(tool, nullptr) << "the backup tool did not start";
   WaitIdle(main_);
   EXPECT_FALSE(::IsWindowEnabled(main_));
-  ClickControl(tool, IDOK);
-  ::PostMessageA(::FindWindowA("Lumeno", nullptr), WM_USER + 1, 0, 0);  // WM_BACKUP_CLOSED, as the tool posts it
+  ::PostMessageA(tool, WM_CLOSE, 0, 0);
   EXPECT_NE(WaitFor([this] { return ::IsWindowEnabled(main_) ? main_ : nullptr; }, 10000), nullptr);
-  ::DeleteFileA((folder_ + "\\Drovek.exe").c_str());
 
   // Exit dialog: Cancel stays, About shows the version, Minimize minimises.
   Press("power");
