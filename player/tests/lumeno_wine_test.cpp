@@ -432,8 +432,16 @@ class LumenoProgram : public ::testing::Test {
 
   void Close(DWORD* exitCode) { ASSERT_TRUE(lumeno_->Close(exitCode, kWaitMs)) << "the player did not end"; }
 
+  // The player draws buttons as its work goes on: the picture must appear
+  // within a few seconds.
   bool ShowsSkinImage(const char* file, int x, int y, const char* language = "bmp") {
-    return SkinMismatches(folder_ + "\\" + language + "\\" + file, x, y) == 0;
+    const std::string path = folder_ + "\\" + language + "\\" + file;
+    const DWORD start = ::GetTickCount();
+    do {
+      if (SkinMismatches(path, x, y) == 0) return true;
+      ::Sleep(100);
+    } while (::GetTickCount() - start < 5000);
+    return false;
   }
 
   static std::string folder_, backup_;
@@ -561,6 +569,24 @@ TEST_F(LumenoProgram, PlaysABackupFolderOpenedThroughTheDialogs) {
   PressAndWait("One Division");
   ::Sleep(700);
   Screenshot("main_folder_one");
+
+  // Full screen: the video window covers the screen until a key is pressed.
+  HWND videoWindow = ::FindWindowExA(main_, nullptr, "LumenoVideoWnd", nullptr);
+  ASSERT_NE(videoWindow, nullptr);
+  auto videoRect = [videoWindow] {
+    RECT r{};
+    ::GetWindowRect(videoWindow, &r);
+    return r;
+  };
+  PressAndWait("full screen");
+  Settle();
+  EXPECT_EQ(videoRect().right - videoRect().left, ::GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(videoRect().bottom - videoRect().top, ::GetSystemMetrics(SM_CYSCREEN));
+  Screenshot("main_folder_full_screen");
+  ::PostMessageA(main_, WM_KEYDOWN, VK_ESCAPE, 0);
+  Settle();
+  const RECT back = videoRect();
+  EXPECT_EQ((std::vector<LONG>{back.left, back.top, back.right, back.bottom}), (std::vector<LONG>{25, 19, 825, 619}));
 
   // The date button goes straight to the date dialog of the same folder.
   Press("date");
