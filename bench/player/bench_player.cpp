@@ -170,6 +170,7 @@ class SoftwareSurface : public player::ITileOutput {
     h = 600;
     return true;
   }
+  bool GetWindowSize(int& w, int& h) override { return GetClientSize(w, h); }
   bool DrawTile(const player::TileDraw& t) override {
     const int tw = t.rect.Width(), th = t.rect.Height();
     const storage::CYuy2Converter& converter = storage::CYuy2Converter::Shared();

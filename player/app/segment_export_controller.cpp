@@ -75,7 +75,7 @@ bool SegmentExportController::Start(ActiveSource source, const std::string& path
       return false;
     }
     engine.Pause();
-    sink = OpenSink(path, kind, engine.WindowWidth(), engine.WindowHeight(), reason);
+    sink = OpenSink(path, kind, engine.ComposedWidth(), engine.ComposedHeight(), reason);
     if (!sink) return false;
     if (!hddOutput_) {
       HddOutputDeps d;
@@ -97,7 +97,7 @@ bool SegmentExportController::Start(ActiveSource source, const std::string& path
       return false;
     }
     engine.Pause();
-    sink = OpenSink(path, kind, engine.WindowWidth(), engine.WindowHeight(), reason);
+    sink = OpenSink(path, kind, engine.ComposedWidth(), engine.ComposedHeight(), reason);
     if (!sink) return false;
     if (!dvrOutput_) {
       DvrOutputDeps d;

@@ -20,12 +20,12 @@ bool CDvrOutput::Init(std::unique_ptr<IExportSink> sink, storage::FileTime retur
     *reason = "no record folder is open";
     return false;
   }
-  layout_.width = engine->WindowWidth();
-  layout_.height = engine->WindowHeight();
+  layout_.width = engine->ComposedWidth();
+  layout_.height = engine->ComposedHeight();
   layout_.layout = engine->Layout();
   layout_.cells = engine->Cells();
   layout_.pageStart = engine->Layout() == LayoutKind::One ? engine->Selected() : engine->PageStart();
-  layout_.tiles = engine->Tiles();
+  layout_.tiles = engine->ComposedTiles();
   if (!frame_.Init(layout_, deps_.painter)) {
     *reason = "no picture of the video window's size can be made";
     return false;

@@ -47,12 +47,12 @@ bool CPlaybackContext::ComposeView(ActiveSource source, std::vector<uint8_t>& im
   const IVideoEngine* engine = Engine(source);
   if (!engine || !engine->IsOpened()) return false;
   ComposeInput in;
-  in.width = engine->WindowWidth();
-  in.height = engine->WindowHeight();
+  in.width = engine->ComposedWidth();
+  in.height = engine->ComposedHeight();
   in.layout = engine->Layout();
   in.pageStart = engine->Layout() == LayoutKind::One ? engine->Selected() : engine->PageStart();
   in.cells = engine->Cells();
-  in.tiles = engine->Tiles();
+  in.tiles = engine->ComposedTiles();
   for (int ch = 0; ch < kChannelCount; ++ch) {
     // A channel without a picture keeps the fill colour.
     const TilePicture picture = engine->Picture(ch);

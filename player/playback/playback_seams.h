@@ -59,6 +59,9 @@ class ITileOutput {
   virtual ~ITileOutput() = default;
   // Size of the video window's client area, which the tiles cover.
   virtual bool GetClientSize(int& width, int& height) = 0;
+  // Outer size of the video window (its window rectangle): the size of a
+  // composed picture of the view (snapshot, print, export).
+  virtual bool GetWindowSize(int& width, int& height) = 0;
   // Returns false when nothing could be drawn (no surfaces).
   virtual bool DrawTile(const TileDraw& tile) = 0;
 };

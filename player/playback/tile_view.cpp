@@ -35,7 +35,12 @@ void TileView::ComputeTileRects() {
     windowWidth_ = w;
     windowHeight_ = h;
   }
+  if (output_ && output_->GetWindowSize(w, h)) {
+    composedWidth_ = w;
+    composedHeight_ = h;
+  }
   tiles_ = player::ComputeTileRects(layout_, windowWidth_, windowHeight_);
+  composedTiles_ = player::ComputeTileRects(layout_, composedWidth_, composedHeight_);
 }
 
 int TileView::DrawTile(int channel, const uint8_t* frame, int width, int height) {

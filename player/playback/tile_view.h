@@ -36,6 +36,11 @@ class TileView {
   // Client size of the video window when the tiles were last cut.
   int WindowWidth() const { return windowWidth_; }
   int WindowHeight() const { return windowHeight_; }
+  // A composed picture of the view (snapshot, print, export) has the video
+  // window's outer size, cut into tiles by the same layout.
+  int ComposedWidth() const { return composedWidth_; }
+  int ComposedHeight() const { return composedHeight_; }
+  const TileRects& ComposedTiles() const { return composedTiles_; }
   uint32_t EmptyColour() const { return emptyColour_; }
   void SetEmptyColour(uint32_t rgb) { emptyColour_ = rgb; }
 
@@ -86,6 +91,9 @@ class TileView {
   TileRects tiles_{};
   int windowWidth_ = 0;
   int windowHeight_ = 0;
+  TileRects composedTiles_{};
+  int composedWidth_ = 0;
+  int composedHeight_ = 0;
 };
 
 }  // namespace player

@@ -39,6 +39,9 @@ class IVideoEngine {
   const TileRects& Tiles() const { return View().Tiles(); }
   int WindowWidth() const { return View().WindowWidth(); }
   int WindowHeight() const { return View().WindowHeight(); }
+  int ComposedWidth() const { return View().ComposedWidth(); }
+  int ComposedHeight() const { return View().ComposedHeight(); }
+  const TileRects& ComposedTiles() const { return View().ComposedTiles(); }
 };
 
 }  // namespace player

@@ -120,6 +120,12 @@ class FakeOutput : public ITileOutput {
     h = height;
     return true;
   }
+  // The window's outer size; 0 gives the client size (a window without edges).
+  bool GetWindowSize(int& w, int& h) override {
+    w = outerWidth ? outerWidth : width;
+    h = outerHeight ? outerHeight : height;
+    return true;
+  }
   bool DrawTile(const TileDraw& t) override {
     std::lock_guard<std::mutex> g(m);
     uint32_t tag = 0;
@@ -134,6 +140,7 @@ class FakeOutput : public ITileOutput {
     return d;
   }
   int width = 800, height = 600;
+  int outerWidth = 0, outerHeight = 0;
   std::mutex m;
   std::vector<DrawnTile> draws;
 };

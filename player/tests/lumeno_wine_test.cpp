@@ -626,10 +626,10 @@ TEST_F(LumenoProgram, SnapshotsExportsAndPrintFromTheMainWindow) {
   ::Sleep(300);
   TBitmap saved;
   ASSERT_TRUE(saved.Load(bmp));
-  // The snapshot is the video window's client area: 800 x 600 less its
-  // sunken client edge, the area the tiles are drawn in.
-  EXPECT_EQ(saved.Width(), 796);
-  EXPECT_EQ(saved.Height(), 596);
+  // The snapshot has the video window's outer size, sunken edge included, so
+  // that every 8 x 8 block of it carries the watermark.
+  EXPECT_EQ(saved.Width(), 800);
+  EXPECT_EQ(saved.Height(), 600);
   EXPECT_EQ(ReadFile(jpeg).substr(0, 2), "\xFF\xD8");
 
   // A snapshot name of another kind is refused with a message.

@@ -95,6 +95,7 @@ class CountingOutput : public ITileOutput {
  public:
   explicit CountingOutput(ITileOutput& next) : next_(next) {}
   bool GetClientSize(int& w, int& h) override { return next_.GetClientSize(w, h); }
+  bool GetWindowSize(int& w, int& h) override { return next_.GetWindowSize(w, h); }
   bool DrawTile(const TileDraw& t) override {
     if (t.frame) ++framesDrawn[t.channel];
     return next_.DrawTile(t);

@@ -82,6 +82,7 @@ class SizedOutput : public ITileOutput {
     h = kHeight;
     return true;
   }
+  bool GetWindowSize(int& w, int& h) override { return GetClientSize(w, h); }
   bool DrawTile(const TileDraw&) override { return true; }
 };
 

@@ -76,6 +76,26 @@ TEST_F(TileViewFixture, APictureTheBuffersCannotHoldIsDrawnEmpty) {
   EXPECT_EQ(output.Take().at(0).emptyColour, 0x1E0000u);
 }
 
+// A window with a sunken edge: the screen's tiles (and clicks) are cut from
+// the client area, a composed picture keeps the window's outer size.
+TEST_F(TileViewFixture, ScreenTilesFollowTheClientAreaComposedTilesTheWindow) {
+  output.width = 796;
+  output.height = 596;
+  output.outerWidth = 800;
+  output.outerHeight = 600;
+  view.Place(LayoutKind::Four, 0, 0);
+  view.ComputeTileRects();
+  EXPECT_EQ(view.WindowWidth(), 796);
+  EXPECT_EQ(view.WindowHeight(), 596);
+  EXPECT_EQ(view.ComposedWidth(), 800);
+  EXPECT_EQ(view.ComposedHeight(), 600);
+  const TileRect screen = view.Tiles()[3], composed = view.ComposedTiles()[3];
+  EXPECT_EQ((std::vector<int>{screen.left, screen.top, screen.right, screen.bottom}),
+            (std::vector<int>{398, 298, 796, 596}));
+  EXPECT_EQ((std::vector<int>{composed.left, composed.top, composed.right, composed.bottom}),
+            (std::vector<int>{400, 300, 800, 600}));
+}
+
 TEST_F(TileViewFixture, WithoutAnOutputNothingIsDrawn) {
   TileView blind(nullptr, kEmpty);
   blind.ComputeTileRects();

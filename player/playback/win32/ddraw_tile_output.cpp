@@ -13,6 +13,14 @@ bool DDrawTileOutput::GetClientSize(int& width, int& height) {
   return true;
 }
 
+bool DDrawTileOutput::GetWindowSize(int& width, int& height) {
+  RECT r;
+  if (!window_ || !GetWindowRect(window_, &r)) return false;
+  width = r.right - r.left;
+  height = r.bottom - r.top;
+  return true;
+}
+
 bool DDrawTileOutput::DrawTile(const TileDraw& tile) {
   std::lock_guard<std::mutex> guard(shared_.lock);
   if (!shared_.renderer || rendererWindow_ != window_) {

@@ -23,6 +23,7 @@ class DDrawTileOutput : public ITileOutput {
   DDrawTileOutput(SharedRenderer& shared, HWND window) : shared_(shared), window_(window) {}
   void SetWindow(HWND window) { window_ = window; }
   bool GetClientSize(int& width, int& height) override;
+  bool GetWindowSize(int& width, int& height) override;
   bool DrawTile(const TileDraw& tile) override;
 
  private:

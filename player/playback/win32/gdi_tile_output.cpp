@@ -21,6 +21,14 @@ bool GdiTileOutput::GetClientSize(int& width, int& height) {
   return true;
 }
 
+bool GdiTileOutput::GetWindowSize(int& width, int& height) {
+  RECT r;
+  if (!window_ || !GetWindowRect(window_, &r)) return false;
+  width = r.right - r.left;
+  height = r.bottom - r.top;
+  return true;
+}
+
 bool GdiTileOutput::DrawTile(const TileDraw& tile) {
   if (!drawDibTried_) {
     drawDib_ = DrawDibOpen();

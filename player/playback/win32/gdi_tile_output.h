@@ -18,6 +18,7 @@ class GdiTileOutput : public ITileOutput {
   explicit GdiTileOutput(HWND window) : window_(window) {}
   ~GdiTileOutput() override;
   bool GetClientSize(int& width, int& height) override;
+  bool GetWindowSize(int& width, int& height) override;
   bool DrawTile(const TileDraw& tile) override;
   bool UsesDrawDib() const { return drawDib_ != nullptr; }
   // For tests: behave as if DrawDib could not be opened.
