@@ -78,12 +78,12 @@ class JpegLibraryApi {
 };
 
 struct DecodeRequest {
-  uint32_t fourcc = 0;        // of the compressed frame
+  uint32_t fourcc = 0;  // of the compressed frame
   uint32_t outFourcc = kFourCcYuy2;
   const uint8_t* data = nullptr;
-  int length = 0;             // compressed bytes
+  int length = 0;  // compressed bytes
   uint8_t* output = nullptr;
-  size_t outputBytes = 0;     // room at output
+  size_t outputBytes = 0;  // room at output
   int width = 0;
   int height = 0;
 };

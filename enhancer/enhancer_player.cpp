@@ -176,7 +176,10 @@ void EnhancerPlayer::PlayerThread() {
 }
 
 void EnhancerPlayer::ReleaseButtons() {
-  const int state = state_;
+  // While the slider is dragged the state to resume counts: a drag during
+  // play leaves the Play button pressed.
+  int state = state_;
+  if (state == PLAY_SLIDER_TRACK || state == PLAY_SLIDER_END) state = savedState_;
   if (state != PLAY_PLAY && playLatched_.exchange(false)) host_->OnPlayButtonReleased(false);
   if (state != PLAY_KEYFRAMES && speedLatched_.exchange(false)) host_->OnPlayButtonReleased(true);
 }
@@ -218,13 +221,14 @@ bool EnhancerPlayer::Present(FrameInfo& frame, uint32_t code, uint32_t flags, bo
   if (!turnHeld_) return false;
   turnHeld_ = false;
   UpdateTimeLabel(frame, moveSlider);
+  lastShownGroupPosition_ = frame.groupPosition;
   uint8_t* pixels = DecodeForDisplay(frame, file_.get());
   if (pixels == nullptr) {
     sink_->CancelFrameTurn();
     return false;
   }
-  imgproc::PluginFrameFormat format{0,  frame.width, frame.height, 16, frame.width * 2,
-                                    0u, uint32_t(frame.width) * frame.height * 2};
+  imgproc::PluginFrameFormat format{
+      0, frame.width, frame.height, 16, frame.width * 2, 0u, uint32_t(frame.width) * frame.height * 2};
   sink_->PostFrame(code, flags, pixels, format);
   return true;
 }
@@ -315,7 +319,8 @@ bool EnhancerPlayer::StepPrevious() {
     if (file_->CurrentTime() >= e) return Present(frame_, imgproc::kPnlReqFrame, imgproc::kWantMain, true);
     return ScanToEnd(e, true);
   }
-  int target = frame_.groupPosition - 1;
+  // Play may stop on an audio record: the step goes back from the video frame shown last.
+  int target = (IsAudio(frame_) ? lastShownGroupPosition_ : frame_.groupPosition) - 1;
   if (!BackToKey()) {
     if (frame_.sequence == sequence) return Present(frame_, imgproc::kPnlReqFrame, imgproc::kWantMain, true);
     return false;
@@ -500,7 +505,8 @@ OpenResult EnhancerPlayer::OpenFile(const std::string& path) {
     // A file that begins with audio shows its first video record.
     bool video = result.opened && !IsAudio(frame_);
     while (result.opened && !video && file_->ReadNextRecord(&frame_, true)) video = !IsAudio(frame_);
-    if (video) result.shown = Present(frame_, imgproc::kPnlReqFrameOpen, imgproc::kWantMain | imgproc::kWantOriginal, true);
+    if (video)
+      result.shown = Present(frame_, imgproc::kPnlReqFrameOpen, imgproc::kWantMain | imgproc::kWantOriginal, true);
   }
   if (turnHeld_) sink_->CancelFrameTurn();
   turnHeld_ = false;

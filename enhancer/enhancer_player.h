@@ -96,15 +96,15 @@ class PlayerHost {
 };
 
 struct PlayerTiming {
-  int frameMs = 50;    // pause after each frame shown while playing
-  int idleMs = 100;    // pace of the idle states
+  int frameMs = 50;       // pause after each frame shown while playing
+  int idleMs = 100;       // pace of the idle states
   int openWaitMs = 5000;  // longest wait of OpenFile for a frame still in flight
 };
 
 struct OpenResult {
-  bool isDvr = false;  // the name ends in ".dvr": the file controls may be enabled
-  bool opened = false; // the record file opened
-  bool shown = false;  // its first video frame went to the plug-in
+  bool isDvr = false;   // the name ends in ".dvr": the file controls may be enabled
+  bool opened = false;  // the record file opened
+  bool shown = false;   // its first video frame went to the plug-in
 };
 
 struct SegmentPress {
@@ -215,6 +215,7 @@ class EnhancerPlayer {
   storage::FileTime firstTime_, lastTime_;
   int durationMs_ = 0;
   uint32_t lastSliderShown_ = UINT32_MAX;
+  int lastShownGroupPosition_ = 0;
   bool turnHeld_ = false;  // the pass under the file lock holds the frame turn
 
   std::vector<uint8_t> display_;

@@ -52,10 +52,10 @@ class FakeDispatcher : public DispatcherApi {
 
   // Counts and the last set-up, for the tests.
   int acquires = 0, releases = 0, decodes = 0, encodes = 0, inits = 0, closes = 0;
-  int failSetParam = 0;      // non-zero: SetParam answers this
-  int forcedResult = -1;     // >= 0: DecodeFrame answers this after decoding
-  int encodeResult = 0;      // EncodeFrame's answer
-  int encodeLength = 100;    // bytes EncodeFrame claims
+  int failSetParam = 0;    // non-zero: SetParam answers this
+  int forcedResult = -1;   // >= 0: DecodeFrame answers this after decoding
+  int encodeResult = 0;    // EncodeFrame's answer
+  int encodeLength = 100;  // bytes EncodeFrame claims
   CodecParams lastParams{};
   uint32_t lastFourcc = 0;
   int live() const { return int(handles_.size()); }

@@ -149,8 +149,8 @@ TEST(CodecBridgeTest, LostVideoPaintsTheDarkPictureAndKeepsTheGroupTracking) {
   for (const auto& [sequence, picture] : pictures) {
     bool allDark = true;
     for (size_t i = 0; i < picture.size(); i += 4)
-      allDark = allDark && picture[i] == 0x0F && picture[i + 1] == 0x6C && picture[i + 2] == 0x0F &&
-                picture[i + 3] == 0x9E;
+      allDark =
+          allDark && picture[i] == 0x0F && picture[i + 1] == 0x6C && picture[i + 2] == 0x0F && picture[i + 3] == 0x9E;
     dark += allDark;
   }
   EXPECT_EQ(dark, 3);
@@ -218,7 +218,7 @@ TEST(CodecBridgeTest, DecoderResultsAndSetUps) {
   struct Case {
     const char* name;
     const Bytes* payload;
-    int forced;      // dispatcher's answer, -1: its own
+    int forced;  // dispatcher's answer, -1: its own
     int failSetParam;
     bool decoded;
     int lockState;
