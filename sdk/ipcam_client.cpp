@@ -182,13 +182,9 @@ void CIPCamClient::Stop() {
 
 void CIPCamClient::JoinPollThread() {
   std::lock_guard<std::mutex> hold(thread_);
-  if (pollThread_.joinable()) {
-    if (pollThread_.get_id() == std::this_thread::get_id()) {
-      pollThread_.detach();  // Stop from inside the frame callback: the thread ends after it returns
-    } else {
-      pollThread_.join();
-    }
-  }
+  // Stop from inside a callback only sets the flag: the thread ends after the
+  // callback returns and is joined by the next Start, Stop or the destructor.
+  if (pollThread_.joinable() && !OnPollThread()) pollThread_.join();
 }
 
 bool CIPCamClient::WaitWhilePausedOrFor(int ms, bool untilContinued) {
@@ -202,6 +198,7 @@ bool CIPCamClient::WaitWhilePausedOrFor(int ms, bool untilContinued) {
 }
 
 void CIPCamClient::PollThread() {
+  pollThreadId_ = std::this_thread::get_id();
   for (;;) {
     int period;
     {
@@ -218,6 +215,7 @@ void CIPCamClient::PollThread() {
         int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
     if (elapsed < period && !WaitWhilePausedOrFor(period - elapsed, false)) break;
   }
+  pollThreadId_ = std::thread::id();
   pollRunning_ = false;
 }
 

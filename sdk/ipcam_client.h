@@ -24,38 +24,29 @@
 #include "sdk/network.h"
 #include "sdk/proxy_tunnel.h"
 #include "sdk/recorder_session.h"
+#include "sdk/sedrin.h"
 
 namespace sdk {
 
-// Results of a camera fetch.
-enum IPCamResult : int {
-  SDR_CAM_DECODED = 0,             // picture decoded (delivered unless paused)
-  SDR_CAM_NOT_MODIFIED = 3,        // 304: the picture has not changed
-  SDR_CAM_PROXY_STOPPED = 8,       // the proxy wants credentials and none are to be used; the camera stops
-  SDR_CAM_PROXY_CREDENTIALS = 10,  // the proxy wants credentials; the client's are taken for the next fetch
-  SDR_CAM_AUTH = 11000,            // the camera asks for Basic authentication (sent from the next fetch on)
-  SDR_CAM_FORBIDDEN = 11001,       // 403
-  SDR_CAM_BAD_CONTENT = 11002,     // not a single JPEG picture
-  SDR_CAM_NOT_FOUND = 11003,       // 404
-  SDR_CAM_BAD_REQUEST = 11004,     // 400
-  SDR_CAM_SEND_FAILED = 11005,     // the request could not be sent
-  SDR_CAM_OK = 11006,              // Test: one picture fetched and decoded
-  SDR_CAM_TOO_LARGE = 11007,       // the body does not fit the buffer
-  SDR_CAM_FAILED = -1,             // another status, a failed read, or a picture that cannot be decoded
-  SDR_CAM_NO_CONNECTION = -4,      // the camera (or the proxy) cannot be reached
-};
+// The fetch results and the camera record of the public interface.
+using ::IPCamInfo;
+using ::IPCamResult;
+using ::SDR_CAM_AUTH;
+using ::SDR_CAM_BAD_CONTENT;
+using ::SDR_CAM_BAD_REQUEST;
+using ::SDR_CAM_DECODED;
+using ::SDR_CAM_FAILED;
+using ::SDR_CAM_FORBIDDEN;
+using ::SDR_CAM_NO_CONNECTION;
+using ::SDR_CAM_NOT_FOUND;
+using ::SDR_CAM_NOT_MODIFIED;
+using ::SDR_CAM_OK;
+using ::SDR_CAM_PROXY_CREDENTIALS;
+using ::SDR_CAM_PROXY_STOPPED;
+using ::SDR_CAM_SEND_FAILED;
+using ::SDR_CAM_TOO_LARGE;
 
 constexpr size_t kMaxCameraCredential = 63;
-
-// The camera description the client gives (1,048 bytes, passed by value).
-struct IPCamInfo {
-  char url[1024];     // "[http://]host[:port][/path]", zero-terminated
-  int32_t id;         // the channel number of this camera's frames
-  int32_t frameRate;  // default 30
-  int32_t pacing;     // 0: every 1000 / rate - 10 ms, 1: every rate ms, 2: every 23 ms, other: every 33 ms
-  int32_t reserved[3];
-};
-static_assert(sizeof(IPCamInfo) == 1048, "IPCamInfo crosses the library boundary as 1,048 bytes");
 
 // The poll period of a pacing mode, never negative: rates of 0 or less in
 // mode 0 take the default rate of 30; periods below 0 become 0 (fetch again
@@ -113,6 +104,8 @@ class CIPCamClient {
   void Continue();
   bool Paused() const;
   bool PollThreadRunning() const { return pollRunning_; }
+  // True on the poll thread (inside the frame or message callback).
+  bool OnPollThread() const { return pollThreadId_ == std::this_thread::get_id(); }
 
   // One fetch (the poll thread's step): a result of IPCamResult.
   int Fetch();
@@ -167,6 +160,7 @@ class CIPCamClient {
   std::thread pollThread_;
   std::atomic<bool> stopped_{false};
   std::atomic<bool> pollRunning_{false};
+  std::atomic<std::thread::id> pollThreadId_{};
   std::atomic<int> framesDelivered_{0};
   std::atomic<int> fetches_{0};
 };
