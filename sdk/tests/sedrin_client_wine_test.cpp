@@ -36,19 +36,56 @@ using testing::FakeFrame;
 using testing::FakeRecorder;
 using testing::FakeRecorderOptions;
 
-#define SEDRIN_EXPORTS(X)                                                                                          \
-  X(OrvInitialize)                                                                                                 \
-  X(OrvCleanup)                                                                                                    \
-  X(OrvOpenSocket) X(OrvCloseSocket) X(OrvSetMessageCALLBACK) X(OrvConnect) X(OrvDisconnect) X(OrvLogin)           \
-      X(OrvPseudoLogin) X(OrvLogout) X(OrvSetProxyAuth) X(OrvGetProxyServerName) X(OrvGetServerName)               \
-          X(OrvGetCameraName) X(OrvAvailableCameras) X(OrvQueryService) X(OrvGetUserRight) X(OrvGetUserAccessTime) \
-              X(OrvCheckServerType) X(OrvSetupStreaming) X(OrvStartStreaming) X(OrvStopStreaming) X(OrvGetQuality) \
-                  X(OrvSetQuality) X(OrvSetDecryptionKey) X(OrvSetAudioCALLBACK) X(OrvStartAudio) X(OrvStopAudio)  \
-                      X(OrvPtzConnect) X(OrvPtzStatus) X(OrvPtzControl) X(OrvAvailablePTZs) X(OrvPtzDisconnect)    \
-                          X(OrvRemoteGetConfig) X(OrvRemoteSetConfig) X(OrvRealTimeAdjust) X(OrvIPCamOpenSocket)   \
-                              X(OrvSetIPCamInfo) X(OrvSetIPCamWWWAcount) X(OrvSetIPCamMessageCALLBACK)             \
-                                  X(OrvIPCamSetupStreaming) X(OrvIPCamTest) X(OrvIPCamStart) X(OrvIPCamStop)       \
-                                      X(OrvIPCamPause) X(OrvIPCamContin) X(OrvIPCamCloseSocket)
+// clang-format off
+#define SEDRIN_EXPORTS(X) \
+  X(OrvInitialize) \
+  X(OrvCleanup) \
+  X(OrvOpenSocket) \
+  X(OrvCloseSocket) \
+  X(OrvSetMessageCALLBACK) \
+  X(OrvConnect) \
+  X(OrvDisconnect) \
+  X(OrvLogin) \
+  X(OrvPseudoLogin) \
+  X(OrvLogout) \
+  X(OrvSetProxyAuth) \
+  X(OrvGetProxyServerName) \
+  X(OrvGetServerName) \
+  X(OrvGetCameraName) \
+  X(OrvAvailableCameras) \
+  X(OrvQueryService) \
+  X(OrvGetUserRight) \
+  X(OrvGetUserAccessTime) \
+  X(OrvCheckServerType) \
+  X(OrvSetupStreaming) \
+  X(OrvStartStreaming) \
+  X(OrvStopStreaming) \
+  X(OrvGetQuality) \
+  X(OrvSetQuality) \
+  X(OrvSetDecryptionKey) \
+  X(OrvSetAudioCALLBACK) \
+  X(OrvStartAudio) \
+  X(OrvStopAudio) \
+  X(OrvPtzConnect) \
+  X(OrvPtzStatus) \
+  X(OrvPtzControl) \
+  X(OrvAvailablePTZs) \
+  X(OrvPtzDisconnect) \
+  X(OrvRemoteGetConfig) \
+  X(OrvRemoteSetConfig) \
+  X(OrvRealTimeAdjust) \
+  X(OrvIPCamOpenSocket) \
+  X(OrvSetIPCamInfo) \
+  X(OrvSetIPCamWWWAcount) \
+  X(OrvSetIPCamMessageCALLBACK) \
+  X(OrvIPCamSetupStreaming) \
+  X(OrvIPCamTest) \
+  X(OrvIPCamStart) \
+  X(OrvIPCamStop) \
+  X(OrvIPCamPause) \
+  X(OrvIPCamContin) \
+  X(OrvIPCamCloseSocket)
+// clang-format on
 
 // The exports, bound by name from the loaded library.
 struct Sedrin {
