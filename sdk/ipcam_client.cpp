@@ -209,7 +209,10 @@ void CIPCamClient::PollThread() {
     if (Paused() && !WaitWhilePausedOrFor(0, true)) break;
     const auto started = std::chrono::steady_clock::now();
     const int result = Fetch();
-    if (stopped_) break;
+    if (stopped_) {
+      if (result == SDR_CAM_PROXY_STOPPED) Report(result);  // stopped by the fetch itself
+      break;
+    }
     Report(result);
     const int elapsed =
         int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
@@ -293,7 +296,8 @@ int CIPCamClient::Exchange(const HttpUrl& url, Response& response) {
     std::lock_guard<std::mutex> hold(connection_);
     inFlight_ = response.socket;
   }
-  if (stopped_) response.socket->Abort();  // a Stop that came before the connection was known
+  // A Stop that came before the poll thread's connection was known.
+  if (stopped_ && OnPollThread()) response.socket->Abort();
   const NetStatus sent =
       WriteAll(*response.socket, request.data(), request.size(), WaitBounds{env_.timeoutMs, nullptr});
   keydialog::SecureWipe(request);

@@ -232,6 +232,8 @@ TEST_F(RealCameraTest, PollThreadPacesPausesAndStops) {
   const int fetches = camera->Fetches();
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(camera->Fetches(), fetches);
+  const int r = camera->Test();  // the client may still fetch after a stop
+  EXPECT_TRUE(r == SDR_CAM_OK || r == SDR_CAM_NOT_MODIFIED) << r;
 }
 
 TEST_F(RealCameraTest, StopEndsAFetchThatWaitsOnASilentCamera) {
@@ -365,6 +367,26 @@ TEST_F(CameraTest, ThroughTheProxy) {
   EXPECT_EQ(proxy.Requests()[0].find("Proxy-Authorization"), std::string::npos);
   EXPECT_NE(proxy.Requests()[1].find("\r\nProxy-Authorization: Basic YTpi\r\n"), std::string::npos);
   EXPECT_EQ(proxy.Requests()[1].find("\r\nAuthorization"), std::string::npos);
+}
+
+// The proxy's 407 without client credentials stops the poll thread, and the
+// client hears 8.
+TEST_F(CameraTest, ProxyWithoutCredentialsStopsThePollThread) {
+  ScriptedServer proxy({Reply("200 OK", "", Jpeg()),
+                        Reply("407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"p\"\r\n", "")});
+  std::string error;
+  ASSERT_TRUE(proxy.Start(error)) << error;
+  auto camera = Camera("cam.example/snap.jpg", "127.0.0.1:" + std::to_string(proxy.Port()));
+  camera->SetInfo(Info("cam.example/snap.jpg", 0, 0, 1));
+  ASSERT_EQ(camera->Test(), SDR_CAM_OK);
+  ASSERT_EQ(camera->Start(), SDR_OK);
+  for (int i = 0; i < 400 && camera->PollThreadRunning(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(camera->PollThreadRunning());
+  EXPECT_EQ(camera->Fetches(), 2);
+  std::lock_guard<std::mutex> hold(delivered_.lock);
+  EXPECT_EQ(delivered_.messages, (std::vector<int>{SDR_CAM_PROXY_STOPPED}));
 }
 
 TEST(CameraPacing, Periods) {
