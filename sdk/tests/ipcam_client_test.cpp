@@ -401,14 +401,15 @@ TEST(CameraPacing, Periods) {
 TEST_F(CameraTest, MessagesOfThePollThread) {
   const std::string ok = Reply("200 OK", "", Jpeg());
   const std::string missing = Reply("404 Not Found", "", "");
-  ScriptedServer server({ok, missing, missing, missing, ok, missing});
+  ScriptedServer server({ok, missing, missing, missing, ok, missing, ok});
   std::string error;
   ASSERT_TRUE(server.Start(error)) << error;
   auto camera = Camera("127.0.0.1:" + std::to_string(server.Port()) + "/snap.jpg");
   camera->SetInfo(Info("127.0.0.1:" + std::to_string(server.Port()) + "/snap.jpg", 0, 0, 1));
   ASSERT_EQ(camera->Test(), SDR_CAM_OK);
   ASSERT_EQ(camera->Start(), SDR_OK);
-  for (int i = 0; i < 1000 && camera->Fetches() < 6; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Reported before the next fetch begins: the sixth result is known once the seventh began.
+  for (int i = 0; i < 1000 && camera->Fetches() < 7; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   camera->Stop();
   std::lock_guard<std::mutex> hold(delivered_.lock);
   EXPECT_EQ(delivered_.messages, (std::vector<int>{SDR_CAM_NOT_FOUND, SDR_CAM_NOT_FOUND}));
