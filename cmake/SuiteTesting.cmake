@@ -1,5 +1,14 @@
-# Test, fuzz and benchmark helpers. Every test carries the label of its
-# component, so `ctest -L storage` checks one component in either build.
+# Test, fuzz and benchmark helpers.
+#
+# Names and labels follow the tree, so `ctest -L <component>` checks one
+# component in any build:
+#  - a test program is built from one test file `<unit>_test.cpp` (plus helper
+#    sources) and is the ctest test `<unit>_test`; Windows-only tests, which run
+#    under Wine, are `<unit>_wine_test`;
+#  - its label is the component folder its test file lives in, the entry of
+#    SUITE_COMPONENTS it belongs to (`storage`, `player`, `codec/jpegdec`...;
+#    ctest -L takes a regular expression, so `-L codec` runs all of codec/).
+#    The Windows build adds the label `wine`, fuzz targets add `fuzz`.
 
 include(CTest)
 
@@ -13,28 +22,85 @@ endif()
 # Resource lock held by every test that opens windows (see NEEDS_DISPLAY).
 set(SUITE_DISPLAY_LOCK x_display)
 
-# Folder where tests may write their scratch files.
+# The build's scratch area. Tests never build paths in it by hand: each makes
+# a folder of its own with base::testing::ScratchDir (base/testing/scratch_dir.h).
 set(SUITE_TEST_SCRATCH "${CMAKE_BINARY_DIR}/test-scratch")
 file(MAKE_DIRECTORY "${SUITE_TEST_SCRATCH}")
 
-# suite_add_test(NAME n LABELS component... SOURCES ... [LIBS ...]
-#                [NATIVE_ONLY] [WINDOWS_ONLY] [NEEDS_DISPLAY] [TIMEOUT s] [ARGS ...])
-# Builds one GoogleTest program and registers it as one ctest test.
-# Windows programs run through the Wine wrapper; NEEDS_DISPLAY marks tests that
-# open windows (the wrapper provides an Xvfb display).
+# suite_component_of(<out-var> <file>): the component folder (an entry of
+# SUITE_COMPONENTS) that holds <file>; the longest entry wins (codec/jpegdec).
+function(suite_component_of out file)
+  get_filename_component(path "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${path}")
+  set(found "")
+  foreach(component IN LISTS SUITE_COMPONENTS)
+    string(LENGTH "${component}" length)
+    string(LENGTH "${found}" found_length)
+    if(relative MATCHES "^${component}/" AND length GREATER found_length)
+      set(found "${component}")
+    endif()
+  endforeach()
+  if(NOT found)
+    message(FATAL_ERROR "${file} lies in no component folder of SUITE_COMPONENTS")
+  endif()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# suite_check_labels(<component> <labels...>): LABELS may be given, but only
+# as the component folder itself.
+function(suite_check_labels component)
+  foreach(label IN LISTS ARGN)
+    if(NOT label STREQUAL component)
+      message(FATAL_ERROR "label '${label}': a test's label is its component folder '${component}', set by itself")
+    endif()
+  endforeach()
+endfunction()
+
+# suite_add_test(SOURCES <unit>_test.cpp helpers... [NAME <unit>_test] [LIBS ...]
+#                [NATIVE_ONLY] [WINDOWS_ONLY] [NEEDS_DISPLAY] [PHYSICAL_DRIVE n...]
+#                [TIMEOUT s] [ARGS ...] [DEPENDS targets...])
+# Builds one GoogleTest program from the test file (the first source) and
+# registers it as the ctest test named after that file, labelled with its
+# component folder. Every test program links base_testing (scratch folders,
+# file reads). Windows programs run through the Wine wrapper (scripts/wine-run).
+#  NEEDS_DISPLAY   the test opens windows: it gets the X display and takes turns
+#                  with the other such tests.
+#  PHYSICAL_DRIVE  a Windows test that opens \\.\PhysicalDrive<n> (one or more
+#                  numbers): the wrapper links the drives of the Wine prefix to
+#                  one image, which the program finds with
+#                  base::testing::PhysicalDriveImage() and writes before it
+#                  opens a drive, seeds the registry's disk list, and removes the
+#                  image after the run. Implies WINDOWS_ONLY.
 function(suite_add_test)
-  cmake_parse_arguments(T "NATIVE_ONLY;WINDOWS_ONLY;NEEDS_DISPLAY" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;ARGS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "NATIVE_ONLY;WINDOWS_ONLY;NEEDS_DISPLAY" "NAME;TIMEOUT"
+                        "LABELS;SOURCES;LIBS;ARGS;DEPENDS;PHYSICAL_DRIVE" ${ARGN})
   if(NOT BUILD_TESTING)
     return()
   endif()
+  if(T_PHYSICAL_DRIVE)
+    set(T_WINDOWS_ONLY ON)
+  endif()
+  list(GET T_SOURCES 0 test_file)
+  get_filename_component(stem "${test_file}" NAME_WE)
+  if(T_NAME AND NOT T_NAME STREQUAL stem)
+    message(FATAL_ERROR "test ${T_NAME}: a test is named after its test file (${stem}), the first of SOURCES")
+  endif()
+  set(T_NAME ${stem})
+  if(T_WINDOWS_ONLY AND NOT T_NAME MATCHES "_wine_test$")
+    message(FATAL_ERROR "test ${T_NAME}: a Windows-only test runs under Wine, so its file is named <unit>_wine_test")
+  elseif(NOT T_WINDOWS_ONLY AND NOT T_NAME MATCHES "_test$")
+    message(FATAL_ERROR "test ${T_NAME}: test files are named <unit>_test")
+  elseif(NOT T_WINDOWS_ONLY AND T_NAME MATCHES "_wine_test$")
+    message(FATAL_ERROR "test ${T_NAME}: a <unit>_wine_test runs under Wine only; mark it WINDOWS_ONLY")
+  endif()
+  suite_component_of(component "${test_file}")
+  suite_check_labels(${component} ${T_LABELS})
   if((T_NATIVE_ONLY AND SUITE_WIN32) OR (T_WINDOWS_ONLY AND NOT SUITE_WIN32))
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${T_NAME} PRIVATE
-    SUITE_TEST_SCRATCH="${SUITE_TEST_SCRATCH}"
-    SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} base_testing GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${T_NAME} PRIVATE SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(T_DEPENDS)
     add_dependencies(${T_NAME} ${T_DEPENDS})
   endif()
@@ -42,7 +108,7 @@ function(suite_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set(labels ${T_LABELS})
+  set(labels ${component})
   if(SUITE_WIN32)
     list(APPEND labels wine)
   endif()
@@ -53,15 +119,28 @@ function(suite_add_test)
     set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT SUITE_NEEDS_DISPLAY=1)
     set_property(TEST ${T_NAME} APPEND PROPERTY RESOURCE_LOCK ${SUITE_DISPLAY_LOCK})
   endif()
+  if(T_PHYSICAL_DRIVE)
+    # Drives are links in the one Wine prefix: one test at a time per drive.
+    list(JOIN T_PHYSICAL_DRIVE " " drives)
+    foreach(drive IN LISTS T_PHYSICAL_DRIVE)
+      set_property(TEST ${T_NAME} APPEND PROPERTY RESOURCE_LOCK wine_physicaldrive${drive})
+    endforeach()
+    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT
+      "SUITE_PHYSICAL_DRIVES=${drives}"
+      "SUITE_PHYSICAL_DRIVE_IMAGE=${SUITE_TEST_SCRATCH}/${T_NAME}-physicaldrive.img")
+  endif()
 endfunction()
 
-# suite_add_fuzzer(NAME n LABELS component... SOURCES ... [LIBS ...] [SECONDS s] [CORPUS dir])
+# suite_add_fuzzer(NAME n SOURCES ... [LIBS ...] [SECONDS s] [CORPUS dir])
 # A libFuzzer target (entry LLVMFuzzerTestOneInput). With SUITE_FUZZ (clang,
 # sanitizers) ctest runs it for SECONDS; in other native builds it is linked
 # against a replay driver and ctest replays the corpus, so the entry point
 # stays compiled everywhere.
 function(suite_add_fuzzer)
   cmake_parse_arguments(F "" "NAME;SECONDS;CORPUS" "LABELS;SOURCES;LIBS" ${ARGN})
+  list(GET F_SOURCES 0 fuzz_file)
+  suite_component_of(component "${fuzz_file}")
+  suite_check_labels(${component} ${F_LABELS})
   if(SUITE_WIN32 OR NOT BUILD_TESTING)
     return()
   endif()
@@ -86,17 +165,24 @@ function(suite_add_fuzzer)
     target_sources(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
     add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${corpus_dir} ${seed_args})
   endif()
-  set_tests_properties(${F_NAME} PROPERTIES LABELS "${F_LABELS};fuzz" TIMEOUT 600)
+  set_tests_properties(${F_NAME} PROPERTIES LABELS "${component};fuzz" TIMEOUT 600)
 endfunction()
 
-# suite_add_benchmark(NAME n SOURCES ... [LIBS ...]): a Google Benchmark program in bench/.
+# suite_add_benchmark(NAME n SOURCES ... [LIBS ...] [DRIVEN_BY_SCRIPT]): a Google
+# Benchmark program in bench/<component>/ that prints `ratio NAME VALUE` lines.
+# scripts/bench.sh runs every one (the list is build/native/bench/programs.txt);
+# DRIVEN_BY_SCRIPT marks a program that is one half of a measurement made by a
+# bench/<component>/run-*.sh script, which runs it with what it needs.
 function(suite_add_benchmark)
-  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(B "DRIVEN_BY_SCRIPT" "NAME" "SOURCES;LIBS" ${ARGN})
   if(SUITE_WIN32 OR NOT SUITE_BENCH)
     return()
   endif()
   find_package(benchmark REQUIRED)
   add_executable(${B_NAME} ${B_SOURCES})
-  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} base_testing benchmark::benchmark)
   target_compile_definitions(${B_NAME} PRIVATE SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(NOT B_DRIVEN_BY_SCRIPT)
+    set_property(GLOBAL APPEND PROPERTY SUITE_BENCHMARK_PROGRAMS "$<TARGET_FILE:${B_NAME}>")
+  endif()
 endfunction()

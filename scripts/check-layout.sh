@@ -4,7 +4,8 @@
 #  - a lower floor never includes a higher one:
 #      base < framework < storage < codec/*, player/shared < player/playback < programs
 #    (player/app, backup, enhancer, imgproc, stabilizer, sdk, verifier);
-#  - outside/ (the stand-ins of outside libraries) includes only outside/ and base/.
+#  - outside/ (the stand-ins of outside libraries) includes only outside/ and base/;
+#  - shipped code never includes test support (a testing/ folder).
 # Tests, fuzz targets, test rigs, fixtures and benchmarks may include anything.
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")/.."
@@ -40,6 +41,9 @@ for path in sys.stdin.read().split():
             problems.append(f"{path}: include \"{target}\" is not spelled from the repository root")
             continue
         if exempt.search(path):
+            continue
+        if re.search(r"(^|/)testing/", target):
+            problems.append(f"{path}: shipped code includes test support \"{target}\"")
             continue
         if path.startswith("outside/"):
             if not target.startswith(("outside/", "base/")):

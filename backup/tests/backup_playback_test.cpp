@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "backup/tests/backup_test_support.h"
+#include "backup/testing/backup_rig.h"
 #include "player/playback/dvr_player.h"
 #include "player/playback/storage_sources.h"
 #include "player/testing/engine_rig.h"
@@ -27,15 +27,16 @@ class CapturingDecoders : public player::IChannelDecoders {
 };
 
 TEST(BackupPlayback, TheRecordFolderEnginePlaysEveryBackedUpFrame) {
+  const base::testing::ScratchDir scratch;
   fixtures::DiskSpec spec;
   spec.kind = 1;
   fixtures::EventSpec e;
   e.startSeconds = 3351u * 86400u + 7 * 3600 + 10;
   e.seconds = 3;
   spec.events = {e};
-  SourceDisk disk(9, spec, "backup-play.img");
+  SourceDisk disk(9, spec, scratch, "backup-play.img");
   ASSERT_TRUE(disk.opened);
-  const std::string root = FreshFolder("backup-play");
+  const std::string root = FreshFolder(scratch, "backup-play");
   CBackupWorker worker(disk.db);
   RecordingHost host;
   std::atomic<bool> stop{false};

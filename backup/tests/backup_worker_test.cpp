@@ -10,7 +10,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "backup/tests/backup_test_support.h"
+#include "base/testing/file_bytes.h"
+#include "backup/testing/backup_rig.h"
 #include "storage/dvr_file_io.h"
 #include "storage/recorder_time.h"
 
@@ -121,6 +122,7 @@ struct KindCase {
 class BackupEveryKind : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(BackupEveryKind, EveryFrameInItsHourFileAndTheSourceUnchanged) {
+  const base::testing::ScratchDir scratch;
   const KindCase& k = GetParam();
   DiskSpec spec;
   spec.kind = k.kind;
@@ -137,12 +139,12 @@ TEST_P(BackupEveryKind, EveryFrameInItsHourFileAndTheSourceUnchanged) {
   b.segments = {2, 2};
   b.gaps = {5};
   spec.events = {a, b};
-  SourceDisk disk(1, spec, std::string("backup-") + k.name + ".img");
+  SourceDisk disk(1, spec, scratch, std::string("backup-") + k.name + ".img");
   ASSERT_TRUE(disk.opened) << disk.db.OpenError();
   const uint64_t before = FileChecksum(disk.path);
   EXPECT_EQ(disk.db.GetEventVideoMask(0), k.streams == 2 ? 0xFF : 0x0F);
 
-  const std::string root = FreshFolder(std::string("backup-") + k.name);
+  const std::string root = FreshFolder(scratch, std::string("backup-") + k.name);
   CBackupWorker worker(disk.db);
   RecordingHost host;
   std::atomic<bool> stop{false};
@@ -201,9 +203,10 @@ DiskSpec OneEvent(int seconds = 3) {
 }
 
 TEST(BackupWorker, ADeclinedOverwriteKeepsTheOldFilesByteForByte) {
-  SourceDisk disk(2, OneEvent(), "backup-overwrite.img");
+  const base::testing::ScratchDir scratch;
+  SourceDisk disk(2, OneEvent(), scratch, "backup-overwrite.img");
   ASSERT_TRUE(disk.opened);
-  const std::string root = FreshFolder("backup-overwrite");
+  const std::string root = FreshFolder(scratch, "backup-overwrite");
   std::atomic<bool> stop{false};
   {
     CBackupWorker worker(disk.db);
@@ -212,7 +215,7 @@ TEST(BackupWorker, ADeclinedOverwriteKeepsTheOldFilesByteForByte) {
   }
   // Make the old files differ from what a new run writes.
   const std::string ch0 = storage::BuildDvrFilePath(root, 0, 2009, 3, 5, 7);
-  ASSERT_TRUE(storage::TruncateFileAt(ch0.c_str(), int64_t(storage::FileBytes(ch0).size() / 2)));
+  ASSERT_TRUE(storage::TruncateFileAt(ch0.c_str(), int64_t(base::testing::ReadFileBytes(ch0).size() / 2)));
   const auto old = FolderBytes(root);
 
   CBackupWorker worker(disk.db);
@@ -230,10 +233,11 @@ TEST(BackupWorker, ADeclinedOverwriteKeepsTheOldFilesByteForByte) {
 }
 
 TEST(BackupWorker, StopEndsTheRunWithFilesThatReadBack) {
-  SourceDisk disk(3, OneEvent(6), "backup-stop.img");
+  const base::testing::ScratchDir scratch;
+  SourceDisk disk(3, OneEvent(6), scratch, "backup-stop.img");
   ASSERT_TRUE(disk.opened);
   const uint64_t before = FileChecksum(disk.path);
-  const std::string root = FreshFolder("backup-stop");
+  const std::string root = FreshFolder(scratch, "backup-stop");
   CBackupWorker worker(disk.db);
   RecordingHost host;
   std::atomic<bool> stop{false};
@@ -264,10 +268,11 @@ size_t FullAfterRoom(const void* data, size_t size, FILE* file) {
 }
 
 TEST(BackupWorker, AFullTargetFailsWithAReasonAndLeavesReadableFiles) {
-  SourceDisk disk(4, OneEvent(4), "backup-full.img");
+  const base::testing::ScratchDir scratch;
+  SourceDisk disk(4, OneEvent(4), scratch, "backup-full.img");
   ASSERT_TRUE(disk.opened);
   const uint64_t before = FileChecksum(disk.path);
-  const std::string root = FreshFolder("backup-full");
+  const std::string root = FreshFolder(scratch, "backup-full");
   CBackupWorker worker(disk.db);
   RecordingHost host;
   std::atomic<bool> stop{false};
@@ -287,7 +292,8 @@ TEST(BackupWorker, AFullTargetFailsWithAReasonAndLeavesReadableFiles) {
     for (const std::string& f : files) {
       const auto read = storage::ReadAllRecords(f);
       if (read.empty()) continue;
-      EXPECT_EQ(storage::FileBytes(f).size(), read.back().position + storage::DvrRecordSize(read.back().info.length))
+      EXPECT_EQ(base::testing::ReadFileBytes(f).size(),
+                read.back().position + storage::DvrRecordSize(read.back().info.length))
           << "the file ends at its last complete record";
     }
     const Expected x = ExpectedVideo(disk.built.events[0], c);
@@ -299,11 +305,12 @@ TEST(BackupWorker, AFullTargetFailsWithAReasonAndLeavesReadableFiles) {
 }
 
 TEST(BackupWorker, NothingTickedOrNoDiskCompletesAtOnce) {
+  const base::testing::ScratchDir scratch;
   storage::CDiskDatabase none(storage::DiskDatabaseOptions::Backup());
   CBackupWorker worker(none);
   RecordingHost host;
   std::atomic<bool> stop{false};
-  const std::string root = FreshFolder("backup-none");
+  const std::string root = FreshFolder(scratch, "backup-none");
   const BackupResult r = worker.Run(BackupSelection{}, root, host, stop);
   EXPECT_EQ(r.outcome, BackupOutcome::Complete);
   EXPECT_EQ(host.progress.back(), std::make_pair(100, 100));
@@ -317,7 +324,7 @@ struct RingRig {
   CBackupWorker worker{db};
   std::string root;
   std::vector<std::vector<uint8_t>> payloads;
-  explicit RingRig(const std::string& name) : root(FreshFolder(name)) {}
+  RingRig(const base::testing::ScratchDir& scratch, const std::string& name) : root(FreshFolder(scratch, name)) {}
   void Send(uint32_t type, size_t bytes, int ms) {
     payloads.emplace_back(bytes, uint8_t(payloads.size() * 13 + 1));
     storage::FrameInfo f;
@@ -336,7 +343,8 @@ struct RingRig {
 };
 
 TEST(ChannelFrameRing, LongAndLargeGroupsAreWrittenWhole) {
-  RingRig rig("ring-long");
+  const base::testing::ScratchDir scratch;
+  RingRig rig(scratch, "ring-long");
   rig.Send(storage::kFrameTypeAudio, 4040, 0);  // before any key frame: dropped at the key frame
   rig.Send(storage::kFrameTypeKeyVideo, 5000, 0);
   for (int i = 1; i < 300; ++i) rig.Send(storage::kFrameTypeVideo, 1000 + size_t(i), i);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "backup/space_check.h"
-#include "backup/tests/backup_test_support.h"
+#include "backup/testing/backup_rig.h"
 
 namespace backup {
 
@@ -27,6 +27,7 @@ TEST(SpaceCheck, MegabytesPerEvent) {
 }
 
 TEST(SpaceCheck, TickedEventsOfGeneratedDisks) {
+  const base::testing::ScratchDir scratch;
   for (int kind : {1, 3}) {
     SCOPED_TRACE("kind " + std::to_string(kind));
     fixtures::DiskSpec spec;
@@ -40,7 +41,7 @@ TEST(SpaceCheck, TickedEventsOfGeneratedDisks) {
     f.seconds = 3;
     spec.events = {e, f, e};
     spec.events[2].startSeconds += 7200;
-    SourceDisk disk(6 + kind, spec, "space-" + std::to_string(kind) + ".img");
+    SourceDisk disk(6 + kind, spec, scratch, "space-" + std::to_string(kind) + ".img");
     ASSERT_TRUE(disk.opened);
     BackupSelection sel = disk.All();
     sel.selected[1] = 0;
@@ -61,9 +62,10 @@ TEST(SpaceCheck, TickedEventsOfGeneratedDisks) {
 TEST(SpaceCheck, FreeSpaceOfTheFolderItself) {
   uint64_t mb = 0;
   std::string reason;
-  EXPECT_TRUE(GetFreeSpaceMB(SUITE_TEST_SCRATCH, mb, reason)) << reason;
+  const base::testing::ScratchDir scratch;
+  EXPECT_TRUE(GetFreeSpaceMB(scratch.Path(), mb, reason)) << reason;
   EXPECT_GT(mb, 0u);
-  EXPECT_FALSE(GetFreeSpaceMB(std::string(SUITE_TEST_SCRATCH) + "/no/such/folder", mb, reason));
+  EXPECT_FALSE(GetFreeSpaceMB(scratch.Path("no/such/folder"), mb, reason));
   EXPECT_NE(reason.find("no/such/folder"), std::string::npos);
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/scratch_dir.h"
 #include "backup/backup_worker.h"
 #include "fixtures/disk_image_builder.h"
 #include "storage/disk_database.h"
@@ -91,8 +92,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  gImage = "/tmp/bench_backup_disk.img";
-  gTarget = "/tmp/bench_backup_target";
+  const base::testing::ScratchDir scratch("bench_backup");
+  gImage = scratch.Path("disk.img");
+  gTarget = scratch.Path("target");
   fixtures::DiskSpec spec;
   spec.kind = 3;
   spec.streams = 4;
@@ -127,7 +129,5 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(gRecords), mb / ours * 1e3, mb / read * 1e3);
     std::printf("ratio backup_throughput %.3f\n", read / ours);
   }
-  std::filesystem::remove_all(gTarget);
-  std::remove(gImage.c_str());
   return 0;
 }

@@ -22,13 +22,13 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "imgproc/color_engine.h"
 #include "imgproc/deinterlace.h"
 #include "imgproc/enhance_engine.h"
@@ -54,16 +54,14 @@ std::map<std::string, Picture> g_pictures;
 std::map<std::string, double> g_ratios;
 
 std::vector<uint8_t> Decode(const Size& size, const char* pixelFormat) {
-  const std::string path = std::string("/tmp/bench_imgproc_") + size.name + "_" + pixelFormat + ".raw";
+  const base::testing::ScratchDir scratch("bench_imgproc");
+  const std::string path = scratch.Path(std::string(size.name) + "_" + pixelFormat + ".raw");
   const std::string command = "ffmpeg -hide_banner -loglevel error -y -i " SUITE_SOURCE_DIR
                               "/fixtures/media/d1h_720x288_12.m4v -vf \"select=eq(n\\,30),scale=" +
                               std::to_string(size.width) + ":" + std::to_string(size.height) +
                               ",noise=alls=6:allf=t\" -frames:v 1 -pix_fmt " + pixelFormat + " -f rawvideo " + path;
   if (std::system(command.c_str()) != 0) return {};
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  std::remove(path.c_str());
-  return bytes;
+  return base::testing::ReadFileBytes(path);
 }
 
 // One ffmpeg filter graph: buffer source -> filter -> buffer sink, fed the same frame each time.

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/jpegdec/tests/jpeg_test_pictures.h"
+#include "base/testing/scratch_dir.h"
+#include "codec/jpegdec/testing/jpeg_test_pictures.h"
 #include "codec/jpegdec/tesvik_api.h"
 
 namespace {
@@ -90,10 +91,10 @@ void OursAgainstTurbo(benchmark::State& state, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const base::testing::ScratchDir scratch("bench_jpegdec");
   for (const BenchFile& f : kFiles) {
     const auto picture = jpegtest::MakeTestPicture(f.width, f.height, 7);
-    g_files[f.name] =
-        jpegtest::CompressWithCjpeg(picture, f.options, false, "/tmp", std::string("bench_jpegdec_") + f.name);
+    g_files[f.name] = jpegtest::CompressWithCjpeg(picture, f.options, false, scratch.Path(), f.name);
     if (g_files[f.name].empty()) {
       std::fprintf(stderr, "cjpeg failed for %s\n", f.name);
       return 1;

@@ -5,18 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/file_bytes.h"
 #include "fixtures/mpeg4_samples.h"
 
 inline std::vector<std::vector<uint8_t>> LoadD1Frames(const std::string& path) {
-  std::vector<uint8_t> data;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-      data.insert(data.end(), buffer, buffer + n);
-    }
-    std::fclose(f);
-  }
+  const std::vector<uint8_t> data = base::testing::ReadFileBytes(path);
   std::vector<std::vector<uint8_t>> frames;
   if (data.empty()) {
     return frames;

@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/testing/scratch_dir.h"
 #include "fixtures/dvr_folder_builder.h"
 #include "outside/codec-host/coder.h"
 #include "player/playback/export_frame.h"
@@ -32,7 +33,8 @@ constexpr int kSeconds = 4;
 constexpr int kOutputWidth = 800, kOutputHeight = 600;
 
 struct Fixture {
-  std::string root = "/tmp/bench_export_folder";
+  base::testing::ScratchDir scratch{"bench_export"};
+  std::string root = scratch.Path("records");
   player::RecordFolderFiles files;
   std::vector<std::vector<std::vector<uint8_t>>> frames;  // [second][n] compressed frames, all channels
   std::vector<std::vector<int>> channels;                 // channel of each frame

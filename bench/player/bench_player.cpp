@@ -28,6 +28,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "player/playback/dvr_player.h"
 #include "player/playback/hdd_player.h"
 #include "player/testing/engine_rig.h"
@@ -39,20 +41,14 @@ using Clock = std::chrono::steady_clock;
 
 // D1 MPEG-4 packets made by ffmpeg and split by libavcodec's parser.
 std::vector<std::vector<uint8_t>> MakeD1Packets() {
-  const std::string path = "/tmp/bench_player_d1.m4v";
+  const base::testing::ScratchDir scratch("bench_player");
+  const std::string path = scratch.Path("d1.m4v");
   const std::string cmd =
       "ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 2 -c:v mpeg4 -g 25 "
       "-q:v 4 -f m4v " +
       path;
   if (std::system(cmd.c_str()) != 0) return {};
-  std::vector<uint8_t> data;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  std::remove(path.c_str());
+  const std::vector<uint8_t> data = base::testing::ReadFileBytes(path);
   std::vector<std::vector<uint8_t>> packets;
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
   AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG4);

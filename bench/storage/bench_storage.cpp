@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/scratch_dir.h"
 #include "fixtures/disk_image_builder.h"
 #include "storage/disk_database.h"
 
@@ -86,7 +87,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  gImage = "/tmp/bench_storage_disk.img";
+  const base::testing::ScratchDir scratch("bench_storage");
+  gImage = scratch.Path("disk.img");
   fixtures::DiskSpec spec;
   spec.kind = 3;
   spec.streams = 4;
@@ -128,6 +130,5 @@ int main(int argc, char** argv) {
   }
   const double big = reporter.seconds["extract_1mib_reads"];
   if (big > 0 && read > 0) std::printf("ratio storage_frame_extraction_1mib_reads %.3f\n", read / big);
-  std::remove(gImage.c_str());
   return 0;
 }

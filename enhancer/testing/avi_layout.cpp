@@ -100,17 +100,6 @@ void ReadMovi(const std::vector<uint8_t>& b, uint64_t begin, uint64_t end, AviLa
 
 }  // namespace
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::vector<uint8_t> data;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return data;
-  uint8_t buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.insert(data.end(), buffer, buffer + n);
-  std::fclose(f);
-  return data;
-}
-
 AviLayout ReadAviLayout(const std::vector<uint8_t>& b) {
   AviLayout out;
   if (!Is(b, 0, "RIFF") || !Is(b, 8, "AVI ")) {

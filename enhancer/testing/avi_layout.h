@@ -56,7 +56,6 @@ struct AviLayout {
 };
 
 AviLayout ReadAviLayout(const std::vector<uint8_t>& file);
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
 // Every check that ties the parts together: the super index names the
 // "ix00" chunks with their frame counts, the "ix00" entries and "idx1" name

@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "enhancer/tests/wine_test_support.h"
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
+#include "enhancer/testing/wine_test_support.h"
 #include "enhancer/win32/avi_file_dialog.h"
 #include "enhancer/win32/enhancer_about_dlg.h"
 #include "enhancer/win32/enhancer_dialogs_resource.h"
@@ -34,22 +36,14 @@ using testing::PumpUntil;
 
 constexpr DWORD kWaitMs = 15000;
 
-std::string Scratch(const std::string& name) {
-  char full[MAX_PATH * 2] = {};
-  ::GetFullPathNameA((std::string(SUITE_TEST_SCRATCH) + "/" + name).c_str(), sizeof full, full, nullptr);
-  return full;
-}
+using base::testing::ScratchDir;
 
-// A language folder of its own, "<folder>QN\QN_en.bin".
-std::string LanguageFolder(const char* name, const char* text) {
-  const std::string folder = Scratch(name) + "\\";
+// A language folder of its own in the test's scratch folder, "<folder>QN\QN_en.bin".
+std::string LanguageFolder(const ScratchDir& scratch, const char* name, const char* text) {
+  const std::string folder = scratch.Path(name) + "\\";
   ::CreateDirectoryA(folder.c_str(), nullptr);
   ::CreateDirectoryA((folder + "QN").c_str(), nullptr);
-  FILE* f = std::fopen((folder + "QN\\QN_en.bin").c_str(), "wb");
-  if (f) {
-    std::fputs(text, f);
-    std::fclose(f);
-  }
+  EXPECT_TRUE(base::testing::WriteFileBytes(folder + "QN\\QN_en.bin", std::string(text)));
   return folder;
 }
 
@@ -165,8 +159,10 @@ class WatchedSaveDlg : public CSaveAviDlg {
 };
 
 TEST(SaveAviDlg, SitsAtTheBottomCentreAndCancelStopsTheExport) {
+  const ScratchDir scratch;
   ::InitCommonControls();
-  const std::string folder = LanguageFolder("lang-progress", "[SaveAVIDlg]\nIDC_LBL_SAVEAVI=\"Saving the video...\"\n");
+  const std::string folder =
+      LanguageFolder(scratch, "lang-progress", "[SaveAVIDlg]\nIDC_LBL_SAVEAVI=\"Saving the video...\"\n");
   WatchedSaveDlg dialog(CSaveAviDlg::kEnhancer, EnglishTable(folder));
   ASSERT_TRUE(dialog.Create());
   ::ShowWindow(dialog, SW_SHOW);
@@ -207,7 +203,8 @@ TEST(SaveAviDlg, SitsAtTheBottomCentreAndCancelStopsTheExport) {
 }
 
 TEST(SaveAviDlg, FinishedExportClosesWithoutCancel) {
-  const std::string folder = LanguageFolder("lang-progress2", "");
+  const ScratchDir scratch;
+  const std::string folder = LanguageFolder(scratch, "lang-progress2", "");
   WatchedSaveDlg dialog(CSaveAviDlg::kStabilizerDvr, EnglishTable(folder));
   ASSERT_TRUE(dialog.Create());
   Pump(50);
@@ -239,10 +236,11 @@ std::map<int, std::string> ReadAbout(CEnhancerAboutDlg& about, const char* title
 }
 
 TEST(AboutDlg, ShowsVersionsFromVersionResources) {
+  const ScratchDir scratch;
   // The other programs' folder: the plug-in (here a copy of a library with a
   // version resource); no stabiliser.
   const std::string folder = LanguageFolder(
-      "about", "[AboutDlg]\nIDC_GRP_FILEINFO=\"Versions\"\nIDOK=\"Close\"\nIDD_ABOUTBOX=\"About Vessary\"\n");
+      scratch, "about", "[AboutDlg]\nIDC_GRP_FILEINFO=\"Versions\"\nIDOK=\"Close\"\nIDD_ABOUTBOX=\"About Vessary\"\n");
   ::CopyFileA((RunningProgramFolder() + "QNRes.dll").c_str(), (folder + "Pimora.dll").c_str(), FALSE);
   ::DeleteFileA((folder + "Brolvin.exe").c_str());
   CEnhancerAboutDlg about(AboutDlgForm::Enhancer(), EnglishTable(folder), true, folder);
@@ -261,8 +259,9 @@ TEST(AboutDlg, ShowsVersionsFromVersionResources) {
 }
 
 TEST(AboutDlg, StabilizerFormTakesTheLanguagesProductLine) {
+  const ScratchDir scratch;
   const std::string folder =
-      LanguageFolder("about-tamsel",
+      LanguageFolder(scratch, "about-tamsel",
                      "[AboutDlg]\nIDC_LBL_TAMSEL_PRODUCTNAME=\"Brolvin %d.%d (%s)\"\nIDD_TAMSEL_ABOUTBOX=\"Tamsel\"\n");
   // The test's resource script puts the stabiliser's About box at 101.
   CEnhancerAboutDlg about(AboutDlgForm::Stabilizer(101), EnglishTable(folder), false, folder);

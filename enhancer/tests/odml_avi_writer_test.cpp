@@ -11,6 +11,8 @@
 #include <map>
 
 #include "base/endian.h"
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "enhancer/odml_avi_writer.h"
 #include "enhancer/testing/avi_layout.h"
 #include "fixtures/mpeg4_samples.h"
@@ -18,14 +20,13 @@
 namespace enhancer {
 namespace {
 
+using base::testing::ReadFileBytes;
+using base::testing::ScratchDir;
 using testing::AviLayout;
 using testing::CheckAviConsistency;
 using testing::ReadAviLayout;
-using testing::ReadWholeFile;
 
 constexpr uint32_t kXvid = base::MakeFourCc("XVID");
-
-std::string Scratch(const std::string& name) { return std::string(SUITE_TEST_SCRATCH) + "/odml-" + name; }
 
 AviWriterConfig Config(uint32_t width = 352, uint32_t height = 288) {
   AviWriterConfig c;
@@ -36,7 +37,7 @@ AviWriterConfig Config(uint32_t width = 352, uint32_t height = 288) {
 }
 
 AviLayout ReadBack(const std::string& path) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(path);
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
   AviLayout layout = ReadAviLayout(bytes);
   const std::vector<std::string> problems = CheckAviConsistency(layout, bytes.size());
   for (const std::string& p : problems) ADD_FAILURE() << path << ": " << p;
@@ -88,7 +89,8 @@ class SeamFile : public CFile64 {
 };
 
 TEST(OdmlAviWriter, HeaderBytesFollowTheLayout) {
-  const std::string path = Scratch("layout.avi");
+  const ScratchDir scratch;
+  const std::string path = scratch.Path("layout.avi");
   {
     COdmlAviWriter writer(path, Config(720, 576));
     ASSERT_TRUE(writer.IsOpen());
@@ -96,7 +98,7 @@ TEST(OdmlAviWriter, HeaderBytesFollowTheLayout) {
     ASSERT_EQ(writer.WriteVideoChunk(frame, 3, nullptr, true), AviWriteResult::kOk);
     ASSERT_EQ(writer.Close(), AviWriteResult::kOk);
   }
-  const std::vector<uint8_t> b = ReadWholeFile(path);
+  const std::vector<uint8_t> b = ReadFileBytes(path);
   ASSERT_EQ(b.size(), 8958u + 8224 + 12 + 8 + 16);
   auto text = [&](size_t at) { return std::string(reinterpret_cast<const char*>(&b[at]), 4); };
   auto u32 = [&](size_t at) { return base::LoadLe32(&b[at]); };
@@ -183,7 +185,8 @@ TEST(OdmlAviWriter, HeaderBytesFollowTheLayout) {
 }
 
 TEST(OdmlAviWriter, ThousandKeyFramesTwoIndexChunks) {
-  const std::string path = Scratch("thousand.avi");
+  const ScratchDir scratch;
+  const std::string path = scratch.Path("thousand.avi");
   {
     COdmlAviWriter writer(path, Config());
     std::vector<uint8_t> frame(2001);
@@ -208,7 +211,8 @@ TEST(OdmlAviWriter, ThousandKeyFramesTwoIndexChunks) {
 }
 
 TEST(OdmlAviWriter, EmptyFileHasNoIdx1AndAnEmptyMovi) {
-  const std::string path = Scratch("empty.avi");
+  const ScratchDir scratch;
+  const std::string path = scratch.Path("empty.avi");
   { COdmlAviWriter writer(path, Config()); }
   const AviLayout l = ReadBack(path);
   EXPECT_FALSE(l.hasIdx1);
@@ -217,6 +221,7 @@ TEST(OdmlAviWriter, EmptyFileHasNoIdx1AndAnEmptyMovi) {
 }
 
 TEST(OdmlAviWriter, RealMpeg4FramesReadBackExactlyByFfmpeg) {
+  const ScratchDir scratch;
   const fixtures::Mpeg4Sample& sample = fixtures::SampleForSize(352, 288);
   std::vector<std::vector<uint8_t>> frames;
   std::vector<bool> keys;
@@ -227,7 +232,7 @@ TEST(OdmlAviWriter, RealMpeg4FramesReadBackExactlyByFfmpeg) {
     frames.push_back(frame);
     keys.push_back(fixtures::IsKeyVop(sample.vops[i]));
   }
-  const std::string path = Scratch("mpeg4.avi");
+  const std::string path = scratch.Path("mpeg4.avi");
   {
     COdmlAviWriter writer(path, Config());
     for (size_t i = 0; i < frames.size(); ++i)
@@ -247,7 +252,8 @@ TEST(OdmlAviWriter, RealMpeg4FramesReadBackExactlyByFfmpeg) {
 }
 
 TEST(OdmlAviWriter, StopsCleanlyAtTheFrameLimit) {
-  const std::string path = Scratch("frame-limit.avi");
+  const ScratchDir scratch;
+  const std::string path = scratch.Path("frame-limit.avi");
   std::vector<std::vector<uint8_t>> frames;
   std::vector<bool> keys;
   {
@@ -272,6 +278,7 @@ TEST(OdmlAviWriter, StopsCleanlyAtTheFrameLimit) {
 }
 
 TEST(OdmlAviWriter, StopsCleanlyAtTheSizeLimit) {
+  const ScratchDir scratch;
   // The same rule as at 4 GB, with a limit of 100,000 bytes: the last frame
   // taken leaves room for "idx1", and the closed file is whole.
   auto file = std::make_unique<SeamFile>(UINT64_MAX);
@@ -295,11 +302,8 @@ TEST(OdmlAviWriter, StopsCleanlyAtTheSizeLimit) {
   }
   EXPECT_LE(disk->length, 100000u);
   EXPECT_GT(disk->length + 2010 + 16, 100000u);  // one frame more would not have fitted
-  const std::string path = Scratch("size-limit.avi");
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_TRUE(f);
-  std::fwrite(disk->bytes.data(), 1, disk->bytes.size(), f);
-  std::fclose(f);
+  const std::string path = scratch.Path("size-limit.avi");
+  ASSERT_TRUE(base::testing::WriteFileBytes(path, disk->bytes));
   const AviLayout l = ReadBack(path);
   EXPECT_EQ(l.frames.size(), frames.size());
   RunFfmpegCheck(path, frames, keys);
@@ -364,10 +368,11 @@ TEST(OdmlAviWriter, FullDiskIsReportedNeverFinished) {
 }
 
 TEST(OdmlAviWriter, RefusesWhatNoChunkCanHold) {
+  const ScratchDir scratch;
   COdmlAviWriter writer(std::make_unique<SeamFile>(UINT64_MAX), "bad.avi", Config());
   EXPECT_EQ(writer.WriteVideoChunk(nullptr, 10, nullptr, true), AviWriteResult::kBadFrame);
   EXPECT_EQ(writer.WriteVideoChunk(nullptr, 0, nullptr, false), AviWriteResult::kOk);  // a dropped frame
-  COdmlAviWriter nowhere(Scratch("no-such-folder/x.avi"), Config());
+  COdmlAviWriter nowhere(scratch.Path("no-such-folder/x.avi"), Config());
   EXPECT_FALSE(nowhere.IsOpen());
   EXPECT_EQ(nowhere.WriteVideoChunk("x", 1, nullptr, true), AviWriteResult::kNotOpen);
 }

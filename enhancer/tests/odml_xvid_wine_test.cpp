@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "codec/dispatcher/orv_codec51.h"
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "enhancer/odml_avi_writer.h"
 #include "enhancer/testing/avi_layout.h"
 
@@ -48,7 +50,8 @@ TEST(OdmlXvid, DispatcherFramesMakeAFileOthersReadExactly) {
   ASSERT_EQ(ORV_SetParam(encoder, &params), ORV_OK);
   ASSERT_EQ(ORV_EncodeStart(encoder), ORV_OK);
 
-  const std::string path = std::string(SUITE_TEST_SCRATCH) + "/odml_xvid.avi";
+  // For the native check after this test (enhancer/tests/CMakeLists.txt names the file).
+  const std::string path = base::testing::HandoffPath(ENHANCER_ODML_XVID_FILE);
   AviWriterConfig config;
   config.videoFourcc = ORV_FOURCC('X', 'V', 'I', 'D');
   config.width = kWidth;
@@ -83,7 +86,7 @@ TEST(OdmlXvid, DispatcherFramesMakeAFileOthersReadExactly) {
   EXPECT_GT(keyCount, 1);
   EXPECT_LT(keyCount, kFrames);
 
-  const std::vector<uint8_t> bytes = testing::ReadWholeFile(path);
+  const std::vector<uint8_t> bytes = base::testing::ReadFileBytes(path);
   const testing::AviLayout layout = testing::ReadAviLayout(bytes);
   for (const std::string& problem : testing::CheckAviConsistency(layout, bytes.size())) ADD_FAILURE() << problem;
   ASSERT_EQ(layout.frames.size(), size_t(kFrames));

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "enhancer/tests/wine_test_support.h"
+#include "enhancer/testing/wine_test_support.h"
 #include "enhancer/win32/ddraw_frame_renderer.h"
 #include "enhancer/win32/decode_dll_loader.h"
 #include "enhancer/win32/lang_table_win32.h"

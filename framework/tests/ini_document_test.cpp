@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/scratch_dir.h"
+
 namespace framework {
 namespace {
 
@@ -52,7 +54,8 @@ TEST(IniDocument, EditsRoundTripThroughText) {
 }
 
 TEST(IniDocument, FilesSaveAndLoad) {
-  const std::string path = std::string(SUITE_TEST_SCRATCH) + "/ini_document_test.ini";
+  const base::testing::ScratchDir scratch;
+  const std::string path = scratch.Path("saved.ini");
   IniDocument doc;
   doc.WriteString("A", "b", "c");
   ASSERT_TRUE(doc.SaveFile(path));

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/testing/file_bytes.h"
 #include "imgproc/color_engine.h"
 #include "imgproc/deinterlace.h"
 #include "imgproc/enhance_engine.h"
@@ -22,8 +22,7 @@ int main(int argc, char** argv) {
   }
   const int w = std::stoi(argv[2]), h = std::stoi(argv[3]);
   const std::string outDir = argv[4];
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<uint8_t> original{std::istreambuf_iterator<char>(in), {}};
+  const std::vector<uint8_t> original = base::testing::ReadFileBytes(argv[1]);
   const size_t lumaSize = static_cast<size_t>(w) * h;
   if (original.size() < 2 * lumaSize) {
     std::cerr << "input holds " << original.size() << " bytes, a " << w << " x " << h << " frame needs " << 2 * lumaSize

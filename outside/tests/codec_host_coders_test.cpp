@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "outside/keying/codec_keying.h"
 #include "outside/codec-host/coder.h"
-#include "outside/tests/test_pictures.h"
+#include "outside/testing/test_pictures.h"
 
 namespace outside {
 namespace {
@@ -191,11 +193,9 @@ TEST(Mpeg1Encoder, StreamAcceptedByFfprobeWithFrameCount) {
   }
   const Reply tail = encoder->Flush();
   stream.insert(stream.end(), tail.data.begin(), tail.data.end());
-  const std::string path = std::string(SUITE_TEST_SCRATCH) + "/host_mpeg1.mpg";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_TRUE(f);
-  std::fwrite(stream.data(), 1, stream.size(), f);
-  std::fclose(f);
+  const base::testing::ScratchDir scratch;
+  const std::string path = scratch.Path("host_mpeg1.mpg");
+  ASSERT_TRUE(base::testing::WriteFileBytes(path, stream));
   const std::string command =
       "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
       "stream=nb_read_frames,width -of csv=p=0 '" +

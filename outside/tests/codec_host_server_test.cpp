@@ -22,10 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/scratch_dir.h"
 #include "outside/protocol/host_protocol.h"
 #include "outside/codec-host/host_server.h"
 #include "outside/protocol/shared_channel.h"
-#include "outside/tests/test_pictures.h"
+#include "outside/testing/test_pictures.h"
 
 namespace outside {
 namespace {
@@ -379,7 +380,8 @@ TEST_F(HostServerTest, BrokenSharedRequestsEndTheConnection) {
 TEST(HostServerIdle, EndsWhenIdleAndRemovesItsPortFile) {
   HostOptions options;
   options.idle_seconds = 1;
-  options.port_file = std::string(SUITE_TEST_SCRATCH) + "/idle-host.port";
+  const base::testing::ScratchDir scratch;
+  options.port_file = scratch.Path("idle-host.port");
   HostServer server(options);
   ASSERT_TRUE(server.Listen());
   std::ifstream written(options.port_file);

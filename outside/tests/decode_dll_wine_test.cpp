@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "outside/include/decode_dll.h"
 #include "fixtures/mpeg4_samples.h"
-#include "outside/tests/standin_library.h"
+#include "outside/testing/standin_library.h"
 #include "storage/vol_header.h"
-#include "outside/tests/test_pictures.h"
+#include "outside/testing/test_pictures.h"
 
 namespace {
 
@@ -20,19 +22,6 @@ std::vector<uint8_t> IntFrame(const fixtures::Mpeg4Sample& sample, size_t k) {
   std::vector<uint8_t> frame(vol.begin(), vol.end());
   frame.insert(frame.end(), sample.vops[k].begin(), sample.vops[k].end());
   return frame;
-}
-
-std::vector<uint8_t> ReadAll(const char* path) {
-  std::vector<uint8_t> data;
-  FILE* f = std::fopen(path, "rb");
-  if (f != nullptr) {
-    int c;
-    while ((c = std::fgetc(f)) != EOF) {
-      data.push_back(uint8_t(c));
-    }
-    std::fclose(f);
-  }
-  return data;
 }
 
 class DecodeDll : public ::testing::Test {
@@ -51,7 +40,8 @@ class DecodeDll : public ::testing::Test {
 
 TEST_F(DecodeDll, IntFramesMatchFfmpegOnAHighChannel) {
   const fixtures::Mpeg4Sample& sample = fixtures::SampleForSize(352, 288);
-  const std::vector<uint8_t> reference = ReadAll(OUTSIDE_REFERENCE_I420);
+  const std::vector<uint8_t> reference =
+      base::testing::ReadFileBytes(base::testing::ProgramPath(OUTSIDE_REFERENCE_I420));
   const size_t picture = 352 * 288 * 2;
   const size_t planes = 352 * 288 * 3 / 2;
   ASSERT_EQ(reference.size(), planes * sample.vops.size());

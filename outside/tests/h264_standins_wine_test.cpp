@@ -8,8 +8,8 @@
 
 #include "outside/include/h264_decoder_interface.h"
 #include "outside/include/h264_encoder_interface.h"
-#include "outside/tests/standin_library.h"
-#include "outside/tests/test_pictures.h"
+#include "outside/testing/standin_library.h"
+#include "outside/testing/test_pictures.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // bitmap loader, the camera snapshots): writing bounded by the destination,
 // reading parameters and whole pictures in each DIB form, bad input. The
 // snapshot written here is decoded natively by libjpeg-turbo afterwards
-// (check_snapshot_jpeg.py).
+// (ijl15_snapshot_native_test.py).
 #include <windows.h>
 
 #include <cstdio>
@@ -13,19 +13,19 @@
 #include <gtest/gtest.h>
 
 #include "base/dib_layout.h"
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "outside/include/ijl15.h"
-#include "outside/tests/standin_library.h"
+#include "outside/testing/standin_library.h"
 #include "storage/jpeg_snapshot.h"
 #include "storage/picture_flip.h"
-#include "outside/tests/test_pictures.h"
+#include "outside/testing/test_pictures.h"
 
 namespace {
 
 constexpr int kWidth = 350;  // rows of 1,050 bytes: 2 pad bytes in a DIB
 constexpr int kHeight = 288;
 constexpr size_t kStride = size_t(base::DibStride(kWidth, 24));
-
-const std::string kScratch = std::string("Z:") + SUITE_TEST_SCRATCH;
 
 // A bottom-up padded BGR DIB of the test picture (top row = MakeBgrFrame row 0).
 std::vector<uint8_t> BottomUpDib(const std::vector<uint8_t>& top_down) {
@@ -35,15 +35,12 @@ std::vector<uint8_t> BottomUpDib(const std::vector<uint8_t>& top_down) {
   return dib;
 }
 
-void WritePpm(const std::string& path, const std::vector<uint8_t>& bgr_top_down) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+std::string Ppm(const std::vector<uint8_t>& bgr_top_down) {
+  std::string ppm = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
   for (size_t i = 0; i < bgr_top_down.size(); i += 3) {
-    const uint8_t rgb[3] = {bgr_top_down[i + 2], bgr_top_down[i + 1], bgr_top_down[i]};
-    std::fwrite(rgb, 1, 3, f);
+    ppm += {char(bgr_top_down[i + 2]), char(bgr_top_down[i + 1]), char(bgr_top_down[i])};
   }
-  std::fclose(f);
+  return ppm;
 }
 
 class Ijl15 : public ::testing::Test {
@@ -100,11 +97,9 @@ TEST_F(Ijl15, SnapshotForNativeCheck) {
   ASSERT_GE(jpeg_.size(), 4u);
   EXPECT_EQ(jpeg_[0], 0xFF);
   EXPECT_EQ(jpeg_[1], 0xD8);
-  FILE* f = std::fopen((kScratch + "/ijl15_snapshot.jpg").c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(jpeg_.data(), 1, jpeg_.size(), f);
-  std::fclose(f);
-  WritePpm(kScratch + "/ijl15_snapshot_expected.ppm", source_);
+  // For the native check after this test (outside/CMakeLists.txt names the files).
+  ASSERT_TRUE(base::testing::WriteFileBytes(base::testing::HandoffPath(OUTSIDE_SNAPSHOT_JPEG), jpeg_));
+  ASSERT_TRUE(base::testing::WriteFileBytes(base::testing::HandoffPath(OUTSIDE_SNAPSHOT_PPM), Ppm(source_)));
   EXPECT_STREQ(version_()->Version, "1.51");
 }
 
@@ -160,11 +155,9 @@ TEST_F(Ijl15, WriteNeverPassesTheDestination) {
 }
 
 TEST_F(Ijl15, FileReadLikeTheBitmapLoader) {
-  const std::string path = kScratch + "/ijl15_read.jpg";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(jpeg_.data(), 1, jpeg_.size(), f);
-  std::fclose(f);
+  const base::testing::ScratchDir scratch;
+  const std::string path = scratch.Path("read.jpg");
+  ASSERT_TRUE(base::testing::WriteFileBytes(path, jpeg_));
   JPEG_CORE_PROPERTIES p{};
   ASSERT_EQ(init_(&p), IJL_OK);
   p.JPGFile = path.c_str();
@@ -176,7 +169,7 @@ TEST_F(Ijl15, FileReadLikeTheBitmapLoader) {
   p.DIBBytes = dib.data();
   EXPECT_EQ(read_(&p, IJL_JFILE_READWHOLEIMAGE), IJL_OK);
   EXPECT_EQ(p.jprops.DIBLineBytes, kStride);
-  const std::string missing = kScratch + "/no_such.jpg";
+  const std::string missing = scratch.Path("no_such.jpg");
   p.JPGFile = missing.c_str();
   EXPECT_EQ(read_(&p, IJL_JFILE_READPARAMS), IJL_FILE_ERROR);
   free_(&p);

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "outside/tests/standin_library.h"
-#include "outside/tests/test_pictures.h"
+#include "outside/testing/standin_library.h"
+#include "outside/testing/test_pictures.h"
 #include "outside/include/xvid_interface.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/endian.h"
+#include "base/testing/file_bytes.h"
 
 namespace player::testing {
 
@@ -104,18 +105,12 @@ AviFileRead ParseAvi(const std::vector<uint8_t>& bytes) {
 }
 
 AviFileRead ReadAviFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
-  } else {
+  if (!base::testing::FileExists(path)) {
     AviFileRead out;
     out.error = "cannot open " + path;
     return out;
   }
-  return ParseAvi(bytes);
+  return ParseAvi(base::testing::ReadFileBytes(path));
 }
 
 }  // namespace player::testing

@@ -8,24 +8,20 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <thread>
 
 #include "base/endian.h"
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 
 namespace player {
 namespace {
 
-std::string Scratch(const std::string& name) { return std::string(SUITE_TEST_SCRATCH) + "/avi_writer_" + name; }
-
-bool Exists(const std::string& path) { return std::ifstream(path).good(); }
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using base::testing::FileExists;
+using base::testing::ReadFileBytes;
+using base::testing::ScratchDir;
+using base::testing::WriteFileBytes;
 
 void Put(std::vector<uint8_t>& b, size_t at, const char* tag) { std::copy(tag, tag + 4, b.begin() + at); }
 
@@ -52,10 +48,6 @@ std::vector<uint8_t> HandMadeAviHead(const char* streamType = "vids", uint32_t s
   base::StoreLe32(&b[128], scale);
   base::StoreLe32(&b[132], scale * 30);
   return b;
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& b) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 // Records every call; each step can be made to fail.
@@ -115,7 +107,7 @@ class FakeAviApi : public IAviFileApi {
   long OpenFile(const std::string& path, AviHandle* file) override {
     Log("open");
     if (failing["open"]) return -1;
-    WriteBytes(path, HandMadeAviHead());
+    WriteFileBytes(path, HandMadeAviHead());
     *file = &file_;
     return 0;
   }
@@ -217,7 +209,8 @@ int OpenLikeExporter(CAviWriter& w, const std::string& path, int width = 16, int
 }
 
 TEST(AviWriterTest, OpenRefusalsCreateNothing) {
-  const std::string longPath = Scratch(std::string(300, 'x'));
+  const ScratchDir scratch;
+  const std::string longPath = scratch.Path(std::string(300, 'x'));
   const struct {
     const char* what;
     std::string path;
@@ -226,11 +219,11 @@ TEST(AviWriterTest, OpenRefusalsCreateNothing) {
   } cases[] = {
       {"empty path", "", 3, 6750, 16, 8, kAviEmptyPath},
       {"path over 256 characters", longPath, 3, 6750, 16, 8, kAviPathTooLong},
-      {"width 0", Scratch("refused.avi"), 3, 6750, 0, 8, kAviBadSize},
-      {"height negative", Scratch("refused.avi"), 3, 6750, 16, -8, kAviBadSize},
-      {"no bytes per pixel", Scratch("refused.avi"), 0, 6750, 16, 8, kAviBadSize},
-      {"quality 0", Scratch("refused.avi"), 3, 0, 16, 8, kAviBadSize},
-      {"absurd width", Scratch("refused.avi"), 3, 6750, 1 << 20, 8, kAviBadSize},
+      {"width 0", scratch.Path("refused.avi"), 3, 6750, 0, 8, kAviBadSize},
+      {"height negative", scratch.Path("refused.avi"), 3, 6750, 16, -8, kAviBadSize},
+      {"no bytes per pixel", scratch.Path("refused.avi"), 0, 6750, 16, 8, kAviBadSize},
+      {"quality 0", scratch.Path("refused.avi"), 3, 0, 16, 8, kAviBadSize},
+      {"absurd width", scratch.Path("refused.avi"), 3, 6750, 1 << 20, 8, kAviBadSize},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -240,11 +233,12 @@ TEST(AviWriterTest, OpenRefusalsCreateNothing) {
     EXPECT_EQ(w.Open(c.path, c.bpp, c.quality, c.width, c.height, 300, nullptr, nullptr, 0), c.expected);
     EXPECT_EQ(api.Count("open"), 0u);
     EXPECT_EQ(w.State(), 0);
-    EXPECT_FALSE(Exists(c.path));
+    EXPECT_FALSE(FileExists(c.path));
   }
 }
 
 TEST(AviWriterTest, EachFailingStepReturnsItsCodeAndReleasesWhatExists) {
+  const ScratchDir scratch;
   const struct {
     const char* step;
     int expected;
@@ -260,7 +254,7 @@ TEST(AviWriterTest, EachFailingStepReturnsItsCodeAndReleasesWhatExists) {
     FakeAviApi api;
     api.failing[c.step] = true;
     CAviWriter w(api);
-    EXPECT_EQ(OpenLikeExporter(w, Scratch("fail.avi")), c.expected);
+    EXPECT_EQ(OpenLikeExporter(w, scratch.Path("fail.avi")), c.expected);
     EXPECT_EQ(w.State(), 0);
     std::vector<std::string> releases;
     for (const auto& call : api.calls)
@@ -271,17 +265,19 @@ TEST(AviWriterTest, EachFailingStepReturnsItsCodeAndReleasesWhatExists) {
 }
 
 TEST(AviWriterTest, NoCompressorInstalledGives603) {
+  const ScratchDir scratch;
   FakeAviApi api;
   api.compressorInstalled = false;
   CAviWriter w(api);
   EXPECT_FALSE(w.HasCompressorState());
-  EXPECT_EQ(OpenLikeExporter(w, Scratch("nocodec.avi")), kAviCompressorFailed);
+  EXPECT_EQ(OpenLikeExporter(w, scratch.Path("nocodec.avi")), kAviCompressorFailed);
 }
 
 TEST(AviWriterTest, StreamsAndFormatsAsOpened) {
+  const ScratchDir scratch;
   FakeAviApi api;
   CAviWriter w(api);
-  ASSERT_EQ(OpenLikeExporter(w, Scratch("formats.avi"), 20, 10), kAviOk);
+  ASSERT_EQ(OpenLikeExporter(w, scratch.Path("formats.avi"), 20, 10), kAviOk);
   ASSERT_EQ(api.streams.size(), 2u);
   const AviStreamInfo& v = api.streams[0];
   EXPECT_EQ(v.type, kStreamTypeVideo);
@@ -317,9 +313,10 @@ TEST(AviWriterTest, StreamsAndFormatsAsOpened) {
 }
 
 TEST(AviWriterTest, FirstFrameIsKeyThenAsTheCallerSays) {
+  const ScratchDir scratch;
   FakeAviApi api;
   CAviWriter w(api);
-  ASSERT_EQ(OpenLikeExporter(w, Scratch("keys.avi")), kAviOk);
+  ASSERT_EQ(OpenLikeExporter(w, scratch.Path("keys.avi")), kAviOk);
   std::vector<uint8_t> frame(16 * 8 * 3, 0x55);
   EXPECT_EQ(w.WriteVideoFrame(frame.data(), false), kAviOk);
   EXPECT_EQ(w.WriteVideoFrame(frame.data(), false), kAviOk);
@@ -340,10 +337,11 @@ TEST(AviWriterTest, FirstFrameIsKeyThenAsTheCallerSays) {
 }
 
 TEST(AviWriterTest, RowsArePaddedToTheCompressorsStride) {
+  const ScratchDir scratch;
   FakeAviApi api;
   CAviWriter w(api);
   // 6 x 2 pixels: 18-byte rows, 20 bytes as a DIB row.
-  ASSERT_EQ(w.Open(Scratch("padded.avi"), 3, 6750, 6, 2, 300, nullptr, nullptr, 0), kAviOk);
+  ASSERT_EQ(w.Open(scratch.Path("padded.avi"), 3, 6750, 6, 2, 300, nullptr, nullptr, 0), kAviOk);
   EXPECT_EQ(base::LoadLe32(&api.videoFormat[20]), 40u);
   std::vector<uint8_t> frame(36);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i + 1);
@@ -357,9 +355,10 @@ TEST(AviWriterTest, RowsArePaddedToTheCompressorsStride) {
 }
 
 TEST(AviWriterTest, FailedFrameWriteIsReportedAndNotCounted) {
+  const ScratchDir scratch;
   FakeAviApi api;
   CAviWriter w(api);
-  ASSERT_EQ(OpenLikeExporter(w, Scratch("fullDisk.avi")), kAviOk);
+  ASSERT_EQ(OpenLikeExporter(w, scratch.Path("fullDisk.avi")), kAviOk);
   std::vector<uint8_t> frame(16 * 8 * 3);
   ASSERT_EQ(w.WriteVideoFrame(frame.data(), true), kAviOk);
   api.failing["write"] = true;
@@ -373,9 +372,10 @@ TEST(AviWriterTest, FailedFrameWriteIsReportedAndNotCounted) {
 }
 
 TEST(AviWriterTest, AudioGoesAtTheRunningSamplePositionAndFailuresAreReported) {
+  const ScratchDir scratch;
   FakeAviApi api;
   CAviWriter w(api);
-  ASSERT_EQ(OpenLikeExporter(w, Scratch("audio.avi")), kAviOk);
+  ASSERT_EQ(OpenLikeExporter(w, scratch.Path("audio.avi")), kAviOk);
   std::vector<uint8_t> second(16000, 1);
   EXPECT_EQ(w.WriteAudio(second.data(), second.size()), kAviOk);
   EXPECT_EQ(w.WriteAudio(second.data(), second.size()), kAviOk);
@@ -397,8 +397,9 @@ TEST(AviWriterTest, AudioGoesAtTheRunningSamplePositionAndFailuresAreReported) {
 }
 
 TEST(AviWriterTest, EnhancerVariantHasNoAudioAndReplacesAnExistingFile) {
-  const std::string path = Scratch("variant.avi");
-  WriteBytes(path, {1, 2, 3});
+  const ScratchDir scratch;
+  const std::string path = scratch.Path("variant.avi");
+  WriteFileBytes(path, std::vector<uint8_t>{1, 2, 3});
   FakeAviApi api;
   AviWriterOptions options;
   options.audio = false;
@@ -414,12 +415,13 @@ TEST(AviWriterTest, EnhancerVariantHasNoAudioAndReplacesAnExistingFile) {
 }
 
 TEST(AviWriterTest, AudioStreamThatCannotBeMadeLeavesAVideoOnlyFile) {
+  const ScratchDir scratch;
   for (const char* step : {"audio", "audioformat"}) {
     SCOPED_TRACE(step);
     FakeAviApi api;
     api.failing[step] = true;
     CAviWriter w(api);
-    ASSERT_EQ(OpenLikeExporter(w, Scratch("noaudio.avi")), kAviOk);
+    ASSERT_EQ(OpenLikeExporter(w, scratch.Path("noaudio.avi")), kAviOk);
     EXPECT_FALSE(w.HasAudioStream());
     std::vector<uint8_t> frame(16 * 8 * 3);
     EXPECT_EQ(w.WriteVideoFrame(frame.data(), true), kAviOk);
@@ -428,32 +430,35 @@ TEST(AviWriterTest, AudioStreamThatCannotBeMadeLeavesAVideoOnlyFile) {
 }
 
 TEST(AviWriterTest, CloseWithoutFramesDeletesTheFile) {
-  const std::string path = Scratch("empty.avi");
+  const ScratchDir scratch;
+  const std::string path = scratch.Path("empty.avi");
   FakeAviApi api;
   CAviWriter w(api);
   ASSERT_EQ(OpenLikeExporter(w, path), kAviOk);
-  ASSERT_TRUE(Exists(path));
+  ASSERT_TRUE(FileExists(path));
   EXPECT_EQ(w.Close(30), kAviOk);
-  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(FileExists(path));
   EXPECT_EQ(w.Close(30), kAviOk);  // idle: nothing to do
 }
 
 TEST(AviWriterTest, CloseRewritesTheRateAndTheFramePeriod) {
-  const std::string path = Scratch("rate12.avi");
+  const ScratchDir scratch;
+  const std::string path = scratch.Path("rate12.avi");
   FakeAviApi api;
   CAviWriter w(api);
   ASSERT_EQ(OpenLikeExporter(w, path), kAviOk);
   std::vector<uint8_t> frame(16 * 8 * 3);
   ASSERT_EQ(w.WriteVideoFrame(frame.data(), true), kAviOk);
   EXPECT_EQ(w.Close(12), kAviOk);
-  const auto bytes = ReadBytes(path);
+  const auto bytes = ReadFileBytes(path);
   ASSERT_GE(bytes.size(), 136u);
   EXPECT_EQ(base::LoadLe32(&bytes[132]), 1200u);
   EXPECT_EQ(base::LoadLe32(&bytes[32]), 83333u);
 }
 
 TEST(AviWriterTest, RatePatchFailureIsReportedByClose) {
-  const std::string path = Scratch("oddlayout.avi");
+  const ScratchDir scratch;
+  const std::string path = scratch.Path("oddlayout.avi");
   FakeAviApi api;
   CAviWriter w(api);
   ASSERT_EQ(OpenLikeExporter(w, path), kAviOk);
@@ -461,25 +466,27 @@ TEST(AviWriterTest, RatePatchFailureIsReportedByClose) {
   ASSERT_EQ(w.WriteVideoFrame(frame.data(), true), kAviOk);
   // The library wrote an audio stream first: byte 132 is not the video rate.
   const auto odd = HandMadeAviHead("auds", 2);
-  WriteBytes(path, odd);
+  WriteFileBytes(path, odd);
   EXPECT_EQ(w.Close(12), kAviRatePatchFailed);
-  EXPECT_EQ(ReadBytes(path), odd);
+  EXPECT_EQ(ReadFileBytes(path), odd);
 }
 
 TEST(AviWriterTest, ReopenClosesThePreviousFileAtItsCreationRate) {
-  const std::string first = Scratch("first.avi");
+  const ScratchDir scratch;
+  const std::string first = scratch.Path("first.avi");
   FakeAviApi api;
   CAviWriter w(api);
   ASSERT_EQ(OpenLikeExporter(w, first), kAviOk);
   std::vector<uint8_t> frame(16 * 8 * 3);
   ASSERT_EQ(w.WriteVideoFrame(frame.data(), true), kAviOk);
-  ASSERT_EQ(OpenLikeExporter(w, Scratch("second.avi")), kAviOk);
-  EXPECT_EQ(base::LoadLe32(&ReadBytes(first)[132]), 3000u);
+  ASSERT_EQ(OpenLikeExporter(w, scratch.Path("second.avi")), kAviOk);
+  EXPECT_EQ(base::LoadLe32(&ReadFileBytes(first)[132]), 3000u);
   EXPECT_EQ(w.FramesWritten(), 0);
   w.Close(30);
 }
 
 TEST(AviWriterTest, ReleasesInOrderAndReportsThoseWithReferencesLeft) {
+  const ScratchDir scratch;
   FakeAviApi api;
   api.leftAfterRelease["video"] = 1;
   api.leftAfterRelease["file"] = 2;
@@ -487,7 +494,7 @@ TEST(AviWriterTest, ReleasesInOrderAndReportsThoseWithReferencesLeft) {
   AviWriterOptions options;
   options.onReleaseFailure = [&](AviRelease r) { reported.push_back(r); };
   CAviWriter w(api, options);
-  ASSERT_EQ(OpenLikeExporter(w, Scratch("release.avi")), kAviOk);
+  ASSERT_EQ(OpenLikeExporter(w, scratch.Path("release.avi")), kAviOk);
   api.calls.clear();
   w.Close(30);
   const std::vector<std::string> order = {"release compressed", "release video", "release audio", "release file"};
@@ -496,10 +503,11 @@ TEST(AviWriterTest, ReleasesInOrderAndReportsThoseWithReferencesLeft) {
 }
 
 TEST(AviWriterTest, CloseWaitsForTheFrameWriteInProgress) {
+  const ScratchDir scratch;
   FakeAviApi api;
   api.holdWrites = true;
   CAviWriter w(api);
-  ASSERT_EQ(OpenLikeExporter(w, Scratch("race.avi")), kAviOk);
+  ASSERT_EQ(OpenLikeExporter(w, scratch.Path("race.avi")), kAviOk);
   std::vector<uint8_t> frame(16 * 8 * 3);
   int writeResult = -1;
   std::thread writer([&] { writeResult = w.WriteVideoFrame(frame.data(), true); });
@@ -565,7 +573,8 @@ TEST(AviWriterTest, DisplayStatusIsWrittenOnlyWhenItDiffersAndGivenBack) {
 }
 
 TEST(AviWriterTest, DestructorClosesAnOpenFileWithoutPatching) {
-  const std::string path = Scratch("destroyed.avi");
+  const ScratchDir scratch;
+  const std::string path = scratch.Path("destroyed.avi");
   FakeAviApi api;
   {
     CAviWriter w(api);
@@ -575,11 +584,12 @@ TEST(AviWriterTest, DestructorClosesAnOpenFileWithoutPatching) {
   }
   EXPECT_EQ(api.Count("release file"), 1u);
   EXPECT_EQ(api.calls.back(), "exit");
-  EXPECT_EQ(base::LoadLe32(&ReadBytes(path)[132]), 3000u);
+  EXPECT_EQ(base::LoadLe32(&ReadFileBytes(path)[132]), 3000u);
 }
 
 TEST(AviWriterTest, RatePatchWritesOnlyWhereTheHeadersSayTheRateIs) {
-  const std::string path = Scratch("patch.avi");
+  const ScratchDir scratch;
+  const std::string path = scratch.Path("patch.avi");
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -600,9 +610,9 @@ TEST(AviWriterTest, RatePatchWritesOnlyWhereTheHeadersSayTheRateIs) {
   Put(cases.back().bytes, 0, "RIFX");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteBytes(path, c.bytes);
+    WriteFileBytes(path, c.bytes);
     EXPECT_EQ(PatchAviFrameRate(path, c.fps, 100), c.expected);
-    const auto after = ReadBytes(path);
+    const auto after = ReadFileBytes(path);
     if (c.expected == RatePatchResult::kPatched) {
       EXPECT_EQ(base::LoadLe32(&after[132]), c.fps * 100);
       EXPECT_EQ(base::LoadLe32(&after[32]), 1000000u / c.fps);
@@ -611,7 +621,7 @@ TEST(AviWriterTest, RatePatchWritesOnlyWhereTheHeadersSayTheRateIs) {
       EXPECT_EQ(after, c.bytes);
     }
   }
-  EXPECT_EQ(PatchAviFrameRate(Scratch("missing.avi"), 12, 100), RatePatchResult::kNoFile);
+  EXPECT_EQ(PatchAviFrameRate(scratch.Path("missing.avi"), 12, 100), RatePatchResult::kNoFile);
 }
 
 TEST(AviWriterTest, CodecChoicesAndTheirParameterBlocks) {

@@ -1,6 +1,6 @@
 // The AVI writer under Wine with the real AVIFile library and the XviD
 // compressor stand-in. The files are read back by the test tree's own RIFF
-// reader here and by ffprobe afterwards (player_avi_writer_media_check).
+// reader here and by ffprobe afterwards (avi_writer_native_test).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/endian.h"
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "player/shared/avi_writer.h"
 #include "player/shared/win32/vfw_avi_file_api.h"
 #include "player/testing/avi_riff_reader.h"
@@ -17,9 +19,8 @@
 namespace player {
 namespace {
 
-const std::string kScratch = std::string("Z:") + SUITE_TEST_SCRATCH;
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+using base::testing::FileExists;
+using base::testing::ScratchDir;
 
 // A moving gradient, bottom-up 24-bit rows without padding.
 std::vector<uint8_t> Picture(int w, int h, int i) {
@@ -59,7 +60,8 @@ class UninstalledCompressorApi : public VfwAviFileApi {
 };
 
 TEST(AviWriterWine, WritesKeyFramesAudioAndTheRateGivenAtClose) {
-  const std::string path = kScratch + "/avi_writer_wine.avi";
+  // For the native check after this test (player/tests/CMakeLists.txt names the file).
+  const std::string path = base::testing::HandoffPath(PLAYER_AVI_WRITER_FILE);
   DeleteFileA(path.c_str());
   constexpr int kW = 160, kH = 120, kFrames = 25;
   VfwAviFileApi api;
@@ -123,29 +125,29 @@ TEST(AviWriterWine, EdgeCasesOfOpenAndClose) {
   VfwAviFileApi api;
   CAviWriter writer(api);
   const DibInfoHeader f = Format24(64, 48);
+  const ScratchDir scratch;
 
   // Zero frames: no file is left.
-  const std::string empty = kScratch + "/avi_writer_empty.avi";
-  DeleteFileA(empty.c_str());
+  const std::string empty = scratch.Path("empty.avi");
   ASSERT_EQ(writer.Open(empty, 3, 6750, 64, 48, 300, &f, &kPcm8k, 1000), kAviOk);
   EXPECT_EQ(writer.Close(30), kAviOk);
-  EXPECT_FALSE(Exists(empty));
+  EXPECT_FALSE(FileExists(empty));
 
   // Width 0: 404 and no file.
-  const std::string refused = kScratch + "/avi_writer_width0.avi";
-  DeleteFileA(refused.c_str());
+  const std::string refused = scratch.Path("width0.avi");
   EXPECT_EQ(writer.Open(refused, 3, 6750, 0, 48, 300, nullptr, &kPcm8k, 1000), kAviBadSize);
-  EXPECT_FALSE(Exists(refused));
+  EXPECT_FALSE(FileExists(refused));
 
   // A folder that does not exist.
-  EXPECT_EQ(writer.Open(kScratch + "/no/such/folder/x.avi", 3, 6750, 64, 48, 300, &f, &kPcm8k, 1000),
+  EXPECT_EQ(writer.Open(scratch.Path("no/such/folder/x.avi"), 3, 6750, 64, 48, 300, &f, &kPcm8k, 1000),
             kAviFileOpenFailed);
 }
 
 TEST(AviWriterWine, NoInstalledCompressorGives603) {
   UninstalledCompressorApi api;
   CAviWriter writer(api);
-  const std::string path = kScratch + "/avi_writer_nocodec.avi";
+  const ScratchDir scratch;
+  const std::string path = scratch.Path("nocodec.avi");
   const DibInfoHeader f = Format24(64, 48);
   EXPECT_EQ(writer.Open(path, 3, 6750, 64, 48, 300, &f, &kPcm8k, 1000), kAviCompressorFailed);
   EXPECT_EQ(writer.State(), 0);

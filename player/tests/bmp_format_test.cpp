@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "player/tests/bmp_test_files.h"
+#include "player/testing/bmp_test_files.h"
 #include "player/shared/bmp_format.h"
 
 namespace player {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "player/tests/bmp_test_files.h"
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
+#include "player/testing/bmp_test_files.h"
 #include "player/shared/dib_image.h"
 
 namespace player {
@@ -8,6 +10,7 @@ namespace player {
 using testbmp::BmpSpec;
 
 TEST(CDibImage, LoadThenSaveReproducesACanonicalFileByteForByte) {
+  const base::testing::ScratchDir scratch;
   struct Case {
     int width, height, bits;
     uint32_t clrUsed;
@@ -23,31 +26,32 @@ TEST(CDibImage, LoadThenSaveReproducesACanonicalFileByteForByte) {
     const uint32_t entries = c.clrUsed ? c.clrUsed : (c.bits <= 8 ? 1u << c.bits : 0u);
     const auto file =
         testbmp::MakeBmp(spec, testbmp::PatternPixels(c.width, c.height, c.bits, 11), testbmp::PatternPalette(entries));
-    const std::string in = testbmp::ScratchPath("dib_in_" + std::to_string(c.bits) + ".bmp");
-    const std::string out = testbmp::ScratchPath("dib_out_" + std::to_string(c.bits) + ".bmp");
-    testbmp::WriteFile(in, file);
+    const std::string in = scratch.Path("dib_in_" + std::to_string(c.bits) + ".bmp");
+    const std::string out = scratch.Path("dib_out_" + std::to_string(c.bits) + ".bmp");
+    base::testing::WriteFileBytes(in, file);
     CDibImage image;
     ASSERT_TRUE(image.LoadBmp(in)) << c.bits;
     EXPECT_EQ(image.Width(), c.width);
     EXPECT_EQ(image.Height(), c.height);
     ASSERT_TRUE(image.SaveBmp(out));
-    EXPECT_EQ(testbmp::ReadFile(out), file) << c.bits << " bits";
+    EXPECT_EQ(base::testing::ReadFileBytes(out), file) << c.bits << " bits";
   }
 }
 
 TEST(CDibImage, RefusesWhatTheVerifierCannotRead) {
+  const base::testing::ScratchDir scratch;
   BmpSpec topDown;
   topDown.height = -8;
   BmpSpec v4;
   v4.infoSize = 108;
   for (const BmpSpec& spec : {topDown, v4}) {
-    const std::string path = testbmp::ScratchPath("dib_refused.bmp");
-    testbmp::WriteFile(path, testbmp::MakeBmp(spec, testbmp::PatternPixels(8, 8, 24, 1)));
+    const std::string path = scratch.Path("dib_refused.bmp");
+    base::testing::WriteFileBytes(path, testbmp::MakeBmp(spec, testbmp::PatternPixels(8, 8, 24, 1)));
     CDibImage image;
     EXPECT_FALSE(image.LoadBmp(path));
     EXPECT_FALSE(image.HasImage());
     EXPECT_EQ(image.GetBits(), nullptr);
-    EXPECT_FALSE(image.SaveBmp(testbmp::ScratchPath("dib_nothing.bmp")));
+    EXPECT_FALSE(image.SaveBmp(scratch.Path("dib_nothing.bmp")));
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 
+#include "base/testing/scratch_dir.h"
 #include "player/playback/win32/ddraw_tile_output.h"
 #include "player/playback/win32/gdi_tile_output.h"
 #include "player/playback/dvr_player.h"
@@ -179,6 +180,7 @@ TEST_F(WineFixture, OversizedPictureIsClampedToTheSourceSurface) {
 }
 
 struct FolderPlayback : WineFixture {
+  base::testing::ScratchDir scratch;  // outlives the player and its open files
   RecordFolderFiles files;
   ChannelVideoDecoders decoders;
   ImaAdpcmSetDecoder audio;
@@ -209,7 +211,7 @@ struct FolderPlayback : WineFixture {
     spec.hours = {7};
     spec.secondsPerFile = seconds;
     spec.audio = false;
-    const std::string root = std::string(SUITE_TEST_SCRATCH) + "\\" + name;
+    const std::string root = scratch.Path(name);
     built = fixtures::BuildDvrFolder(spec, root);
     return root;
   }
@@ -378,7 +380,8 @@ TEST(VideoWndWine, ClicksSelectAndZoomTheTileDrawnUnderThePointer) {
 namespace {
 
 TEST(SpeedPanelWine, DrawsTimeAndSpeedOnThePanelBitmap) {
-  const std::string folder = std::string(SUITE_TEST_SCRATCH) + "\\panel";
+  const base::testing::ScratchDir scratch;
+  const std::string folder = scratch.Path("panel");
   CreateDirectoryA(folder.c_str(), nullptr);
   CreateDirectoryA((folder + "\\bmp").c_str(), nullptr);
   TBitmap grey;

@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "base/testing/scratch_dir.h"
 #include "fixtures/dvr_folder_builder.h"
 #include "framework/testing/gui_driver.h"
 #include "framework/wnd.h"
@@ -26,7 +27,10 @@
 namespace player {
 namespace {
 
-const std::string kScratch = std::string("Z:") + SUITE_TEST_SCRATCH;
+// A file for the native checks after this test (player/tests/CMakeLists.txt names the folder).
+std::string HandoffFile(const std::string& name) {
+  return base::testing::HandoffPath(std::string(PLAYER_EXPORT_HANDOFF) + "/" + name);
+}
 constexpr int kWidth = 320, kHeight = 240;
 
 void Pump(int ms) {
@@ -87,6 +91,7 @@ class SizedOutput : public ITileOutput {
 };
 
 struct ExportWine : ::testing::Test {
+  base::testing::ScratchDir scratch;  // outlives the engine and the export worker
   framework::CWnd main;
   RecordFolderFiles files;
   ChannelVideoDecoders decoders;
@@ -108,7 +113,7 @@ struct ExportWine : ::testing::Test {
     framework::CWnd::RegisterWindowClass("SegmentExportWineMain");
     RECT r{20, 20, 20 + 640, 20 + 480};
     main.CreateEx(0, "SegmentExportWineMain", "Player", WS_OVERLAPPEDWINDOW | WS_VISIBLE, r, nullptr, 0);
-    folder = kScratch + "\\export_program";
+    folder = scratch.Path("export_program");
     CreateDirectoryA(folder.c_str(), nullptr);
     std::ofstream tooltips(folder + "\\Tooltip.ini", std::ios::binary);
     for (int i = 0; i < 128; ++i) tooltips << "Tooltip line " << i << "\r\n";
@@ -119,7 +124,7 @@ struct ExportWine : ::testing::Test {
   }
 
   void OpenFolder(const std::string& name, const std::vector<std::pair<int, int>>& pieces, int aSecond, int bSecond) {
-    const std::string root = kScratch + "\\" + name;
+    const std::string root = scratch.Path(name);
     MakeFolder(root, pieces);
     DvrPlayerDeps d;
     d.source = &files;
@@ -167,7 +172,7 @@ struct ExportWine : ::testing::Test {
 
 TEST_F(ExportWine, TenSecondGapIsSkippedInTheAviFile) {
   OpenFolder("export_gap", {{0, 2}, {12, 2}}, 0, 14);
-  const std::string path = kScratch + "\\segment_export_gap.avi";
+  const std::string path = HandoffFile("segment_export_gap.avi");
   const storage::FileTime clockBefore = engine->Clock();
   Export(path, ExportKind::kAvi);
   EXPECT_EQ(outcome.kind, ExportOutcome::kFinished) << outcome.reason;
@@ -198,7 +203,7 @@ TEST_F(ExportWine, TenSecondGapIsSkippedInTheAviFile) {
 
 TEST_F(ExportWine, MpegFileOfTheSameSegment) {
   OpenFolder("export_mpeg", {{0, 2}, {12, 2}}, 0, 14);
-  const std::string path = kScratch + "\\segment_export_gap.mpg";
+  const std::string path = HandoffFile("segment_export_gap.mpg");
   Export(path, ExportKind::kMpeg1);
   EXPECT_EQ(outcome.kind, ExportOutcome::kFinished) << outcome.reason;
   EXPECT_GE(outcome.framesWritten, 115);
@@ -207,7 +212,7 @@ TEST_F(ExportWine, MpegFileOfTheSameSegment) {
 
 TEST_F(ExportWine, StopMidExportLeavesAPlayableFile) {
   OpenFolder("export_stop", {{0, 40}}, 0, 40);
-  const std::string path = kScratch + "\\segment_export_stopped.avi";
+  const std::string path = HandoffFile("segment_export_stopped.avi");
   DeleteFileA(path.c_str());
   std::string reason;
   ASSERT_TRUE(controller->Start(ActiveSource::RecordFolder, path, ExportKind::kAvi, &reason)) << reason;
@@ -231,7 +236,7 @@ TEST_F(ExportWine, StopMidExportLeavesAPlayableFile) {
 
 TEST_F(ExportWine, ClosingTheProgramDuringAnExportJoinsTheWorkerFirst) {
   OpenFolder("export_close", {{0, 40}}, 0, 40);
-  const std::string path = kScratch + "\\segment_export_closed.avi";
+  const std::string path = scratch.Path("closed.avi");
   std::string reason;
   ASSERT_TRUE(controller->Start(ActiveSource::RecordFolder, path, ExportKind::kAvi, &reason)) << reason;
   ASSERT_TRUE(PumpUntil([&] { return controller->Progress().ShownPercent() >= 2; }, 60000));
@@ -246,8 +251,8 @@ TEST_F(ExportWine, ClosingTheProgramDuringAnExportJoinsTheWorkerFirst) {
 TEST_F(ExportWine, OutputThatCannotBeOpenedStartsNothing) {
   OpenFolder("export_refused", {{0, 6}}, 0, 5);
   std::string reason;
-  EXPECT_FALSE(
-      controller->Start(ActiveSource::RecordFolder, kScratch + "\\no\\such\\folder\\x.avi", ExportKind::kAvi, &reason));
+  EXPECT_FALSE(controller->Start(ActiveSource::RecordFolder, scratch.Path("no\\such\\folder\\x.avi"), ExportKind::kAvi,
+                                 &reason));
   EXPECT_EQ(reason, AviResultText(kAviFileOpenFailed));
   EXPECT_FALSE(
       controller->Start(ActiveSource::RecordFolder, std::string(300, 'x') + ".avi", ExportKind::kAvi, &reason));

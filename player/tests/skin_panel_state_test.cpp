@@ -12,7 +12,7 @@
 
 #include "player/app/skin_panel_state.h"
 #include "player/app/skin_table.h"
-#include "player/tests/bmp_test_files.h"
+#include "base/testing/scratch_dir.h"
 
 namespace player {
 
@@ -54,10 +54,7 @@ class RecordingCanvas : public ISkinCanvas {
 // Small BMP files of given sizes, written once.
 class SkinFiles {
  public:
-  SkinFiles() {
-    folder_ = testbmp::ScratchPath("skin_panel_state");
-    std::filesystem::create_directories(folder_);
-  }
+  SkinFiles() : folder_(scratch_.Path()) {}
   std::string Image(int w, int h) {
     const std::string path = folder_ + "/" + std::to_string(w) + "x" + std::to_string(h) + ".bmp";
     if (!std::filesystem::exists(path)) {
@@ -70,6 +67,7 @@ class SkinFiles {
   std::string Missing() const { return folder_ + "/missing.bmp"; }
 
  private:
+  base::testing::ScratchDir scratch_;
   std::string folder_;
 };
 

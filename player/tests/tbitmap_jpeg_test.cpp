@@ -4,7 +4,9 @@
 
 #include <cstring>
 
-#include "player/tests/bmp_test_files.h"
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
+#include "player/testing/bmp_test_files.h"
 #include "player/shared/dib_image.h"
 #include "player/shared/tbitmap.h"
 #include "player/shared/tbitmap_jpeg.h"
@@ -70,11 +72,12 @@ class TBitmapJpeg : public ::testing::Test {
     functions_.read = FakeRead;
     functions_.free = FakeFree;
     player::OverrideJpegLibrary(&functions_);
-    path_ = testbmp::ScratchPath("snapshot.jpg");
-    testbmp::WriteFile(path_, {0xFF, 0xD8, 0xFF, 0xE0});
+    path_ = scratch_.Path("snapshot.jpg");
+    base::testing::WriteFileBytes(path_, std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0});
   }
   void TearDown() override { player::OverrideJpegLibrary(nullptr); }
 
+  base::testing::ScratchDir scratch_;
   player::IjlFunctions functions_;
   std::string path_;
 };
@@ -99,7 +102,7 @@ TEST_F(TBitmapJpeg, DecodesTopDownBgrWithPaddedRowsAndSavesBottomUp) {
   EXPECT_EQ(bitmap.ImageSize(), 48u);
   EXPECT_EQ(bitmap.Bits()[16 + 4 * 3 + 1], 4);  // row 1, column 4, green
 
-  const std::string out = testbmp::ScratchPath("snapshot_from_jpeg.bmp");
+  const std::string out = scratch_.Path("snapshot_from_jpeg.bmp");
   ASSERT_EQ(bitmap.SaveBmp(out, false), BmpSaveResult::kSaved);
   CDibImage saved;
   ASSERT_TRUE(saved.LoadBmp(out));
@@ -149,9 +152,10 @@ TEST_F(TBitmapJpeg, FailuresReleaseTheLibraryOnceAndLeaveAnEmptyPicture) {
 }
 
 TEST(TBitmapJpegLibrary, WithoutTheLibraryJpegLoadsFailCleanly) {
+  const base::testing::ScratchDir scratch;
   // No "ijl15.dll" beside the tests, and none in native builds.
-  const std::string path = testbmp::ScratchPath("no_library.jpg");
-  testbmp::WriteFile(path, {0xFF, 0xD8, 0xFF, 0xE0});
+  const std::string path = scratch.Path("no_library.jpg");
+  base::testing::WriteFileBytes(path, std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0});
   TBitmap bitmap;
   EXPECT_FALSE(bitmap.Load(path));
   EXPECT_EQ(bitmap.LastError(), "TBitmap: Cannot initialize Intel JPEG library\n");

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "player/tests/bmp_test_files.h"
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
+#include "player/testing/bmp_test_files.h"
 #include "player/shared/dib_image.h"
 #include "player/shared/tbitmap.h"
 
@@ -33,6 +35,7 @@ class TBitmapRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 }  // namespace
 
 TEST_P(TBitmapRoundTrip, LoadKeepsPixelsAndSaveWritesThemBottomUp) {
+  const base::testing::ScratchDir scratch;
   const RoundTripCase& c = GetParam();
   BmpSpec spec;
   spec.width = c.width;
@@ -43,8 +46,8 @@ TEST_P(TBitmapRoundTrip, LoadKeepsPixelsAndSaveWritesThemBottomUp) {
   spec.sizeImage = c.sizeImageZero ? 0 : uint32_t(pixels.size());
   const auto palette =
       c.bits == 8 ? testbmp::PatternPalette(c.clrUsed ? c.clrUsed : 256) : std::vector<player::RgbQuad>{};
-  const std::string in = testbmp::ScratchPath(std::string("rt_in_") + c.name + ".bmp");
-  testbmp::WriteFile(in, testbmp::MakeBmp(spec, pixels, palette));
+  const std::string in = scratch.Path(std::string("rt_in_") + c.name + ".bmp");
+  base::testing::WriteFileBytes(in, testbmp::MakeBmp(spec, pixels, palette));
 
   TBitmap bitmap;
   ASSERT_TRUE(bitmap.Load(in)) << bitmap.LastError();
@@ -58,7 +61,7 @@ TEST_P(TBitmapRoundTrip, LoadKeepsPixelsAndSaveWritesThemBottomUp) {
     EXPECT_EQ(bitmap.Palette()[i].red, palette[i].red) << i;
   }
 
-  const std::string out = testbmp::ScratchPath(std::string("rt_out_") + c.name + ".bmp");
+  const std::string out = scratch.Path(std::string("rt_out_") + c.name + ".bmp");
   ASSERT_EQ(bitmap.SaveBmp(out, false), BmpSaveResult::kSaved);
   CDibImage reread;  // the verifier's strict loader: bottom-up only
   ASSERT_TRUE(reread.LoadBmp(out));
@@ -89,19 +92,20 @@ INSTANTIATE_TEST_SUITE_P(Formats, TBitmapRoundTrip,
                          });
 
 TEST(TBitmap, FailedLoadLeavesAnEmptyPicture) {
-  const std::string good = testbmp::ScratchPath("tb_good.bmp");
+  const base::testing::ScratchDir scratch;
+  const std::string good = scratch.Path("tb_good.bmp");
   BmpSpec spec;
-  testbmp::WriteFile(good, testbmp::MakeBmp(spec, testbmp::PatternPixels(8, 8, 24, 1)));
+  base::testing::WriteFileBytes(good, testbmp::MakeBmp(spec, testbmp::PatternPixels(8, 8, 24, 1)));
   BmpSpec liar = spec;
   liar.sizeImage = 10;  // smaller than the rows: drawing would read past the buffer
-  const std::string bad = testbmp::ScratchPath("tb_bad_size_image.bmp");
-  testbmp::WriteFile(bad, testbmp::MakeBmp(liar, testbmp::PatternPixels(8, 8, 24, 1)));
-  const std::string junk = testbmp::ScratchPath("tb_junk.bin");
-  testbmp::WriteFile(junk, {'G', 'I', 'F', '8', '9', 'a'});
-  const std::string jpeg = testbmp::ScratchPath("tb_fake.bmp");
-  testbmp::WriteFile(jpeg, {0xFF, 0xD8, 0xFF, 0xE0, 0, 0});
+  const std::string bad = scratch.Path("tb_bad_size_image.bmp");
+  base::testing::WriteFileBytes(bad, testbmp::MakeBmp(liar, testbmp::PatternPixels(8, 8, 24, 1)));
+  const std::string junk = scratch.Path("tb_junk.bin");
+  base::testing::WriteFileBytes(junk, std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a'});
+  const std::string jpeg = scratch.Path("tb_fake.bmp");
+  base::testing::WriteFileBytes(jpeg, std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0, 0});
 
-  for (const std::string& path : {bad, junk, jpeg, testbmp::ScratchPath("tb_missing.bmp")}) {
+  for (const std::string& path : {bad, junk, jpeg, scratch.Path("tb_missing.bmp")}) {
     TBitmap bitmap;
     ASSERT_TRUE(bitmap.Load(good));
     EXPECT_FALSE(bitmap.Load(path)) << path;
@@ -109,13 +113,14 @@ TEST(TBitmap, FailedLoadLeavesAnEmptyPicture) {
     EXPECT_EQ(bitmap.Width(), 0);
     EXPECT_EQ(bitmap.InfoHeader().biBitCount, 0);
     EXPECT_FALSE(bitmap.LastError().empty());
-    EXPECT_EQ(bitmap.SaveBmp(testbmp::ScratchPath("tb_after_fail.bmp"), true), BmpSaveResult::kNoPicture);
+    EXPECT_EQ(bitmap.SaveBmp(scratch.Path("tb_after_fail.bmp"), true), BmpSaveResult::kNoPicture);
     // The bitmap stays usable.
     EXPECT_TRUE(bitmap.Load(good));
   }
 }
 
 TEST(TBitmap, SizeImageLargerThanRowsKeepsWhatTheFileHolds) {
+  const base::testing::ScratchDir scratch;
   // Some writers pad the pixels by two bytes and count them in biSizeImage.
   const auto pixels = testbmp::PatternPixels(4, 2, 24, 3);
   auto padded = pixels;
@@ -135,16 +140,16 @@ TEST(TBitmap, SizeImageLargerThanRowsKeepsWhatTheFileHolds) {
     spec.width = 4;
     spec.height = 2;
     spec.sizeImage = c.sizeImage;
-    const std::string path = testbmp::ScratchPath(std::string("tb_") + c.name + ".bmp");
-    testbmp::WriteFile(path, testbmp::MakeBmp(spec, c.data));
+    const std::string path = scratch.Path(std::string("tb_") + c.name + ".bmp");
+    base::testing::WriteFileBytes(path, testbmp::MakeBmp(spec, c.data));
     TBitmap bitmap;
     ASSERT_TRUE(bitmap.Load(path)) << c.name;
     EXPECT_EQ(bitmap.ImageSize(), c.held) << c.name;
     EXPECT_LE(bitmap.Capacity(), 26) << c.name;
     EXPECT_EQ(0, std::memcmp(bitmap.Bits(), c.data.data(), c.held)) << c.name;
-    const std::string out = testbmp::ScratchPath(std::string("tb_") + c.name + "_out.bmp");
+    const std::string out = scratch.Path(std::string("tb_") + c.name + "_out.bmp");
     ASSERT_EQ(bitmap.SaveBmp(out, false), BmpSaveResult::kSaved);
-    EXPECT_EQ(testbmp::ReadFile(out).size(), 54u + c.held) << c.name;
+    EXPECT_EQ(base::testing::ReadFileBytes(out).size(), 54u + c.held) << c.name;
   }
 }
 
@@ -170,6 +175,7 @@ TEST(TBitmap, CreateFillsTheInfoHeader) {
 }
 
 TEST(TBitmap, SaveWritesOnlyBmpNamesAndReportsFailures) {
+  const base::testing::ScratchDir scratch;
   TBitmap bitmap;
   ASSERT_TRUE(bitmap.Create(16, 8, 24));
   struct Case {
@@ -181,16 +187,17 @@ TEST(TBitmap, SaveWritesOnlyBmpNamesAndReportsFailures) {
       {"save_mixed.bMpx", BmpSaveResult::kSaved},        {"save_photo.jpg", BmpSaveResult::kNotBmpName},
       {"save_no_extension", BmpSaveResult::kNotBmpName}, {"save_short.bm", BmpSaveResult::kNotBmpName}};
   for (const Case& c : cases) {
-    const std::string path = testbmp::ScratchPath(c.name);
+    const std::string path = scratch.Path(c.name);
     std::remove(path.c_str());
     EXPECT_EQ(bitmap.SaveBmp(path, false), c.result) << c.name;
-    EXPECT_EQ(testbmp::FileExists(path), c.result == BmpSaveResult::kSaved) << c.name;
+    EXPECT_EQ(base::testing::FileExists(path), c.result == BmpSaveResult::kSaved) << c.name;
   }
-  EXPECT_EQ(bitmap.SaveBmp(testbmp::ScratchPath("no_such_folder/x.bmp"), false), BmpSaveResult::kWriteFailed);
+  EXPECT_EQ(bitmap.SaveBmp(scratch.Path("no_such_folder/x.bmp"), false), BmpSaveResult::kWriteFailed);
   EXPECT_FALSE(bitmap.LastError().empty());
 }
 
 TEST(TBitmap, WatermarkIsSkippedAndReportedForPicturesThatCannotCarryIt) {
+  const base::testing::ScratchDir scratch;
   struct Case {
     int width, height, bits;
     BmpSaveResult result;
@@ -206,10 +213,10 @@ TEST(TBitmap, WatermarkIsSkippedAndReportedForPicturesThatCannotCarryIt) {
     ASSERT_TRUE(bitmap.Create(c.width, c.height, c.bits));
     const auto pattern = testbmp::PatternPixels(c.width, c.height, c.bits, 5);
     std::memcpy(bitmap.Bits(), pattern.data(), pattern.size());
-    const std::string path = testbmp::ScratchPath("wm_" + std::to_string(c.width) + "x" + std::to_string(c.height) +
-                                                  "x" + std::to_string(c.bits) + ".bmp");
+    const std::string path = scratch.Path("wm_" + std::to_string(c.width) + "x" + std::to_string(c.height) + "x" +
+                                          std::to_string(c.bits) + ".bmp");
     EXPECT_EQ(bitmap.SaveBmp(path, true), c.result) << path;
-    const auto file = testbmp::ReadFile(path);
+    const auto file = base::testing::ReadFileBytes(path);
     ASSERT_GE(file.size(), pattern.size());
     const bool unchanged = std::equal(pattern.begin(), pattern.end(), file.end() - pattern.size());
     EXPECT_EQ(unchanged, c.result == BmpSaveResult::kSavedWithoutWatermark) << path;
@@ -219,8 +226,9 @@ TEST(TBitmap, WatermarkIsSkippedAndReportedForPicturesThatCannotCarryIt) {
 }
 
 TEST(TBitmap, JpegSignatureGoesToTheJpegLoaderWhateverTheName) {
-  const std::string path = testbmp::ScratchPath("backbg.bmp");
-  testbmp::WriteFile(path, {0xFF, 0xD8, 0xFF, 0xDB, 0, 0, 0, 0});
+  const base::testing::ScratchDir scratch;
+  const std::string path = scratch.Path("backbg.bmp");
+  base::testing::WriteFileBytes(path, std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xDB, 0, 0, 0, 0});
   TBitmap bitmap;
   EXPECT_FALSE(bitmap.Load(path));
   EXPECT_FALSE(bitmap.HasPixels());

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <set>
 
-#include "player/tests/bmp_test_files.h"
+#include "player/testing/bmp_test_files.h"
 #include "player/shared/watermark.h"
 
 namespace player {

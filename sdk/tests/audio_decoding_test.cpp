@@ -13,6 +13,7 @@
 
 #include "base/endian.h"
 #include "fixtures/ima_adpcm_encoder.h"
+#include "base/testing/file_bytes.h"
 #include "outside/include/harvon.h"
 #include "sdk/audio_stream_decoder.h"
 #include "sdk/g721_decoder.h"
@@ -22,15 +23,9 @@
 namespace sdk {
 namespace {
 
-std::vector<uint8_t> ReadFile(const std::string& name) {
-  std::vector<uint8_t> data;
-  FILE* f = std::fopen((std::string(SDK_AUDIO_REFERENCES) + "/" + name).c_str(), "rb");
-  if (f == nullptr) return data;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.insert(data.end(), buffer, buffer + n);
-  std::fclose(f);
-  return data;
+// A file of ffmpeg's reference data.
+std::vector<uint8_t> ReferenceBytes(const std::string& name) {
+  return base::testing::ReadFileBytes(std::string(SDK_AUDIO_REFERENCES) + "/" + name);
 }
 
 std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes) {
@@ -63,8 +58,8 @@ std::vector<int16_t> DecodeG721(const std::vector<uint8_t>& codes, G721ScaleMix 
 }
 
 TEST(G721Test, SampleForSampleWithLibavcodec) {
-  const std::vector<uint8_t> stream = ReadFile("speech.g726");
-  const std::vector<int16_t> reference = Samples(ReadFile("speech_g726.s16"));
+  const std::vector<uint8_t> stream = ReferenceBytes("speech.g726");
+  const std::vector<int16_t> reference = Samples(ReferenceBytes("speech_g726.s16"));
   ASSERT_EQ(stream.size(), 12000u);
   ASSERT_EQ(reference.size(), 24000u);
   // Every table, predictor, adaptation and reconstruction step agrees with
@@ -98,7 +93,7 @@ TEST(G721Test, LengthsAndRefusals) {
 }
 
 TEST(G721Test, TandemOutputsLieNextToTheLinearSample) {
-  const std::vector<uint8_t> stream = ReadFile("speech.g726");
+  const std::vector<uint8_t> stream = ReferenceBytes("speech.g726");
   G721State linear, ulaw, alaw;
   for (size_t i = 0; i < 4000; ++i) {
     const int code = (i & 1) ? stream[i / 2] >> 4 : stream[i / 2] & 0x0F;
@@ -113,9 +108,9 @@ TEST(G721Test, TandemOutputsLieNextToTheLinearSample) {
 }
 
 TEST(G711Test, EveryCodeAsFfmpegDecodesIt) {
-  const std::vector<uint8_t> codes = ReadFile("codes.u8");
-  const std::vector<int16_t> ulaw = Samples(ReadFile("codes_ulaw.s16"));
-  const std::vector<int16_t> alaw = Samples(ReadFile("codes_alaw.s16"));
+  const std::vector<uint8_t> codes = ReferenceBytes("codes.u8");
+  const std::vector<int16_t> ulaw = Samples(ReferenceBytes("codes_ulaw.s16"));
+  const std::vector<int16_t> alaw = Samples(ReferenceBytes("codes_alaw.s16"));
   ASSERT_EQ(codes.size(), 256u);
   ASSERT_EQ(ulaw.size(), 256u);
   ASSERT_EQ(alaw.size(), 256u);
@@ -189,8 +184,8 @@ class AudioSessionTest : public ::testing::Test {
 };
 
 TEST_F(AudioSessionTest, EveryCodecThroughTheSession) {
-  const std::vector<uint8_t> speech = ReadFile("speech.g726");
-  const std::vector<uint8_t> codes = ReadFile("codes.u8");
+  const std::vector<uint8_t> speech = ReferenceBytes("speech.g726");
+  const std::vector<uint8_t> codes = ReferenceBytes("codes.u8");
   ASSERT_EQ(speech.size(), 12000u);
   const std::vector<uint8_t> ima = ImaPacket(0);
   std::vector<uint8_t> pcm(320);
@@ -217,8 +212,8 @@ TEST_F(AudioSessionTest, EveryCodecThroughTheSession) {
   storage::CImaAdpcmDecoder ima16;
   ASSERT_TRUE(ima16.DecodeBlocks(ima.data(), ima.size(), direct.data(), direct.size() * 2, length, 1));
   EXPECT_EQ(audio[2].data, Bytes(direct)) << "8,000 samples, as the storage decoder gives them";
-  EXPECT_EQ(audio[3].data, ReadFile("codes_ulaw.s16"));
-  EXPECT_EQ(audio[4].data, ReadFile("codes_alaw.s16"));
+  EXPECT_EQ(audio[3].data, ReferenceBytes("codes_ulaw.s16"));
+  EXPECT_EQ(audio[4].data, ReferenceBytes("codes_alaw.s16"));
   EXPECT_EQ(audio[5].data, pcm);
   EXPECT_EQ(audio[6].fourcc, kAudioFourccRaw);
   EXPECT_EQ(audio[6].data.size(), 101u);

@@ -10,7 +10,7 @@
 #include "framework/ini_document.h"
 #include "stabilizer/analysis_cache.h"
 #include "stabilizer/stabilizer_engine.h"
-#include "stabilizer/tests/engine_test_support.h"
+#include "stabilizer/testing/engine_test_support.h"
 
 using namespace stabilizer;
 using namespace stabilizer_test;
@@ -29,7 +29,7 @@ const std::vector<uint8_t> kOneFrameRecord = {
 // A source file of its own content (its size and time tell it apart).
 std::string MakeSource(const std::string& folder, const std::string& name, const std::string& content = "dvr") {
   const std::string path = folder + "/" + name;
-  WriteBytes(path, std::vector<uint8_t>(content.begin(), content.end()));
+  WriteFileBytes(path, std::vector<uint8_t>(content.begin(), content.end()));
   return path;
 }
 
@@ -131,7 +131,8 @@ TEST(CacheRecord, RefusesBadHeadersKeysAndValues) {
 }
 
 TEST(AnalysisCache, RoundTripThroughTheEngine) {
-  const std::string root = FreshFolder("cache-roundtrip");
+  const base::testing::ScratchDir scratch;
+  const std::string root = FreshFolder(scratch, "cache-roundtrip");
   std::filesystem::create_directories(root + "/Stabilize Data");
   const std::string source = MakeSource(root, "ch01.dvr");
   const Drift d = MakeDrift(MakeTime(2022, 3, 4, 5, 6, 10, 0), 50);
@@ -172,22 +173,24 @@ TEST(AnalysisCache, RoundTripThroughTheEngine) {
 }
 
 TEST(AnalysisCache, OpeningTheSameFileAgainChangesNothing) {
-  const std::string root = FreshFolder("cache-same");
+  const base::testing::ScratchDir scratch;
+  const std::string root = FreshFolder(scratch, "cache-same");
   std::filesystem::create_directories(root + "/Stabilize Data");
   const std::string source = MakeSource(root, "a.dvr");
   CStabilizerEngine engine(CacheFolderForProgram(root + "/"));
   const Drift d = MakeDrift(MakeTime(2022, 3, 4, 5, 6, 0, 0), 20);
   const int slot = AnalyseDrift(engine, source, d);
-  const std::vector<uint8_t> index = ReadBytes(engine.Cache().IndexPath());
-  const std::vector<uint8_t> log = ReadBytes(engine.Cache().LogPath(0));
+  const std::vector<uint8_t> index = ReadFileBytes(engine.Cache().IndexPath());
+  const std::vector<uint8_t> log = ReadFileBytes(engine.Cache().LogPath(0));
   EXPECT_EQ(engine.OpenAnalysisCache(source), 0);
   EXPECT_TRUE(engine.IsSlotAnalysed(slot));
-  EXPECT_EQ(ReadBytes(engine.Cache().IndexPath()), index);
-  EXPECT_EQ(ReadBytes(engine.Cache().LogPath(0)), log);
+  EXPECT_EQ(ReadFileBytes(engine.Cache().IndexPath()), index);
+  EXPECT_EQ(ReadFileBytes(engine.Cache().LogPath(0)), log);
 }
 
 TEST(AnalysisCache, KeepsTheLastTwentyFiles) {
-  const std::string root = FreshFolder("cache-twenty");
+  const base::testing::ScratchDir scratch;
+  const std::string root = FreshFolder(scratch, "cache-twenty");
   std::filesystem::create_directories(root + "/Stabilize Data");
   AnalysisCache cache(CacheFolderForProgram(root + "/"));
   std::vector<std::string> sources;
@@ -200,12 +203,12 @@ TEST(AnalysisCache, KeepsTheLastTwentyFiles) {
     EXPECT_EQ(cache.EntryInUse(), i);
     ASSERT_TRUE(cache.Append(record, nullptr));
   }
-  EXPECT_EQ(ReadBytes(cache.LogPath(0)).size(), kOneFrameRecord.size());
+  EXPECT_EQ(ReadFileBytes(cache.LogPath(0)).size(), kOneFrameRecord.size());
   // The 21st file replaces entry 0, the 22nd entry 1; their logs start empty.
   for (int i = 20; i < 22; ++i) {
     ASSERT_EQ(cache.Open(sources[i], nullptr), AnalysisCache::kNewEntry);
     EXPECT_EQ(cache.EntryInUse(), i - 20);
-    EXPECT_EQ(ReadBytes(cache.LogPath(i - 20)).size(), 0u);
+    EXPECT_EQ(ReadFileBytes(cache.LogPath(i - 20)).size(), 0u);
   }
   framework::IniDocument index;
   ASSERT_TRUE(index.LoadFile(cache.IndexPath()));
@@ -219,7 +222,8 @@ TEST(AnalysisCache, KeepsTheLastTwentyFiles) {
 }
 
 TEST(AnalysisCache, AReplacedFileIsNotServedStale) {
-  const std::string root = FreshFolder("cache-replaced");
+  const base::testing::ScratchDir scratch;
+  const std::string root = FreshFolder(scratch, "cache-replaced");
   std::filesystem::create_directories(root + "/Stabilize Data");
   const std::string a = MakeSource(root, "a.dvr", "first recording");
   const std::string b = MakeSource(root, "b.dvr");
@@ -233,11 +237,12 @@ TEST(AnalysisCache, AReplacedFileIsNotServedStale) {
   EXPECT_EQ(engine.OpenAnalysisCache(a, &reason), 0);
   EXPECT_EQ(engine.Cache().EntryInUse(), 0);  // its entry is reused
   EXPECT_EQ(engine.LoadSlotRecord(), -1);     // with an empty log
-  EXPECT_EQ(ReadBytes(engine.Cache().LogPath(0)).size(), 0u);
+  EXPECT_EQ(ReadFileBytes(engine.Cache().LogPath(0)).size(), 0u);
 }
 
 TEST(AnalysisCache, PathsDifferingInLetterCaseAreTheSameFile) {
-  const std::string root = FreshFolder("cache-case");
+  const base::testing::ScratchDir scratch;
+  const std::string root = FreshFolder(scratch, "cache-case");
   std::filesystem::create_directories(root + "/Stabilize Data");
   std::filesystem::create_directories(root + "/Rec");
   const std::string source = MakeSource(root + "/Rec", "Ch01.dvr");
@@ -256,7 +261,8 @@ TEST(AnalysisCache, PathsDifferingInLetterCaseAreTheSameFile) {
 }
 
 TEST(AnalysisCache, DamagedOrTruncatedLogsLoadOnlyTheirWholeRecords) {
-  const std::string root = FreshFolder("cache-damaged");
+  const base::testing::ScratchDir scratch;
+  const std::string root = FreshFolder(scratch, "cache-damaged");
   std::filesystem::create_directories(root + "/Stabilize Data");
   const std::string a = MakeSource(root, "a.dvr");
   const std::string b = MakeSource(root, "b.dvr");
@@ -265,7 +271,7 @@ TEST(AnalysisCache, DamagedOrTruncatedLogsLoadOnlyTheirWholeRecords) {
   {
     CStabilizerEngine engine(cacheFolder);
     AnalyseDrift(engine, a, MakeDrift(MakeTime(2022, 3, 4, 5, 6, 0, 0), 20));
-    good = ReadBytes(engine.Cache().LogPath(0));
+    good = ReadFileBytes(engine.Cache().LogPath(0));
   }
   ASSERT_EQ(good.size(), 12u + 20 * 44);
   std::vector<uint8_t> nan = good;  // tx of the fifth frame made NaN
@@ -287,18 +293,18 @@ TEST(AnalysisCache, DamagedOrTruncatedLogsLoadOnlyTheirWholeRecords) {
     // The log of a: one good record of minute 6, then the damage.
     std::vector<uint8_t> log = good;
     log.insert(log.end(), c.tail.begin(), c.tail.end());
-    WriteBytes(engine.Cache().LogPath(0), log);
+    WriteFileBytes(engine.Cache().LogPath(0), log);
     ASSERT_EQ(engine.OpenAnalysisCache(a), 1) << c.what;
     ASSERT_TRUE(engine.InitAnalysis(96, 64));
     EXPECT_EQ(engine.LoadSlotRecord(), kSlotComplete) << c.what;
     EXPECT_EQ(engine.LoadSlotRecord(), -1) << c.what;
     // The damage is cut off, so what is analysed next is found next time.
-    EXPECT_EQ(ReadBytes(engine.Cache().LogPath(0)), good) << c.what;
+    EXPECT_EQ(ReadFileBytes(engine.Cache().LogPath(0)), good) << c.what;
     engine.OpenAnalysisCache(b);
   }
   // Damage at the very start: nothing loads, and the next analysis is kept.
   CStabilizerEngine engine(cacheFolder);
-  WriteBytes(engine.Cache().LogPath(0), cases[3].tail);
+  WriteFileBytes(engine.Cache().LogPath(0), cases[3].tail);
   ASSERT_EQ(engine.OpenAnalysisCache(a), 1);
   ASSERT_TRUE(engine.InitAnalysis(96, 64));
   EXPECT_EQ(engine.LoadSlotRecord(), -1);
@@ -311,7 +317,8 @@ TEST(AnalysisCache, DamagedOrTruncatedLogsLoadOnlyTheirWholeRecords) {
 }
 
 TEST(AnalysisCache, WithoutAUsableFolderTheAnalysisWorksUncached) {
-  const std::string root = FreshFolder("cache-none");
+  const base::testing::ScratchDir scratch;
+  const std::string root = FreshFolder(scratch, "cache-none");
   const std::string source = MakeSource(root, "a.dvr");
   {
     // No cache folder at all.

@@ -9,7 +9,7 @@
 #include "stabilizer/frame_warp.h"
 #include "stabilizer/path_smoothing.h"
 #include "stabilizer/slot_clock.h"
-#include "stabilizer/tests/engine_test_support.h"
+#include "stabilizer/testing/engine_test_support.h"
 
 using namespace stabilizer;
 using stabilizer_test::TexturedFrame;

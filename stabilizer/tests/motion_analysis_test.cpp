@@ -10,7 +10,7 @@
 #include "stabilizer/pyramid_image.h"
 #include "stabilizer/similarity_fit.h"
 #include "stabilizer/stabilizer_engine.h"
-#include "stabilizer/tests/engine_test_support.h"
+#include "stabilizer/testing/engine_test_support.h"
 #include "stabilizer/testing/jitter_clip.h"
 
 using namespace stabilizer;
@@ -251,6 +251,7 @@ TEST(MotionAnalyzer, StillAndFlatPicturesGiveNoMotion) {
 // zooms; every measured motion must put the frame's corners within 0.2 pixels
 // of where the true motion puts them.
 TEST(MotionAccuracy, MeasuredMotionIsWithinAFifthOfAPixel) {
+  const base::testing::ScratchDir scratch;
   struct Case {
     int w, h;
     double scale;
@@ -260,7 +261,7 @@ TEST(MotionAccuracy, MeasuredMotionIsWithinAFifthOfAPixel) {
     std::string reason;
     ASSERT_TRUE(stabilizer_test::MakeShakyClip(c.w, c.h, c.scale, 40, false, rig::JitterAmplitude(), &clip, &reason))
         << reason;
-    CStabilizerEngine engine(stabilizer_test::FreshFolder("accuracy"));
+    CStabilizerEngine engine(stabilizer_test::FreshFolder(scratch, "accuracy"));
     ASSERT_EQ(stabilizer_test::AnalyseClip(engine, clip), kSlotComplete);
     const std::vector<MotionRecord> records = engine.SlotRecords(engine.SlotOf(clip.times[0]));
     ASSERT_EQ(records.size(), clip.frames.size());
@@ -280,11 +281,12 @@ TEST(MotionAccuracy, MeasuredMotionIsWithinAFifthOfAPixel) {
 // With moving parts in the picture (the scene's own motion), the camera
 // motion is still found on average within a fifth of a pixel.
 TEST(MotionAccuracy, MovingContentStaysAnOutlier) {
+  const base::testing::ScratchDir scratch;
   stabilizer_test::ShakyClip clip;
   std::string reason;
   ASSERT_TRUE(stabilizer_test::MakeShakyClip(720, 480, 1.5, 40, true, rig::JitterAmplitude(), &clip, &reason))
       << reason;
-  CStabilizerEngine engine(stabilizer_test::FreshFolder("moving"));
+  CStabilizerEngine engine(stabilizer_test::FreshFolder(scratch, "moving"));
   ASSERT_EQ(stabilizer_test::AnalyseClip(engine, clip), kSlotComplete);
   const std::vector<MotionRecord> records = engine.SlotRecords(engine.SlotOf(clip.times[0]));
   double sum = 0.0, worst = 0.0;

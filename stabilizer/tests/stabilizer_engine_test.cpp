@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "stabilizer/stabilizer_engine.h"
-#include "stabilizer/tests/engine_test_support.h"
+#include "stabilizer/testing/engine_test_support.h"
 #include "stabilizer/testing/global_motion.h"
 #include "stabilizer/testing/jitter_clip.h"
 
@@ -75,12 +75,14 @@ int AnalyseRange(CStabilizerEngine& engine, const Frames& f, size_t from, size_t
   return r;
 }
 
-std::string NoCache() { return FreshFolder("engine-nocache") + "/missing"; }
+// A cache folder that does not exist.
+std::string NoCache(const base::testing::ScratchDir& scratch) { return scratch.Path("missing"); }
 
 }  // namespace
 
 TEST(SlotRule, MinutesOfTheFirstHourAndOneSpillSlot) {
-  CStabilizerEngine engine(NoCache());
+  const base::testing::ScratchDir scratch;
+  CStabilizerEngine engine(NoCache(scratch));
   OpenFile(engine, MakeTime(2021, 12, 31, 23, 58, 30, 0), MakeTime(2022, 1, 1, 0, 0, 40, 0));
   struct Case {
     storage::FileTime t;
@@ -100,7 +102,8 @@ TEST(SlotRule, MinutesOfTheFirstHourAndOneSpillSlot) {
 }
 
 TEST(SlotRule, AllMinutesAnalysedFollowsTheSlots) {
-  CStabilizerEngine engine(NoCache());
+  const base::testing::ScratchDir scratch;
+  CStabilizerEngine engine(NoCache(scratch));
   const storage::FileTime first = MakeTime(2022, 1, 1, 10, 59, 0, 0);
   OpenFile(engine, first, MakeTime(2022, 1, 1, 11, 0, 20, 0));
   const Frames a = MakeFrames(Every(first, 10, 1000));
@@ -116,9 +119,10 @@ TEST(SlotRule, AllMinutesAnalysedFollowsTheSlots) {
 }
 
 TEST(AnalysisRange, ProgressEndsAndInvalidRanges) {
+  const base::testing::ScratchDir scratch;
   const storage::FileTime start = MakeTime(2022, 2, 3, 4, 5, 6, 0);
   {
-    CStabilizerEngine engine(NoCache());
+    CStabilizerEngine engine(NoCache(scratch));
     const Frames f = MakeFrames(Every(start, 11, 100));  // one second in 11 frames
     OpenFile(engine, f.times.front(), f.times.back());
     engine.SetTimeRange(f.times.front(), f.times.back(), false);
@@ -137,7 +141,7 @@ TEST(AnalysisRange, ProgressEndsAndInvalidRanges) {
   }
   {
     // A single-frame range: progress 99 until its frame ends it.
-    CStabilizerEngine engine(NoCache());
+    CStabilizerEngine engine(NoCache(scratch));
     const Frames f = MakeFrames(Every(start, 3, 1000));
     OpenFile(engine, f.times.front(), f.times.back());
     engine.SetTimeRange(f.times[1], f.times[1], false);
@@ -146,7 +150,7 @@ TEST(AnalysisRange, ProgressEndsAndInvalidRanges) {
   }
   {
     // A range ending before it starts stores nothing.
-    CStabilizerEngine engine(NoCache());
+    CStabilizerEngine engine(NoCache(scratch));
     const Frames f = MakeFrames(Every(start, 3, 1000));
     OpenFile(engine, f.times.front(), f.times.back());
     engine.SetTimeRange(f.times[2], f.times[0], false);
@@ -162,7 +166,8 @@ TEST(AnalysisRange, ProgressEndsAndInvalidRanges) {
 }
 
 TEST(SlotLimit, AMinuteOfMoreThan2400FramesIsRefusedWhole) {
-  CStabilizerEngine engine(NoCache());
+  const base::testing::ScratchDir scratch;
+  CStabilizerEngine engine(NoCache(scratch));
   const storage::FileTime start = MakeTime(2022, 2, 3, 4, 5, 0, 0);
   // 2,401 frames 24 ms apart in one minute: over 40 a second.
   const std::vector<storage::FileTime> times = Every(start, 2401, 24);
@@ -184,10 +189,11 @@ TEST(SlotLimit, AMinuteOfMoreThan2400FramesIsRefusedWhole) {
 }
 
 TEST(EqualKeys, FramesWithinOneTickKeepTheirOwnPlace) {
-  const std::string root = FreshFolder("engine-equal-keys");
+  const base::testing::ScratchDir scratch;
+  const std::string root = FreshFolder(scratch, "engine-equal-keys");
   std::filesystem::create_directories(root + "/Stabilize Data");
   const std::string source = root + "/a.dvr";
-  WriteBytes(source, {1, 2, 3});
+  WriteFileBytes(source, std::vector<uint8_t>{1, 2, 3});
   // 50 frames a second: pairs of frames share milliseconds / 25.
   const Frames f = MakeFrames(Every(MakeTime(2022, 2, 3, 4, 5, 0, 0), 100, 20), kCheapW, kCheapH);
   std::vector<CorrectionMatrix> analysed;
@@ -214,8 +220,9 @@ TEST(EqualKeys, FramesWithinOneTickKeepTheirOwnPlace) {
 }
 
 TEST(ShortSlots, OneAndTwoFrameSlotsAreShownNotAskedForAgain) {
+  const base::testing::ScratchDir scratch;
   for (int n : {1, 2}) {
-    CStabilizerEngine engine(NoCache());
+    CStabilizerEngine engine(NoCache(scratch));
     const Frames f = MakeFrames(Every(MakeTime(2022, 2, 3, 4, 5, 59, 0), n, 300));
     OpenFile(engine, f.times.front(), f.times.back());
     ASSERT_EQ(AnalyseRange(engine, f, 0, size_t(n - 1)), kSlotComplete);
@@ -228,7 +235,8 @@ TEST(ShortSlots, OneAndTwoFrameSlotsAreShownNotAskedForAgain) {
 }
 
 TEST(StabilizeFrame, UnanalysedUnsmoothedAndWrongFrames) {
-  CStabilizerEngine engine(NoCache());
+  const base::testing::ScratchDir scratch;
+  CStabilizerEngine engine(NoCache(scratch));
   const Frames f = MakeFrames(Every(MakeTime(2022, 2, 3, 4, 5, 0, 0), 30, 40));
   OpenFile(engine, f.times.front(), MakeTime(2022, 2, 3, 4, 7, 0, 0));
   WarpWorkspace ws;
@@ -245,15 +253,16 @@ TEST(StabilizeFrame, UnanalysedUnsmoothedAndWrongFrames) {
   StabFrame wrong = f.At(3, out.data());
   wrong.height = kH + 2;
   EXPECT_EQ(engine.StabilizeFrame(wrong, ws), kWrongFrameSize);
-  CStabilizerEngine fresh(NoCache());
+  CStabilizerEngine fresh(NoCache(scratch));
   EXPECT_EQ(fresh.StabilizeFrame(f.At(3, out.data()), ws), kNotInitialised);
 }
 
 TEST(Smoothness, AChangeMarksEverySlotForSmoothingAgain) {
-  const std::string root = FreshFolder("engine-smoothness");
+  const base::testing::ScratchDir scratch;
+  const std::string root = FreshFolder(scratch, "engine-smoothness");
   std::filesystem::create_directories(root + "/Stabilize Data");
   const std::string source = root + "/a.dvr";
-  WriteBytes(source, {1});
+  WriteFileBytes(source, std::vector<uint8_t>{1});
   CStabilizerEngine engine(CacheFolderForProgram(root + "/"));
   engine.OpenAnalysisCache(source);
   const Frames f = MakeFrames(Every(MakeTime(2022, 2, 3, 4, 5, 0, 0), 60, 40));
@@ -276,10 +285,11 @@ TEST(Smoothness, AChangeMarksEverySlotForSmoothingAgain) {
 // Playback and export threads warp frames while the analysis thread analyses,
 // smooths and reloads slots and the dialog changes the smoothness.
 TEST(Threads, PlaybackRunsBesideTheAnalysis) {
-  const std::string root = FreshFolder("engine-threads");
+  const base::testing::ScratchDir scratch;
+  const std::string root = FreshFolder(scratch, "engine-threads");
   std::filesystem::create_directories(root + "/Stabilize Data");
   const std::string source = root + "/a.dvr";
-  WriteBytes(source, {1});
+  WriteFileBytes(source, std::vector<uint8_t>{1});
   CStabilizerEngine engine(CacheFolderForProgram(root + "/"));
   engine.OpenAnalysisCache(source);
   // Minutes 5 and 6.
@@ -324,11 +334,12 @@ TEST(Threads, PlaybackRunsBesideTheAnalysis) {
 // the bounds, the matrices undo the true camera jitter, and the stabilised
 // frames move far less from one to the next than the shaky ones.
 TEST(Stabilisation, AShakyClipComesOutSteady) {
+  const base::testing::ScratchDir scratch;
   ShakyClip clip;
   std::string reason;
   rig::JitterAmplitude amplitude;
   ASSERT_TRUE(MakeShakyClip(720, 480, 1.5, 40, true, amplitude, &clip, &reason)) << reason;
-  CStabilizerEngine engine(NoCache());
+  CStabilizerEngine engine(NoCache(scratch));
   ASSERT_EQ(AnalyseClip(engine, clip), kSlotComplete);
   const int slot = engine.SlotOf(clip.times[0]);
   ASSERT_EQ(engine.SmoothSlot(slot), CStabilizerEngine::kSmoothDone);

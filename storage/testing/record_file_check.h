@@ -3,10 +3,10 @@
 // positions actually found in the file.
 #pragma once
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/testing/file_bytes.h"
 #include "storage/dvr_record_file.h"
 
 namespace storage {
@@ -18,11 +18,6 @@ struct ReadBackRecord {
   uint32_t backLink = 0;
   uint32_t forwardLink = 0;
 };
-
-inline std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Every record of the file in order, through the project's reader; stops at
 // the first record the reader refuses.
@@ -58,7 +53,7 @@ inline std::vector<ReadBackRecord> ReadAllRecords(const std::string& dvrPath,
 // lists exactly the key records with their positions and times. Otherwise
 // the first problem found.
 inline std::string CheckLinksAndIndex(const std::string& dvrPath, const std::vector<ReadBackRecord>& records) {
-  const uint64_t fileSize = FileBytes(dvrPath).size();
+  const uint64_t fileSize = base::testing::ReadFileBytes(dvrPath).size();
   std::vector<size_t> keys;
   for (size_t i = 0; i < records.size(); ++i)
     if (records[i].info.frameType == kFrameTypeKeyVideo) keys.push_back(i);
@@ -77,7 +72,7 @@ inline std::string CheckLinksAndIndex(const std::string& dvrPath, const std::vec
       return "back link of record " + std::to_string(i);
     }
   }
-  const std::vector<uint8_t> idx = FileBytes(MakeIndexPath(dvrPath));
+  const std::vector<uint8_t> idx = base::testing::ReadFileBytes(MakeIndexPath(dvrPath));
   if (idx.size() != keys.size() * kDvrIndexEntrySize)
     return "index holds " + std::to_string(idx.size() / kDvrIndexEntrySize) + " entries for " +
            std::to_string(keys.size()) + " key records";

@@ -6,11 +6,12 @@
 #include <cstring>
 #include <map>
 
-#include "storage/tests/disk_test_support.h"
-#include "fixtures/disk_image_builder.h"
 #include "base/endian.h"
+#include "base/testing/scratch_dir.h"
+#include "fixtures/disk_image_builder.h"
 #include "storage/disk_database.h"
 #include "storage/recorder_time.h"
+#include "storage/testing/drive_images.h"
 
 namespace storage {
 
@@ -78,7 +79,8 @@ class DiskKinds : public ::testing::TestWithParam<int> {};
 
 TEST_P(DiskKinds, ListsEventsWithStartEndLengthAndGaps) {
   const int kind = GetParam();
-  const BuiltDisk built = MakeDrive(3, TwoEventDisk(kind), "list-kind" + std::to_string(kind) + ".img");
+  const base::testing::ScratchDir scratch;
+  const BuiltDisk built = MakeDrive(3, TwoEventDisk(kind), scratch, "list-kind" + std::to_string(kind) + ".img");
   CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(3));
   EXPECT_EQ(db.Kind(), kind);
@@ -114,7 +116,8 @@ TEST_P(DiskKinds, ListsEventsWithStartEndLengthAndGaps) {
 
 TEST_P(DiskKinds, EveryFrameOfEveryChannelReadsBackExactly) {
   const int kind = GetParam();
-  const BuiltDisk built = MakeDrive(4, TwoEventDisk(kind), "frames-kind" + std::to_string(kind) + ".img");
+  const base::testing::ScratchDir scratch;
+  const BuiltDisk built = MakeDrive(4, TwoEventDisk(kind), scratch, "frames-kind" + std::to_string(kind) + ".img");
   CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(4));
   for (int i = 0; i < 3; ++i) {

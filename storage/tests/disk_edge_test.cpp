@@ -7,16 +7,20 @@
 #include <map>
 #include <memory>
 
-#include "storage/tests/disk_test_support.h"
 #include "base/endian.h"
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "storage/disk_database.h"
 #include "storage/recorder_time.h"
+#include "storage/testing/drive_images.h"
 #include "storage/vol_header.h"
 
 namespace storage {
 
 using namespace fixtures;
 using namespace base;
+using base::testing::ReadFileBytes;
+using base::testing::ScratchDir;
 
 namespace {
 
@@ -35,7 +39,9 @@ struct HandImage {
     padded.resize((padded.size() + 511) / 512 * 512, 0);
     sectors[sector] = padded;
   }
-  std::string Write(const std::string& name) {
+  // Writes the image as `name` in the scratch folder; returns its path.
+  std::string Write(const ScratchDir& scratch, const std::string& name) {
+    const std::string path = scratch.Path(name);
     std::vector<uint8_t> header(512, 0);
     std::memcpy(header.data() + 2, kind == 1 ? "Dax Morvel" : "Torvanix00", 10);
     StoreBe32(header.data() + 12, 16);
@@ -56,7 +62,6 @@ struct HandImage {
     std::vector<uint8_t> idx(index.size() * 4);
     for (size_t i = 0; i < index.size(); ++i) StoreBe32(idx.data() + i * 4, index[i]);
     if (!idx.empty()) Put(2048, idx);
-    const std::string path = ScratchPath(name);
     ImageFile img(path);
     for (auto& [s, bytes] : sectors) img.WriteAt(s * 512, bytes.data(), bytes.size());
     img.ExtendTo(4 << 20);
@@ -106,6 +111,7 @@ std::vector<std::vector<uint8_t>> ReadAll(CDiskDatabase& db, int channel, size_t
 }
 
 TEST(StreamReader, StartCodesAndFramesAcrossSecondBoundaries) {
+  const ScratchDir scratch;
   // Second 0: marker, VOP A ending 2 bytes before the boundary, then "00 00"
   // of VOP B's start code; second 1: "01 B6" and the rest of B, then VOP C
   // starting 10 bytes before the end of second 1 and ending in second 2.
@@ -133,7 +139,7 @@ TEST(StreamReader, StartCodesAndFramesAcrossSecondBoundaries) {
   img.Put(128, s0);
   img.Put(130, s1);
   img.Put(131, s2);
-  SetDriveImagePath(20, img.Write("split.img"));
+  SetDriveImagePath(20, img.Write(scratch, "split.img"));
   CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(20));
   ASSERT_TRUE(db.SelectEvent(0));
@@ -170,6 +176,7 @@ TEST(StreamReader, EmptySecondsAreSecondsWithoutFrames) {
       {"empty middle second", {128, 129, 129, 130}},
       {"empty first and middle", {128, 128, 129, 129, 130}},
   };
+  const ScratchDir scratch;
   int drive = 40;
   for (const Case& c : cases) {
     HandImage img;
@@ -178,7 +185,7 @@ TEST(StreamReader, EmptySecondsAreSecondsWithoutFrames) {
     img.index.insert(img.index.end(), c.index.begin(), c.index.end());
     img.Put(128, withMarker(a));
     img.Put(129, withMarker(b));
-    SetDriveImagePath(drive, img.Write(std::string("empty-seconds-") + std::to_string(drive) + ".img"));
+    SetDriveImagePath(drive, img.Write(scratch, "empty-seconds-" + std::to_string(drive) + ".img"));
     CDiskDatabase db;
     ASSERT_TRUE(db.OpenDisk(drive++));
     ASSERT_TRUE(db.SelectEvent(0));
@@ -194,6 +201,7 @@ TEST(StreamReader, EmptySecondsAreSecondsWithoutFrames) {
 // stopped writing in the middle of the frame, which is dropped rather than
 // handed to a decoder broken.
 TEST(StreamReader, VopCutOffAtTheEndOfTheEventIsDropped) {
+  const ScratchDir scratch;
   const auto marker = std::vector<uint8_t>{0, 0, 1, 0xB2, 'R', 'C', 'R', 'D'};
   const auto a = Vop(0x10, 200, 0x55);
   std::vector<uint8_t> second = a;
@@ -205,7 +213,7 @@ TEST(StreamReader, VopCutOffAtTheEndOfTheEventIsDropped) {
   img.entries = {Entry(kDay, 1, 1, false, kDay + 1)};
   img.index = {0, 128, 130};
   img.Put(128, second);
-  SetDriveImagePath(44, img.Write("cut-vop.img"));
+  SetDriveImagePath(44, img.Write(scratch, "cut-vop.img"));
   CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(44));
   ASSERT_TRUE(db.SelectEvent(0));
@@ -216,11 +224,12 @@ TEST(StreamReader, VopCutOffAtTheEndOfTheEventIsDropped) {
 }
 
 TEST(StreamReader, SecondsThatCannotBeReadEndTheStream) {
+  const ScratchDir scratch;
   HandImage img;
   img.entries = {Entry(kDay, 3, 1, false, kDay + 3)};
   img.index = {0, 128, 128, 128 + 30100, 100};  // empty, over the window, backwards
   img.Put(128, Vop(0x10, 64, 0x55));
-  SetDriveImagePath(21, img.Write("bad-seconds.img"));
+  SetDriveImagePath(21, img.Write(scratch, "bad-seconds.img"));
   CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(21));
   ASSERT_TRUE(db.SelectEvent(0));
@@ -232,12 +241,13 @@ TEST(StreamReader, SecondsThatCannotBeReadEndTheStream) {
 }
 
 TEST(StreamReader, RotationAfterSeekKeyOnlyAndCallerCapacity) {
+  const ScratchDir scratch;
   DiskSpec spec;
   spec.kind = 1;
   EventSpec e;
   e.seconds = 3;
   spec.events = {e};
-  const BuiltDisk built = MakeDrive(22, spec, "rotation.img");
+  const BuiltDisk built = MakeDrive(22, spec, scratch, "rotation.img");
   const ExpectedStream& xs = built.events[0].streams[0];
   CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(22));
@@ -289,12 +299,13 @@ TEST(VolHeader, BytesPerPictureSize) {
 }
 
 TEST(DiskDatabase, LongChainsMergeInThePlayerAndSplitInTheBackupTool) {
+  const ScratchDir scratch;
   HandImage img;
   for (uint32_t i = 0; i < 905; ++i)
     img.entries.push_back(Entry(kDay + i * 3, 1, 1 + i, i + 1 < 905, kDay + i * 3 + 1));
   img.entries.push_back(Entry(kDay + 90000, 3600, 2000, false, 0));
   img.index.assign(3000, 0);
-  SetDriveImagePath(23, img.Write("chain.img"));
+  SetDriveImagePath(23, img.Write(scratch, "chain.img"));
   CDiskDatabase player(DiskDatabaseOptions::Player());
   ASSERT_TRUE(player.OpenDisk(23));
   ASSERT_EQ(player.GetEventCount(), 2);
@@ -316,14 +327,15 @@ TEST(DiskDatabase, LongChainsMergeInThePlayerAndSplitInTheBackupTool) {
 }
 
 TEST(DiskDatabase, DamagedHeadersAreRefusedOrBounded) {
+  const ScratchDir scratch;
   DiskSpec spec;
   spec.kind = 3;
   spec.streams = 1;
   EventSpec e;
   e.seconds = 2;
   spec.events = {e};
-  MakeDrive(24, spec, "kind3-good.img");
-  const std::string path = ScratchPath("kind3-good.img");
+  const std::string path = scratch.Path("kind3-good.img");
+  MakeDrive(24, spec, scratch, "kind3-good.img");
   const auto good = ReadFileBytes(path, 512);
   struct Patch {
     int offset;
@@ -358,7 +370,7 @@ TEST(DiskDatabase, DamagedHeadersAreRefusedOrBounded) {
   HandImage k1;
   k1.kind = 1;
   k1.entries = {Entry(kDay, 1, 1, false, kDay + 1)};
-  const std::string k1path = k1.Write("kind1-count.img");
+  const std::string k1path = k1.Write(scratch, "kind1-count.img");
   {
     FILE* f = std::fopen(k1path.c_str(), "r+b");
     uint8_t count[2];
@@ -375,7 +387,7 @@ TEST(DiskDatabase, DamagedHeadersAreRefusedOrBounded) {
   // An image that ends inside its directory.
   HandImage shortImage;
   for (int i = 0; i < 40; ++i) shortImage.entries.push_back(Entry(kDay + uint32_t(i), 1, 1, false, 0));
-  const std::string shortPath = shortImage.Write("short.img");
+  const std::string shortPath = shortImage.Write(scratch, "short.img");
   std::filesystem::resize_file(shortPath, 17 * 512 + 100);
   SetDriveImagePath(26, shortPath);
   CDiskDatabase db2(DiskDatabaseOptions::Backup());
@@ -386,6 +398,7 @@ TEST(DiskDatabase, DamagedHeadersAreRefusedOrBounded) {
 }
 
 TEST(DiskDatabase, MoreThanFourStreamsAndTheBackupForms) {
+  const ScratchDir scratch;
   // Five streams: only the first four (channels 1..16) have readers.
   DiskSpec spec;
   spec.kind = 3;
@@ -394,7 +407,7 @@ TEST(DiskDatabase, MoreThanFourStreamsAndTheBackupForms) {
   e.seconds = 2;
   e.width = 720;
   spec.events = {e};
-  const BuiltDisk built = MakeDrive(27, spec, "five-streams.img");
+  const BuiltDisk built = MakeDrive(27, spec, scratch, "five-streams.img");
   CDiskDatabase db(DiskDatabaseOptions::Backup());
   ASSERT_TRUE(db.OpenDisk(27));
   ASSERT_TRUE(db.SelectEvent(0));
@@ -436,12 +449,13 @@ TEST(DiskDatabase, MoreThanFourStreamsAndTheBackupForms) {
 }
 
 TEST(DiskDatabase, RecountNeedsAKnownRate) {
+  const ScratchDir scratch;
   DiskSpec spec;
   spec.kind = 2;
   EventSpec e;
   e.seconds = 2;
   spec.events = {e};
-  MakeDrive(28, spec, "recount.img");
+  MakeDrive(28, spec, scratch, "recount.img");
   CDiskDatabase db(DiskDatabaseOptions::Backup());
   ASSERT_TRUE(db.OpenDisk(28));
   EXPECT_EQ(db.CountFrames(0, 25.0f), 2u);
@@ -460,7 +474,8 @@ TEST(PhysicalDisk, PathsSizesAndSectorsAboveOneTebibyte) {
   EXPECT_EQ(g.SizeBytes(), 160039272960ULL);
   EXPECT_EQ(FormatDriveSize(g), "149 GBytes");
 
-  const std::string path = ScratchPath("huge.img");
+  const ScratchDir scratch;
+  const std::string path = scratch.Path("huge.img");
   {
     ImageFile img(path);
     img.ExtendTo((uint64_t(1) << 41) + (uint64_t(1) << 20));  // 2 TiB, sparse
@@ -484,7 +499,6 @@ TEST(PhysicalDisk, PathsSizesAndSectorsAboveOneTebibyte) {
   EXPECT_EQ(disk.ReadSectors(0, 1, in), 0u);
   EXPECT_EQ(disk.WriteSectors(0, 1, out), -1);
   EXPECT_EQ(disk.ReadDiskSignature(), 0);
-  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -4,15 +4,19 @@
 
 #include <cstring>
 
-#include "storage/tests/disk_test_support.h"
 #include "base/endian.h"
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "storage/disk_database.h"
 #include "storage/recorder_time.h"
+#include "storage/testing/drive_images.h"
 
 namespace storage {
 
 using namespace fixtures;
 using namespace base;
+using base::testing::ReadFileBytes;
+using base::testing::ScratchDir;
 
 namespace {
 
@@ -50,14 +54,16 @@ class UnclosedEvent : public ::testing::TestWithParam<int> {};
 
 TEST_P(UnclosedEvent, PlayerWritesExactlyTheDocumentedSectors) {
   const int kind = GetParam();
+  const ScratchDir scratch;
   const std::string name = "unclosed-player-" + std::to_string(kind) + ".img";
-  const BuiltDisk built = MakeDrive(10, UnclosedDisk(kind, 1, 1), name);
-  const auto before = ReadFileBytes(ScratchPath(name));
+  const BuiltDisk built = MakeDrive(10, UnclosedDisk(kind, 1, 1), scratch, name);
+  const std::string path = scratch.Path(name);
+  const auto before = ReadFileBytes(path);
   CDiskDatabase db(DiskDatabaseOptions::Player());
   ASSERT_TRUE(db.OpenDisk(10));
   ASSERT_EQ(db.GetEventCount(), 2);
   EXPECT_EQ(db.GetEventLength(1), 3u);  // recounted from the data
-  const auto after = ReadFileBytes(ScratchPath(name));
+  const auto after = ReadFileBytes(path);
   ASSERT_EQ(before.size(), after.size());
 
   const uint32_t slot = built.events[1].entrySlots[0];
@@ -79,14 +85,16 @@ TEST_P(UnclosedEvent, PlayerWritesExactlyTheDocumentedSectors) {
   CDiskDatabase again;
   ASSERT_TRUE(again.OpenDisk(10));
   EXPECT_EQ(again.GetEventLength(1), 3u);
-  EXPECT_EQ(ReadFileBytes(ScratchPath(name)), after);
+  EXPECT_EQ(ReadFileBytes(path), after);
 }
 
 TEST_P(UnclosedEvent, BackupRecountsInMemoryAndLeavesTheImageAlone) {
   const int kind = GetParam();
+  const ScratchDir scratch;
   const std::string name = "unclosed-backup-" + std::to_string(kind) + ".img";
-  MakeDrive(11, UnclosedDisk(kind, 1, 1), name);
-  const auto before = ReadFileBytes(ScratchPath(name));
+  MakeDrive(11, UnclosedDisk(kind, 1, 1), scratch, name);
+  const std::string path = scratch.Path(name);
+  const auto before = ReadFileBytes(path);
   CDiskDatabase db(DiskDatabaseOptions::Backup());
   ASSERT_TRUE(db.OpenDisk(11));
   EXPECT_EQ(db.GetEventLength(1), 3u);
@@ -108,14 +116,14 @@ TEST_P(UnclosedEvent, BackupRecountsInMemoryAndLeavesTheImageAlone) {
     EXPECT_GT(frames, 0);
   }
   db.CloseWithProgress();
-  EXPECT_EQ(ReadFileBytes(ScratchPath(name)), before);
+  EXPECT_EQ(ReadFileBytes(path), before);
   // A write through a read-only database is refused.
   CDiskDatabase ro(DiskDatabaseOptions::Backup());
   ASSERT_TRUE(ro.OpenDisk(11));
   uint8_t sector[512] = {};
   EXPECT_EQ(ro.WriteSectors(5, 1, sector), -1);
   EXPECT_FALSE(ro.RepairEventEntry(1, 0, 1));
-  EXPECT_EQ(ReadFileBytes(ScratchPath(name)), before);
+  EXPECT_EQ(ReadFileBytes(path), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds12, UnclosedEvent, ::testing::Values(1, 2));
@@ -124,12 +132,14 @@ TEST(RepairEventEntry, WalksFromEntryCAcrossTheRingEnd) {
   // Kind 1 with the oldest entry at 8,190: entries 8190, 8191, 8192 (closed,
   // 2 seconds each) and 1 (unclosed, recounted to 3 seconds). The repair
   // walks from entry c = 8191: 2 + 2 >= 3, so two entries are dropped.
+  const ScratchDir scratch;
   const std::string name = "walk-ring.img";
-  const BuiltDisk built = MakeDrive(12, UnclosedDisk(1, 8190, 3), name);
+  const BuiltDisk built = MakeDrive(12, UnclosedDisk(1, 8190, 3), scratch, name);
+  const std::string path = scratch.Path(name);
   ASSERT_EQ(built.events[3].entrySlots[0], 0u);
   CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(12));
-  const auto image = ReadFileBytes(ScratchPath(name), 1 << 20);
+  const auto image = ReadFileBytes(path, 1 << 20);
   EXPECT_EQ(LoadBe16(image.data() + 38), 8192);  // first: 8190 + 2
   EXPECT_EQ(LoadBe16(image.data() + 24), 2);     // count: 4 - 2
   EXPECT_EQ(LoadBe32(image.data() + 512 * 16 + 6), 3u);
@@ -144,14 +154,16 @@ TEST(RepairEventEntry, WalksFromEntryCAcrossTheRingEnd) {
 // 2 s, then the unclosed event recounted to 3 s. Summing from c instead would
 // drop the 2 s entry after the oldest as well.
 TEST(RepairEventEntry, DropsTheOldestEntriesThatCoverTheRecount) {
+  const ScratchDir scratch;
   for (int kind : {1, 2}) {
     const std::string name = "oldest-covers-" + std::to_string(kind) + ".img";
+    const std::string path = scratch.Path(name);
     DiskSpec disk = UnclosedDisk(kind, 40, 3);
     disk.events[0].seconds = 5;
-    const BuiltDisk built = MakeDrive(13, disk, name);
+    const BuiltDisk built = MakeDrive(13, disk, scratch, name);
     CDiskDatabase db;
     ASSERT_TRUE(db.OpenDisk(13)) << kind;
-    const auto image = ReadFileBytes(ScratchPath(name), 1 << 20);
+    const auto image = ReadFileBytes(path, 1 << 20);
     const uint32_t first = kind == 1 ? LoadBe16(image.data() + 38) : LoadBe32(image.data() + 44);
     const uint32_t count = kind == 1 ? LoadBe16(image.data() + 24) : LoadBe32(image.data() + 40);
     EXPECT_EQ(first, 41u) << kind;  // 40 + 1
@@ -178,9 +190,10 @@ TEST(RepairEventEntry, EndTimeIsTheSameInTheRepairingSessionAndAfter) {
       {"half rate", true, 3, 6},
       {"full rate, 1000 s", false, 1000, 1000},
   };
+  const ScratchDir scratch;
   int drive = 14;
   for (const Case& c : cases) {
-    const std::string name = std::string("unclosed-end-") + std::to_string(drive) + ".img";
+    const std::string name = "unclosed-end-" + std::to_string(drive) + ".img";
     DiskSpec disk = UnclosedDisk(2, 1, 1);
     EventSpec& last = disk.events.back();
     last.seconds = c.seconds;
@@ -189,7 +202,7 @@ TEST(RepairEventEntry, EndTimeIsTheSameInTheRepairingSessionAndAfter) {
       last.height = 288;
       last.halfRate = true;
     }
-    const BuiltDisk built = MakeDrive(drive, disk, name);
+    const BuiltDisk built = MakeDrive(drive, disk, scratch, name);
     const uint32_t expected = built.events[1].startSeconds + c.wallSeconds * 1001 / 1000;
     SystemTime end;
     CDiskDatabase repairing;
@@ -202,7 +215,7 @@ TEST(RepairEventEntry, EndTimeIsTheSameInTheRepairingSessionAndAfter) {
     ASSERT_TRUE(reopened.GetEventEndTime(1, end));
     EXPECT_EQ(SystemTimeToSeconds(end), expected) << c.name;
     CDiskDatabase backup(DiskDatabaseOptions::Backup());  // recounts in memory only
-    MakeDrive(drive, disk, name);
+    MakeDrive(drive, disk, scratch, name);
     ASSERT_TRUE(backup.OpenDisk(drive)) << c.name;
     ASSERT_TRUE(backup.GetEventEndTime(1, end));
     EXPECT_EQ(SystemTimeToSeconds(end), expected) << c.name;
@@ -223,10 +236,12 @@ TEST(RepairHeader, ReadsTheDirectoryWhereTheHeaderSaysAndKeepsEntryNumbersAbove4
     e.audio = false;
     spec.events.push_back(e);
   }
+  const ScratchDir scratch;
   const std::string name = "repair-header.img";
-  const BuiltDisk built = MakeDrive(13, spec, name);
+  const BuiltDisk built = MakeDrive(13, spec, scratch, name);
+  const std::string path = scratch.Path(name);
   {
-    FILE* f = std::fopen(ScratchPath(name).c_str(), "r+b");
+    FILE* f = std::fopen(path.c_str(), "r+b");
     ASSERT_NE(f, nullptr);
     for (int i : {8, 9}) {
       const uint32_t slot = built.events[size_t(i)].entrySlots[0];
@@ -238,7 +253,7 @@ TEST(RepairHeader, ReadsTheDirectoryWhereTheHeaderSaysAndKeepsEntryNumbersAbove4
   CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(13));
   EXPECT_EQ(db.GetEventCount(), 3);
-  const auto image = ReadFileBytes(ScratchPath(name), 1024);
+  const auto image = ReadFileBytes(path, 1024);
   EXPECT_EQ(LoadBe16(image.data() + 38), 4099);
   EXPECT_EQ(LoadBe16(image.data() + 24), 3);
   EXPECT_EQ(0, std::memcmp(image.data(), image.data() + 512, 512));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/testing/scratch_dir.h"
 #include "fixtures/dvr_folder_builder.h"
 #include "storage/dvr_record_file.h"
 
@@ -17,18 +18,15 @@ using namespace fixtures;
 
 namespace {
 
-std::string Root(const std::string& name) {
-  const std::string root = std::string(SUITE_TEST_SCRATCH) + "/dvr-seek-" + name;
-  std::filesystem::remove_all(root);
-  return root;
-}
+using base::testing::ScratchDir;
 
-BuiltDvrFile OneFile(const std::string& name, int seconds = 4) {
+// One hourly file of channel 3 in a backup folder `name` of the scratch folder.
+BuiltDvrFile OneFile(const ScratchDir& scratch, const std::string& name, int seconds = 4) {
   DvrFolderSpec spec;
   spec.channels = {3};
   spec.secondsPerFile = seconds;
   spec.audio = false;
-  return BuildDvrFolder(spec, Root(name)).files[0];
+  return BuildDvrFolder(spec, scratch.Path(name)).files[0];
 }
 
 struct Reader {
@@ -49,7 +47,8 @@ std::vector<size_t> KeyRecords(const BuiltDvrFile& f) {
 }
 
 TEST(DvrRecordFileSeek, DurationAndPositionFollowTheRecordTimes) {
-  const BuiltDvrFile f = OneFile("times");
+  const ScratchDir scratch;
+  const BuiltDvrFile f = OneFile(scratch, "times");
   Reader r;
   ASSERT_TRUE(r.file.OpenWithTailCheck(f.dvrPath));
   EXPECT_EQ(r.file.GetDurationMs(), DiffMs(f.records.back().info.time, f.records.front().info.time));
@@ -62,7 +61,8 @@ TEST(DvrRecordFileSeek, DurationAndPositionFollowTheRecordTimes) {
 }
 
 TEST(DvrRecordFileSeek, OneRecordFileHasNoLength) {
-  BuiltDvrFile f = OneFile("one");
+  const ScratchDir scratch;
+  BuiltDvrFile f = OneFile(scratch, "one");
   f.records.resize(1);
   WriteDvrFile(f, true);
   Reader r;
@@ -74,6 +74,7 @@ TEST(DvrRecordFileSeek, OneRecordFileHasNoLength) {
 }
 
 TEST(DvrRecordFileSeek, FarApartTimesAreClampedNotWrapped) {
+  const ScratchDir scratch;
   struct Case {
     int64_t lastAfterFirstMs;  // the last record's time moved to first + this
     int want;
@@ -84,7 +85,7 @@ TEST(DvrRecordFileSeek, FarApartTimesAreClampedNotWrapped) {
       {-5000, 0},                                // last record earlier than the first
   };
   for (const Case& c : cases) {
-    BuiltDvrFile f = OneFile("far");
+    BuiltDvrFile f = OneFile(scratch, "far" + std::to_string(&c - cases));
     const FileTime first = f.records.front().info.time;
     f.records.back().info.time = AddMs(first, c.lastAfterFirstMs);
     WriteDvrFile(f, true);
@@ -99,7 +100,8 @@ TEST(DvrRecordFileSeek, FarApartTimesAreClampedNotWrapped) {
 }
 
 TEST(DvrRecordFileSeek, SeekByMsLandsOnTheFirstKeyRecordNotEarlier) {
-  const BuiltDvrFile f = OneFile("seek", 6);
+  const ScratchDir scratch;
+  const BuiltDvrFile f = OneFile(scratch, "seek", 6);
   const std::vector<size_t> keys = KeyRecords(f);
   ASSERT_GE(keys.size(), 5u);
   const FileTime t0 = f.records.front().info.time;
@@ -130,6 +132,7 @@ TEST(DvrRecordFileSeek, SeekByMsLandsOnTheFirstKeyRecordNotEarlier) {
 
 // Damaged or unusual tails: which files open, and the last time they find.
 TEST(DvrRecordFileSeek, OpenWithTailCheckOnDamagedTails) {
+  const ScratchDir scratch;
   enum class Damage {
     kNone,
     kCutInLastRecord,
@@ -150,7 +153,7 @@ TEST(DvrRecordFileSeek, OpenWithTailCheckOnDamagedTails) {
       {Damage::kCutAndNoIndex, true, -3},
   };
   for (const Case& c : cases) {
-    BuiltDvrFile f = OneFile("damage");
+    BuiltDvrFile f = OneFile(scratch, "damage" + std::to_string(&c - cases));
     if (c.damage == Damage::kBigLastRecord) {  // a trailer of 300,000: below the enhancer's bound
       ExpectedRecord big = f.records.back();
       big.info.frameType = kFrameTypeVideo;

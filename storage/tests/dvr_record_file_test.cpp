@@ -9,6 +9,7 @@
 
 #include "fixtures/dvr_folder_builder.h"
 #include "base/endian.h"
+#include "base/testing/scratch_dir.h"
 #include "storage/dvr_file_io.h"
 #include "storage/dvr_record_file.h"
 #ifdef _WIN32
@@ -21,18 +22,15 @@ using namespace fixtures;
 
 namespace {
 
-std::string Root(const std::string& name) {
-  const std::string root = std::string(SUITE_TEST_SCRATCH) + "/dvr-" + name;
-  std::filesystem::remove_all(root);
-  return root;
-}
+using base::testing::ScratchDir;
 
-BuiltDvrFile OneFile(const std::string& name, bool links = true, int seconds = 4) {
+// One hourly file of channel 2 in a backup folder `name` of the scratch folder.
+BuiltDvrFile OneFile(const ScratchDir& scratch, const std::string& name, bool links = true, int seconds = 4) {
   DvrFolderSpec spec;
   spec.channels = {2};
   spec.secondsPerFile = seconds;
   spec.links = links;
-  return BuildDvrFolder(spec, Root(name)).files[0];
+  return BuildDvrFolder(spec, scratch.Path(name)).files[0];
 }
 
 struct Reader {
@@ -62,7 +60,8 @@ std::vector<size_t> KeyRecords(const BuiltDvrFile& f) {
 }
 
 TEST(DvrRecordFile, ReadsEveryRecordInOrder) {
-  const BuiltDvrFile f = OneFile("order");
+  const ScratchDir scratch;
+  const BuiltDvrFile f = OneFile(scratch, "order");
   Reader r;
   ASSERT_TRUE(r.file.Open(f.dvrPath));
   EXPECT_EQ(r.file.FirstTime(), f.records.front().info.time);
@@ -78,8 +77,9 @@ TEST(DvrRecordFile, ReadsEveryRecordInOrder) {
 }
 
 TEST(DvrRecordFile, KeyFramesByLinksAndByIndexAgree) {
-  const BuiltDvrFile linked = OneFile("links", true);
-  const BuiltDvrFile plain = OneFile("nolinks", false);
+  const ScratchDir scratch;
+  const BuiltDvrFile linked = OneFile(scratch, "links", true);
+  const BuiltDvrFile plain = OneFile(scratch, "nolinks", false);
   ASSERT_EQ(linked.records.size(), plain.records.size());
   const auto keys = KeyRecords(linked);
   ASSERT_GE(keys.size(), 4u);
@@ -105,7 +105,8 @@ TEST(DvrRecordFile, KeyFramesByLinksAndByIndexAgree) {
 }
 
 TEST(DvrRecordFile, SeekToTimeLandsOnKeyRecords) {
-  const BuiltDvrFile f = OneFile("seek");
+  const ScratchDir scratch;
+  const BuiltDvrFile f = OneFile(scratch, "seek");
   const auto keys = KeyRecords(f);
   Reader r;
   ASSERT_TRUE(r.file.Open(f.dvrPath));
@@ -120,7 +121,8 @@ TEST(DvrRecordFile, SeekToTimeLandsOnKeyRecords) {
 }
 
 TEST(DvrRecordFile, LastRecordFoundByTailAndThroughTheIndexWhenDamaged) {
-  const BuiltDvrFile f = OneFile("tail");
+  const ScratchDir scratch;
+  const BuiltDvrFile f = OneFile(scratch, "tail");
   const auto keys = KeyRecords(f);
   {
     Reader r;
@@ -147,8 +149,9 @@ TEST(DvrRecordFile, LastRecordFoundByTailAndThroughTheIndexWhenDamaged) {
 }
 
 TEST(DvrRecordFile, TailBoundDiffersByProgram) {
+  const ScratchDir scratch;
   // A last record of 300,000 bytes: above the player's bound of 256,000, below 1,024,000.
-  BuiltDvrFile f = OneFile("big");
+  BuiltDvrFile f = OneFile(scratch, "big");
   ExpectedRecord big = f.records.back();
   big.info.frameType = kFrameTypeVideo;
   big.payload.assign(300000 - 144, 0x5A);
@@ -171,7 +174,8 @@ TEST(DvrRecordFile, TailBoundDiffersByProgram) {
 }
 
 TEST(DvrRecordFile, IndexCapacityDiffersByProgram) {
-  const BuiltDvrFile f = OneFile("capacity", true, 1);
+  const ScratchDir scratch;
+  const BuiltDvrFile f = OneFile(scratch, "capacity", true, 1);
   {
     std::ofstream idx(f.idxPath, std::ios::binary | std::ios::trunc);
     for (uint32_t i = 0; i < 11500; ++i) {
@@ -191,7 +195,8 @@ TEST(DvrRecordFile, IndexCapacityDiffersByProgram) {
 }
 
 TEST(DvrRecordFile, MissingIndexLeavesOneEntryAtTheStart) {
-  const BuiltDvrFile f = OneFile("noidx");
+  const ScratchDir scratch;
+  const BuiltDvrFile f = OneFile(scratch, "noidx");
   std::filesystem::remove(f.idxPath);
   Reader r;
   ASSERT_TRUE(r.file.Open(f.dvrPath));
@@ -201,7 +206,8 @@ TEST(DvrRecordFile, MissingIndexLeavesOneEntryAtTheStart) {
 }
 
 TEST(DvrRecordFile, LinksThatDoNotMoveForwardCannotLoop) {
-  BuiltDvrFile f = OneFile("badlinks");
+  const ScratchDir scratch;
+  BuiltDvrFile f = OneFile(scratch, "badlinks");
   const auto keys = KeyRecords(f);
   // Forward links that point inside their own record, and links that lead
   // back to the first key record when taken as signed 32-bit numbers.
@@ -227,21 +233,23 @@ TEST(DvrRecordFile, LinksThatDoNotMoveForwardCannotLoop) {
 }
 
 TEST(DvrRecordFile, NotARecordFile) {
-  const std::string path = Root("junk") + ".dvr";
+  const ScratchDir scratch;
+  const std::string path = scratch.Path("junk.dvr");
   std::ofstream(path) << "this is not a record file at all, not even close to one....";
   Reader r;
   EXPECT_FALSE(r.file.Open(path));
   EXPECT_FALSE(r.file.IsOpen());
   EXPECT_FALSE(r.file.ReadNextRecord(&r.info, true));
-  EXPECT_FALSE(r.file.Open(Root("missing") + ".dvr"));
+  EXPECT_FALSE(r.file.Open(scratch.Path("missing.dvr")));
 }
 
 TEST(DvrRecordFile, FileHelpersRefuseNullStreams) {
+  const ScratchDir scratch;
   EXPECT_EQ(DvrFileSeek(nullptr, 0, 0), -1);
   EXPECT_EQ(DvrFileRead(nullptr, 0, nullptr), 0u);
   EXPECT_EQ(DvrFileGetPos(nullptr), -1);
   DvrFileClose(nullptr);
-  const BuiltDvrFile f = OneFile("exists");
+  const BuiltDvrFile f = OneFile(scratch, "exists");
   EXPECT_TRUE(CDvrRecordFile::FileExists(FolderOfPath(FolderOfPath(FolderOfPath(f.dvrPath))), 2, 2009, 3, 5, 7));
   EXPECT_FALSE(CDvrRecordFile::FileExists(FolderOfPath(FolderOfPath(FolderOfPath(f.dvrPath))), 3, 2009, 3, 5, 7));
   FILE* file = std::fopen(f.dvrPath.c_str(), "rb");
@@ -254,7 +262,8 @@ TEST(DvrRecordFile, FileHelpersRefuseNullStreams) {
 
 #ifdef _WIN32
 TEST(DvrChannel, ReadsRecordsWithItsDecoderClosed) {
-  const BuiltDvrFile f = OneFile("channel");
+  const ScratchDir scratch;
+  const BuiltDvrFile f = OneFile(scratch, "channel");
   CDvrChannel channel;
   EXPECT_FALSE(channel.Decoder().IsOpen());
   ASSERT_TRUE(channel.Open(f.dvrPath));

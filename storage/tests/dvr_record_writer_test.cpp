@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "fixtures/dvr_folder_builder.h"
 #include "storage/dvr_file_io.h"
 #include "storage/dvr_paths.h"
@@ -21,11 +23,7 @@ namespace storage {
 
 namespace {
 
-std::string Root(const std::string& name) {
-  const std::string root = std::string(SUITE_TEST_SCRATCH) + "/writer-" + name;
-  std::filesystem::remove_all(root);
-  return root;
-}
+using base::testing::ScratchDir;
 
 FileTime At(int hour, int minute, int second, int ms) {
   FileTime t;
@@ -95,7 +93,8 @@ void ExpectSameRecords(const std::vector<ReadBackRecord>& got, const std::vector
 }
 
 TEST(DvrRecordWriter, BytesOfARecordAndAnIndexEntryFollowTheLayout) {
-  const std::string root = Root("bytes");
+  const ScratchDir scratch;
+  const std::string root = scratch.Path("bytes");
   FrameInfo a;
   a.channel = 3;
   a.sequence = 7;
@@ -121,7 +120,7 @@ TEST(DvrRecordWriter, BytesOfARecordAndAnIndexEntryFollowTheLayout) {
   EXPECT_NE(dvr.find("2009_03_05"), std::string::npos);
   EXPECT_NE(dvr.find("Channel04"), std::string::npos);
   EXPECT_NE(dvr.find("20090305-07.dvr"), std::string::npos);
-  const std::vector<uint8_t> bytes = FileBytes(dvr);
+  const std::vector<uint8_t> bytes = base::testing::ReadFileBytes(dvr);
   ASSERT_EQ(bytes.size(), 149u + 147u);
 
   // The second record: header, payload, trailer.
@@ -156,11 +155,12 @@ TEST(DvrRecordWriter, BytesOfARecordAndAnIndexEntryFollowTheLayout) {
       'Q',  'V',  '6',  '0',  0x00, 0x00, 0x00, 0x00, 0x00, 0x58, 0x0C, 0x00,
       0x60, 0x9D, 0xC9, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
   };
-  EXPECT_EQ(FileBytes(MakeIndexPath(dvr)), index);
+  EXPECT_EQ(base::testing::ReadFileBytes(MakeIndexPath(dvr)), index);
 }
 
 TEST(DvrRecordWriter, GroupsReadBackWithLinksAndIndex) {
-  const std::string root = Root("groups");
+  const ScratchDir scratch;
+  const std::string root = scratch.Path("groups");
   const auto groups = Groups(At(7, 10, 0, 0), 5);
   CDvrRecordFile w(DvrFileLimits::Backup());
   for (int r : WriteGroups(w, root, groups)) EXPECT_EQ(r, 1);
@@ -183,7 +183,8 @@ TEST(DvrRecordWriter, GroupsReadBackWithLinksAndIndex) {
 }
 
 TEST(DvrRecordWriter, NonKeyRecordsNeedAnOpenFileAndZeroGroupSizeWritesNoLinks) {
-  const std::string root = Root("nonkey");
+  const ScratchDir scratch;
+  const std::string root = scratch.Path("nonkey");
   const auto groups = Groups(At(7, 0, 0, 0), 1);
   CDvrRecordFile w(DvrFileLimits::Backup());
   EXPECT_EQ(w.WriteRecord(root, nullptr, 0), CDvrRecordFile::kNotWritten);
@@ -199,7 +200,8 @@ TEST(DvrRecordWriter, NonKeyRecordsNeedAnOpenFileAndZeroGroupSizeWritesNoLinks) 
 }
 
 TEST(DvrRecordWriter, AKeyFrameOfTheNextHourStartsTheNextFile) {
-  const std::string root = Root("hour");
+  const ScratchDir scratch;
+  const std::string root = scratch.Path("hour");
   auto before = Groups(At(10, 59, 58, 0), 1);
   auto after = Groups(At(11, 0, 0, 100), 1);
   before[0][0].info.time = At(10, 59, 59, 900);
@@ -226,7 +228,8 @@ struct DamageCase {
 class AppendAfterDamage : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(AppendAfterDamage, TheReaderSeesEveryCompleteRecordOnce) {
-  const std::string root = Root(GetParam().name);
+  const ScratchDir scratch;
+  const std::string root = scratch.Path(GetParam().name);
   const auto first = Groups(At(7, 0, 0, 0), 3);
   const auto second = Groups(At(7, 0, 3, 0), 3);
   {
@@ -236,7 +239,7 @@ TEST_P(AppendAfterDamage, TheReaderSeesEveryCompleteRecordOnce) {
   }
   const std::string dvr = BuildDvrFilePath(root, 2, 2009, 3, 5, 7);
   std::vector<const Frame*> kept = Flatten(first);
-  const uint64_t size = FileBytes(dvr).size();
+  const uint64_t size = base::testing::ReadFileBytes(dvr).size();
   switch (GetParam().damage) {
     case Damage::CutInsideARecord:
       ASSERT_TRUE(TruncateFileAt(dvr.c_str(), int64_t(size) - 10));
@@ -261,9 +264,9 @@ TEST_P(AppendAfterDamage, TheReaderSeesEveryCompleteRecordOnce) {
   for (const Frame* f : Flatten(second)) kept.push_back(f);
   const auto got = ReadAllRecords(dvr);
   ExpectSameRecords(got, kept);
-  EXPECT_EQ(FileBytes(dvr).size(), got.back().position + DvrRecordSize(got.back().info.length));
+  EXPECT_EQ(base::testing::ReadFileBytes(dvr).size(), got.back().position + DvrRecordSize(got.back().info.length));
   // The index lists every key record once, at its true position.
-  const std::vector<uint8_t> idx = FileBytes(MakeIndexPath(dvr));
+  const std::vector<uint8_t> idx = base::testing::ReadFileBytes(MakeIndexPath(dvr));
   size_t keys = 0;
   for (const auto& r : got) keys += r.info.frameType == kFrameTypeKeyVideo;
   ASSERT_EQ(idx.size(), keys * kDvrIndexEntrySize);
@@ -285,7 +288,8 @@ INSTANTIATE_TEST_SUITE_P(Tails, AppendAfterDamage,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DvrRecordWriter, AppendingContinuesTheLastGroupOfTheFile) {
-  const std::string root = Root("continue");
+  const ScratchDir scratch;
+  const std::string root = scratch.Path("continue");
   const auto groups = Groups(At(7, 0, 0, 0), 2);
   {
     CDvrRecordFile w(DvrFileLimits::Backup());
@@ -303,7 +307,8 @@ TEST(DvrRecordWriter, AppendingContinuesTheLastGroupOfTheFile) {
 }
 
 TEST(DvrRecordWriter, ATailThatIsNotARecordIsNeverAppendedTo) {
-  const std::string root = Root("notrecords");
+  const ScratchDir scratch;
+  const std::string root = scratch.Path("notrecords");
   const std::string dvr = BuildDvrFilePath(root, 2, 2009, 3, 5, 7);
   ASSERT_TRUE(MakeDirectoryPath(FolderOfPath(dvr).c_str()));
   {
@@ -314,7 +319,7 @@ TEST(DvrRecordWriter, ATailThatIsNotARecordIsNeverAppendedTo) {
   CDvrRecordFile w(DvrFileLimits::Backup());
   EXPECT_EQ(w.WriteRecord(root, &groups[0][0].info, GroupSize(groups[0])), CDvrRecordFile::kWriteFailed);
   EXPECT_NE(w.WriteError().find(dvr), std::string::npos);
-  EXPECT_EQ(FileBytes(dvr), std::vector<uint8_t>(1000, 'z'));
+  EXPECT_EQ(base::testing::ReadFileBytes(dvr), std::vector<uint8_t>(1000, 'z'));
 }
 
 // A target that takes `g_room` more bytes and then reports a full disk.
@@ -328,6 +333,7 @@ size_t FullAfterRoom(const void* data, size_t size, FILE* file) {
 }
 
 TEST(DvrRecordWriter, AFullTargetEndsAtTheLastCompleteRecord) {
+  const ScratchDir scratch;
   const auto groups = Groups(At(7, 0, 0, 0), 4);
   const auto all = Flatten(groups);
   size_t total = 0;
@@ -336,7 +342,7 @@ TEST(DvrRecordWriter, AFullTargetEndsAtTheLastCompleteRecord) {
   const size_t firstRecord = DvrRecordSize(all[0]->info.length);
   for (size_t room : {size_t(100), total / 3, firstRecord + DvrRecordSize(all[1]->info.length), total - 500}) {
     SCOPED_TRACE("room " + std::to_string(room));
-    const std::string root = Root("full");
+    const std::string root = scratch.Path("full" + std::to_string(room));
     g_room = room;
     SetDvrWriteFunction(&FullAfterRoom);
     CDvrRecordFile w(DvrFileLimits::Backup());
@@ -359,9 +365,9 @@ TEST(DvrRecordWriter, AFullTargetEndsAtTheLastCompleteRecord) {
     ASSERT_EQ(got.size(), written);
     ExpectSameRecords(got, std::vector<const Frame*>(all.begin(), all.begin() + long(written)));
     if (!got.empty()) {
-      EXPECT_EQ(FileBytes(dvr).size(), got.back().position + DvrRecordSize(got.back().info.length));
+      EXPECT_EQ(base::testing::ReadFileBytes(dvr).size(), got.back().position + DvrRecordSize(got.back().info.length));
     }
-    const std::vector<uint8_t> idx = FileBytes(MakeIndexPath(dvr));
+    const std::vector<uint8_t> idx = base::testing::ReadFileBytes(MakeIndexPath(dvr));
     size_t keys = 0;
     for (const auto& r : got) keys += r.info.frameType == kFrameTypeKeyVideo;
     EXPECT_EQ(idx.size(), keys * kDvrIndexEntrySize);
@@ -369,7 +375,8 @@ TEST(DvrRecordWriter, AFullTargetEndsAtTheLastCompleteRecord) {
 }
 
 TEST(DvrRecordWriter, TheLargestRecordPassesTheBackupTailCheck) {
-  const std::string root = Root("largest");
+  const ScratchDir scratch;
+  const std::string root = scratch.Path("largest");
   FrameInfo info;
   info.frameType = kFrameTypeKeyVideo;
   info.time = At(7, 0, 0, 0);
@@ -393,7 +400,8 @@ TEST(DvrRecordWriter, TheLargestRecordPassesTheBackupTailCheck) {
 }
 
 TEST(DvrRecordWriter, TextsGoToTheLogOneLineEach) {
-  const std::string root = Root("log");
+  const ScratchDir scratch;
+  const std::string root = scratch.Path("log");
   std::filesystem::create_directories(root);
   const std::string log = root + "/texts.log";
   CDvrRecordFile::SetTextLogPath(log);
@@ -406,7 +414,7 @@ TEST(DvrRecordWriter, TextsGoToTheLogOneLineEach) {
   ASSERT_EQ(w.WriteRecord(root, &f.info, 0), 1);
   w.Close(false);
   CDvrRecordFile::SetTextLogPath("");
-  const std::vector<uint8_t> bytes = FileBytes(log);
+  const std::vector<uint8_t> bytes = base::testing::ReadFileBytes(log);
   std::string text(bytes.begin(), bytes.end());
   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());  // a text file on Windows
   EXPECT_EQ(text, "2009/03/05 07:08:09:010 " + std::string(64, 'T') + "\n");

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/testing/scratch_dir.h"
 #include "storage/language_text.h"
 
 namespace storage {
@@ -16,7 +17,7 @@ namespace {
 class LanguageText : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::string(SUITE_TEST_SCRATCH) + "/lang-program";
+    folder_ = scratch_.Path("program");
     std::filesystem::create_directories(folder_ + "/Language");
     std::ofstream f(LanguageFilePath(folder_, kPlayerLanguageFile));
     f << "[idd_date_dialog] any comment\n"
@@ -36,6 +37,7 @@ class LanguageText : public ::testing::Test {
     LoadLanguageText(section, key, dest, sizeof dest, folder_, kPlayerLanguageFile);
     return dest;
   }
+  base::testing::ScratchDir scratch_;
   std::string folder_;
 };
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/dispatcher/tests/fake_libraries.h"
+#include "codec/dispatcher/testing/fake_libraries.h"
 #include "codec/dispatcher/h264_codec.h"
 #include "codec/dispatcher/h264_records.h"
 #include "codec/dispatcher/h264_tables.h"

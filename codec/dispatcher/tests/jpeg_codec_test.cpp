@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/dispatcher/tests/fake_libraries.h"
+#include "codec/dispatcher/testing/fake_libraries.h"
 #include "codec/dispatcher/jpeg_codec.h"
 #include "codec/dispatcher/jpeg_records.h"
 #include "codec/dispatcher/pixel_formats.h"

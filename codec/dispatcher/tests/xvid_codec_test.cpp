@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "codec/dispatcher/tests/fake_libraries.h"
+#include "codec/dispatcher/testing/fake_libraries.h"
 #include "codec/dispatcher/pixel_formats.h"
 #include "codec/dispatcher/standard_codec_loader.h"
 #include "codec/dispatcher/xvid_codec.h"

@@ -12,26 +12,23 @@
 #include <cstring>
 #include <string>
 
-#include "codec/jpegdec/tests/jpeg_test_pictures.h"
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
+#include "codec/jpegdec/testing/jpeg_test_pictures.h"
 #include "codec/jpegdec/tesvik_api.h"
-#include "codec/jpegdec/tests/turbo_reference.h"
+#include "codec/jpegdec/testing/turbo_reference.h"
 
 namespace {
 
 constexpr int kMaxDifference = 2;
 constexpr double kMaxMeanDifference = 0.1;
 
-const std::string kScratch = [] {
-  const std::string folder = std::string(SUITE_TEST_SCRATCH) + "/jpegdec";
-  std::filesystem::create_directories(folder);
-  return folder;
-}();
+using base::testing::ScratchDir;
 
-std::string WriteScans(const std::string& name, const std::string& text) {
-  const std::string path = kScratch + "/" + name + ".scans";
-  FILE* f = std::fopen(path.c_str(), "w");
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
+// A scan script for cjpeg.
+std::string WriteScans(const ScratchDir& scratch, const std::string& name, const std::string& text) {
+  const std::string path = scratch.Path(name + ".scans");
+  EXPECT_TRUE(base::testing::WriteFileBytes(path, text));
   return path;
 }
 
@@ -53,9 +50,10 @@ Decoded DecodeOurs(const std::vector<uint8_t>& jpeg) {
   return d;
 }
 
-std::vector<uint8_t> MakeJpeg(const std::string& name, int width, int height, const std::string& options,
-                              bool grey = false) {
-  return jpegtest::CompressWithCjpeg(jpegtest::MakeTestPicture(width, height), options, grey, kScratch, name);
+// The test picture compressed by cjpeg; its files go to `scratch`.
+std::vector<uint8_t> MakeJpeg(const ScratchDir& scratch, const std::string& name, int width, int height,
+                              const std::string& options, bool grey = false) {
+  return jpegtest::CompressWithCjpeg(jpegtest::MakeTestPicture(width, height), options, grey, scratch.Path(), name);
 }
 
 struct CorpusCase {
@@ -91,8 +89,9 @@ const CorpusCase kCorpus[] = {
 class Corpus : public ::testing::TestWithParam<CorpusCase> {};
 
 TEST_P(Corpus, MatchesLibjpegTurbo) {
+  const ScratchDir scratch;
   const CorpusCase& c = GetParam();
-  const auto jpeg = MakeJpeg(c.name, c.width, c.height, c.options, c.grey);
+  const auto jpeg = MakeJpeg(scratch, c.name, c.width, c.height, c.options, c.grey);
   ASSERT_FALSE(jpeg.empty()) << "cjpeg failed";
   const jpegtest::TurboPicture reference = jpegtest::DecodeWithTurbo(jpeg);
   ASSERT_FALSE(reference.yuy2.empty());
@@ -113,14 +112,16 @@ INSTANTIATE_TEST_SUITE_P(Cjpeg, Corpus, ::testing::ValuesIn(kCorpus));
 // same (4:4:4 takes Cb of the even and Cr of the odd pixel, not the first
 // width / 2 samples).
 TEST(NonInterleaved, SameAsInterleaved) {
-  const std::string scans = WriteScans("separate", "0;\n1;\n2;\n");
-  const std::string twoScans = WriteScans("luma_then_chroma", "0;\n1 2;\n");
+  const ScratchDir scratch;
+  const std::string scans = WriteScans(scratch, "separate", "0;\n1;\n2;\n");
+  const std::string twoScans = WriteScans(scratch, "luma_then_chroma", "0;\n1 2;\n");
   for (const char* sampling : {"1x1", "2x2", "2x1", "1x2"}) {
     const std::string options = std::string("-quality 75 -sample ") + sampling;
-    const auto interleaved = MakeJpeg(std::string("il_") + sampling, 99, 45, options);
-    const auto separate = MakeJpeg(std::string("sep_") + sampling, 99, 45, options + " -scans '" + scans + "'");
+    const auto interleaved = MakeJpeg(scratch, std::string("il_") + sampling, 99, 45, options);
+    const auto separate =
+        MakeJpeg(scratch, std::string("sep_") + sampling, 99, 45, options + " -scans '" + scans + "'");
     const auto split =
-        MakeJpeg(std::string("split_") + sampling, 99, 45, options + " -restart 1 -scans '" + twoScans + "'");
+        MakeJpeg(scratch, std::string("split_") + sampling, 99, 45, options + " -restart 1 -scans '" + twoScans + "'");
     const Decoded a = DecodeOurs(interleaved), b = DecodeOurs(separate), c = DecodeOurs(split);
     ASSERT_TRUE(a.returned && b.returned && c.returned) << sampling;
     EXPECT_EQ(0, b.info.error) << sampling;
@@ -134,7 +135,8 @@ TEST(NonInterleaved, SameAsInterleaved) {
 // as in the whole picture, black below.
 // An odd width: the last pixel carries Y and Cb.
 TEST(OddWidth, LastPixelCarriesCb) {
-  const auto jpeg = MakeJpeg("odd_width_cb", 9, 8, "-quality 95 -sample 1x1");
+  const ScratchDir scratch;
+  const auto jpeg = MakeJpeg(scratch, "odd_width_cb", 9, 8, "-quality 95 -sample 1x1");
   const Decoded ours = DecodeOurs(jpeg);
   const jpegtest::TurboPicture reference = jpegtest::DecodeWithTurbo(jpeg);
   ASSERT_TRUE(ours.returned);
@@ -146,7 +148,8 @@ TEST(OddWidth, LastPixelCarriesCb) {
 }
 
 TEST(Truncated, SequentialReportsAnErrorAndKeepsTheTopRows) {
-  const auto whole = MakeJpeg("truncated_seq", 176, 144, "-quality 75 -sample 2x2");
+  const ScratchDir scratch;
+  const auto whole = MakeJpeg(scratch, "truncated_seq", 176, 144, "-quality 75 -sample 2x2");
   auto cut = whole;
   cut.resize(whole.size() / 2);
   const Decoded full = DecodeOurs(whole), part = DecodeOurs(cut);
@@ -162,7 +165,8 @@ TEST(Truncated, SequentialReportsAnErrorAndKeepsTheTopRows) {
 }
 
 TEST(Truncated, ProgressiveReportsAnErrorWithThePictureSoFar) {
-  const auto whole = MakeJpeg("truncated_prog", 176, 144, "-quality 75 -progressive");
+  const ScratchDir scratch;
+  const auto whole = MakeJpeg(scratch, "truncated_prog", 176, 144, "-quality 75 -progressive");
   auto cut = whole;
   cut.resize(whole.size() * 3 / 4);
   const Decoded part = DecodeOurs(cut);
@@ -174,14 +178,15 @@ TEST(Truncated, ProgressiveReportsAnErrorWithThePictureSoFar) {
 // Pictures of 1 to 8192 pixels each way are decoded; a frame header beyond
 // that is refused with the height's or the width's code (height comes first).
 TEST(OutputBuffer, PicturesUpTo8192EachWay) {
-  const Decoded cif = DecodeOurs(MakeJpeg("cif", 352, 288, "-quality 75 -sample 2x2"));
+  const ScratchDir scratch;
+  const Decoded cif = DecodeOurs(MakeJpeg(scratch, "cif", 352, 288, "-quality 75 -sample 2x2"));
   EXPECT_EQ(202752u, cif.yuy2.size());
-  const Decoded large = DecodeOurs(MakeJpeg("large", 4000, 3000, "-quality 50 -sample 2x2"));
+  const Decoded large = DecodeOurs(MakeJpeg(scratch, "large", 4000, 3000, "-quality 50 -sample 2x2"));
   ASSERT_TRUE(large.returned);
   EXPECT_EQ(0, large.info.error);
   EXPECT_EQ(4000u * 3000u * 2u, large.yuy2.size());
 
-  const std::vector<uint8_t> small = MakeJpeg("small", 16, 16, "-quality 75 -sample 2x2");
+  const std::vector<uint8_t> small = MakeJpeg(scratch, "small", 16, 16, "-quality 75 -sample 2x2");
   size_t sof = 0;
   for (size_t i = 0; i + 1 < small.size(); ++i)
     if (small[i] == 0xFF && small[i + 1] == 0xC0) {
@@ -216,8 +221,9 @@ TEST(OutputBuffer, PicturesUpTo8192EachWay) {
 // 0, decoding goes on, and the restart marker after the interval brings the
 // picture back. Every row after the damaged interval matches libjpeg-turbo.
 TEST(DamagedData, RestartMarkerBringsThePictureBack) {
+  const ScratchDir scratch;
   const int kWidth = 256, kHeight = 256, kMcuRows = kHeight / 16;
-  const auto clean = MakeJpeg("restart_rows", kWidth, kHeight, "-quality 75 -sample 2x2 -optimize -restart 1");
+  const auto clean = MakeJpeg(scratch, "restart_rows", kWidth, kHeight, "-quality 75 -sample 2x2 -optimize -restart 1");
   std::vector<size_t> markers;  // offsets of the RSTn markers, one per MCU row after the first
   for (size_t i = 0; i + 1 < clean.size(); ++i)
     if (clean[i] == 0xFF && clean[i + 1] >= 0xD0 && clean[i + 1] <= 0xD7) markers.push_back(i);
@@ -249,9 +255,10 @@ TEST(DamagedData, RestartMarkerBringsThePictureBack) {
 // scans in all decode like libjpeg-turbo; one more passes the scan limit,
 // which keeps the picture of the first 1000 and reports -234.
 TEST(Progressive, ScanLimit) {
-  const auto base =
-      MakeJpeg("scan_limit", 64, 48,
-               "-quality 90 -scans " + WriteScans("dc_refined", "0: 0 0 0 1;\n0: 1 63 0 0;\n0: 0 0 1 0;\n"), true);
+  const ScratchDir scratch;
+  const auto base = MakeJpeg(
+      scratch, "scan_limit", 64, 48,
+      "-quality 90 -scans " + WriteScans(scratch, "dc_refined", "0: 0 0 0 1;\n0: 1 63 0 0;\n0: 0 0 1 0;\n"), true);
   ASSERT_FALSE(base.empty());
   size_t lastScan = 0;
   for (size_t i = 0; i + 1 < base.size(); ++i)
@@ -285,7 +292,7 @@ TEST(Sample, LibraryTestSamplesMatchLibjpegTurbo) {
   const std::filesystem::path folder = std::string(SUITE_SOURCE_DIR) + "/codec/jpegdec/tests/data";
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const auto jpeg = jpegtest::ReadFileBytes(entry.path().string());
+    const auto jpeg = base::testing::ReadFileBytes(entry.path().string());
     const Decoded ours = DecodeOurs(jpeg);
     const jpegtest::TurboPicture reference = jpegtest::DecodeWithTurbo(jpeg);
     ASSERT_TRUE(ours.returned) << entry.path();

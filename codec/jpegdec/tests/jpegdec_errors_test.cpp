@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "codec/jpegdec/tests/jpeg_builder.h"
+#include "codec/jpegdec/testing/jpeg_builder.h"
 #include "codec/jpegdec/jpeg_decoder.h"
 #include "codec/jpegdec/tesvik_api.h"
 

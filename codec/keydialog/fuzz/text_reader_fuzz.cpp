@@ -9,7 +9,7 @@
 #include "codec/keydialog/crypt_text_reader.h"
 #include "codec/keydialog/key_pair_value.h"
 #include "codec/keydialog/key_store.h"
-#include "codec/keydialog/tests/fake_data_protector.h"
+#include "codec/keydialog/testing/fake_data_protector.h"
 #include "framework/ini_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

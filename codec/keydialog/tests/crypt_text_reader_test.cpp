@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
+
 namespace keydialog {
 namespace {
 
@@ -19,19 +22,10 @@ struct ReaderCase {
   std::string expected;
 };
 
-std::string WriteScratchFile(const std::string& name, const std::string& content) {
-  const std::string path = std::string(SUITE_TEST_SCRATCH) + "/keydialog_" + name + ".bin";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  EXPECT_NE(file, nullptr);
-  if (file) {
-    std::fwrite(content.data(), 1, content.size(), file);
-    std::fclose(file);
-  }
-  return path;
-}
-
 std::string Lookup(const ReaderCase& c) {
-  const std::string path = WriteScratchFile(c.name, c.file);
+  const base::testing::ScratchDir scratch;
+  const std::string path = scratch.Path("language.bin");
+  EXPECT_TRUE(base::testing::WriteFileBytes(path, c.file));
   std::string buffer(c.capacity, '\0');
   std::strncpy(&buffer[0], c.defaultText, c.capacity - 1);
   LookupCryptTextInFile(path.c_str(), c.section, c.key, &buffer[0], c.capacity);
@@ -82,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CryptTextReader, MissingFileLeavesTextUnchanged) {
   char text[16] = "A\\nB";
-  LookupCryptTextInFile((std::string(SUITE_TEST_SCRATCH) + "/no such file.bin").c_str(), "S", "K", text, sizeof text);
+  const base::testing::ScratchDir scratch;
+  LookupCryptTextInFile(scratch.Path("no such file.bin").c_str(), "S", "K", text, sizeof text);
   EXPECT_STREQ(text, "A\\nB");
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "codec/keydialog/key_pair_value.h"
-#include "codec/keydialog/tests/fake_data_protector.h"
+#include "codec/keydialog/testing/fake_data_protector.h"
 #include "framework/ini_document.h"
 
 namespace keydialog {

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "codec/keydialog/tests/ostrel_under_test.h"
+#include "codec/keydialog/testing/ostrel_under_test.h"
 #include "framework/testing/gui_driver.h"
 
 namespace keydialog {
@@ -100,7 +100,7 @@ class PasswordDialogTest : public ::testing::Test {
                      });
   }
 
-  OstrelUnderTest ostrel_{"dialogs", FAKE_DISPATCHER_DLL};
+  OstrelUnderTest ostrel_{FAKE_DISPATCHER_DLL};
   int word1_ = 77;
   int word2_ = 88;
 };
@@ -292,12 +292,12 @@ TEST_F(PasswordDialogTest, TextsComeFromTheLanguageFileOfTheHostFolder) {
 }
 
 TEST(PasswordDialogWithoutDispatcher, BothDialogsFailOnEveryCall) {
-  OstrelUnderTest ostrel("no_dispatcher", nullptr);
+  OstrelUnderTest ostrel(nullptr);
   ASSERT_TRUE(ostrel.Loaded());
   // A library of that name elsewhere on the search path (here the program's
   // own folder, searched first) is never handed the password.
   const std::string planted = TestProgramFolder() + "\\OrvCodec51.dll";
-  ASSERT_TRUE(::CopyFileA(WindowsPath(FAKE_DISPATCHER_DLL).c_str(), planted.c_str(), FALSE));
+  ASSERT_TRUE(::CopyFileA(base::testing::ProgramPath(FAKE_DISPATCHER_DLL).c_str(), planted.c_str(), FALSE));
   int word1 = 77, word2 = 88;
   // A dialog that shows up all the same is cancelled, so the test fails without hanging.
   const auto cancel = [](HWND dialog) { Press(dialog, IDCANCEL); };
@@ -311,7 +311,7 @@ TEST(PasswordDialogWithoutDispatcher, BothDialogsFailOnEveryCall) {
 }
 
 TEST(PasswordDialogWithoutDispatcher, FailsAfterAnEarlierSuccessfulCall) {
-  OstrelUnderTest ostrel("dispatcher_removed", FAKE_DISPATCHER_DLL);
+  OstrelUnderTest ostrel(FAKE_DISPATCHER_DLL);
   ASSERT_TRUE(ostrel.Loaded());
   int word1 = 0, word2 = 0;
   EXPECT_EQ(RunDriven([&] { return ostrel.ask(nullptr, &word1, &word2, 0); }, kDecryptionTitle,
@@ -328,7 +328,7 @@ TEST(PasswordDialogWithoutDispatcher, FailsAfterAnEarlierSuccessfulCall) {
 
 #ifdef REAL_DISPATCHER_DLL
 TEST(PasswordDialogWithRealDispatcher, GivesTheSameWordsAsTheDispatcher) {
-  OstrelUnderTest ostrel("real_dispatcher", REAL_DISPATCHER_DLL);
+  OstrelUnderTest ostrel(REAL_DISPATCHER_DLL);
   ASSERT_TRUE(ostrel.Loaded());
   int word1 = 0, word2 = 0;
   EXPECT_EQ(RunDriven([&] { return ostrel.ask(nullptr, &word1, &word2, 0); }, kDecryptionTitle,

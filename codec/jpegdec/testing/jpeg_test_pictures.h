@@ -22,6 +22,4 @@ RgbPicture MakeTestPicture(int width, int height, uint32_t seed = 1);
 std::vector<uint8_t> CompressWithCjpeg(const RgbPicture& picture, const std::string& options, bool grey,
                                        const std::string& folder, const std::string& name);
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
-
 }  // namespace jpegtest

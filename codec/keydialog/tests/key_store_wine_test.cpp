@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/keydialog/tests/ostrel_under_test.h"
+#include "codec/keydialog/testing/ostrel_under_test.h"
 
 namespace keydialog {
 namespace {
@@ -62,7 +62,7 @@ class KeyStoreWin32Test : public ::testing::Test {
     return clear;
   }
 
-  OstrelUnderTest ostrel_{"store", FAKE_DISPATCHER_DLL};
+  OstrelUnderTest ostrel_{FAKE_DISPATCHER_DLL};
   const std::string path_ = TestProgramFolder() + "\\cryption.ini";
 };
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "player/playback/dvr_player.h"
 #include "fixtures/disk_image_builder.h"
 #include "fixtures/dvr_folder_builder.h"
@@ -35,8 +37,6 @@ class CapturingDecoders : public IChannelDecoders {
   std::map<int, std::pair<int, int>> sizes;
   std::map<int, std::vector<std::vector<uint8_t>>> frames;
 };
-
-std::string Scratch(const std::string& name) { return std::string(SUITE_TEST_SCRATCH) + "/" + name; }
 
 // Record files whose first record is a key frame and whose audio record of a
 // second follows that second's first video record.
@@ -82,12 +82,13 @@ struct StorageRig : EngineRig {
 };
 
 struct FolderFixture : ::testing::Test, StorageRig {
+  base::testing::ScratchDir scratch;  // outlives the player and its open files
   RecordFolderFiles files;
   CapturingDecoders& decoders = capturing;
   std::unique_ptr<CDvrPlayer> player = std::make_unique<CDvrPlayer>(DvrPlayerDeps{&files, Services()});
 
   void PlayThrough(const std::vector<int>& channels, LayoutKind expectedLayout) {
-    const std::string root = Scratch("folder_" + std::to_string(channels.size()));
+    const std::string root = scratch.Path("folder_" + std::to_string(channels.size()));
     const auto folder = MakeFolder(root, channels, 3);
     ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
     EXPECT_EQ(player->Layout(), expectedLayout);
@@ -134,7 +135,7 @@ TEST_F(FolderFixture, SixteenViewPlaysEveryFrameIntoItsTile) {
 }
 
 TEST_F(FolderFixture, ReverseShowsKeyFramesBackwards) {
-  const std::string root = Scratch("folder_reverse");
+  const std::string root = scratch.Path("folder_reverse");
   MakeFolder(root, {0}, 4);
   ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
   player->GoToEnd();
@@ -148,26 +149,15 @@ TEST_F(FolderFixture, ReverseShowsKeyFramesBackwards) {
 }
 
 TEST_F(FolderFixture, DamagedFilesPlayWhatIsLeftAndPause) {
-  const std::string root = Scratch("folder_damaged");
+  const std::string root = scratch.Path("folder_damaged");
   const auto folder = MakeFolder(root, {0, 1, 2}, 3);
   // Channel 0 cut in the middle of a record, channel 1's index emptied,
   // channel 2's file cut to its first bytes.
-  auto cut = [](const std::string& path, long keep) {
-    std::vector<uint8_t> bytes;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-      uint8_t b[65536];
-      size_t n;
-      while ((n = std::fread(b, 1, sizeof b, f)) > 0) bytes.insert(bytes.end(), b, b + n);
-      std::fclose(f);
-    }
-    bytes.resize(std::min<size_t>(bytes.size(), static_cast<size_t>(keep)));
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+  auto cut = [](const std::string& path, uint64_t keep) {
+    ASSERT_TRUE(base::testing::WriteFileBytes(path, base::testing::ReadFileBytes(path, keep)));
   };
   for (const auto& file : folder.files) {
-    if (file.channel == 0) cut(file.dvrPath, static_cast<long>(file.records[file.records.size() / 2].position + 70));
+    if (file.channel == 0) cut(file.dvrPath, file.records[file.records.size() / 2].position + 70);
     if (file.channel == 1) cut(file.idxPath, 0);
     if (file.channel == 2) cut(file.dvrPath, 100);
   }
@@ -198,7 +188,8 @@ TEST_P(DiskFixture, PlaysEveryChannelsFramesInOrder) {
   ev.seconds = 3;
   ev.audio = true;
   spec.events.push_back(ev);
-  const std::string path = Scratch("disk_kind" + std::to_string(kind) + ".img");
+  const base::testing::ScratchDir scratch;
+  const std::string path = scratch.Path("disk_kind" + std::to_string(kind) + ".img");
   const fixtures::BuiltDisk built = fixtures::BuildDiskImage(spec, path);
   storage::SetDriveImagePath(7, path);
   storage::CDiskDatabase db;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/testing/scratch_dir.h"
 #include "fixtures/disk_image_builder.h"
 #include "player/app/player_globals.h"
 #include "player/app/view_commands.h"
@@ -17,8 +18,6 @@
 namespace player {
 
 namespace {
-
-std::string gImage;
 
 class RecordingPrinter : public IPrintDevice {
  public:
@@ -57,7 +56,7 @@ TEST(DiskPlaybackWine, SixteenViewPlaysTheEventAndStopsCleanly) {
   ev.seconds = 3;
   ev.audio = true;
   spec.events.push_back(ev);
-  fixtures::BuildDiskImage(spec, gImage);
+  fixtures::BuildDiskImage(spec, base::testing::PhysicalDriveImage());
 
   WNDCLASSA wc{};
   wc.lpfnWndProc = Proc;
@@ -150,14 +149,3 @@ TEST(DiskPlaybackWine, SixteenViewPlaysTheEventAndStopsCleanly) {
 
 }  // namespace
 }  // namespace player
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--image=", 8) == 0) player::gImage = argv[i] + 8;
-  if (player::gImage.empty()) {
-    std::fprintf(stderr, "usage: %s --image=<path linked as physicaldrive5>\n", argv[0]);
-    return 2;
-  }
-  return RUN_ALL_TESTS();
-}

@@ -6,12 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "base/testing/scratch_dir.h"
 #include "codec/keydialog/ostrel.h"
 
 namespace keydialog {
 
-// A path as Windows programs see it ("Z:\..." under Wine).
-std::string WindowsPath(const std::string& path);
 // Folder of the running test program: the library's host folder.
 std::string TestProgramFolder();
 // Key words from a dispatcher library's ORV_GenCrypKey called directly;
@@ -21,13 +20,14 @@ std::pair<int, int> DirectKeyWords(const char* dispatcherDll, const std::string&
 class OstrelUnderTest {
  public:
   // dispatcherDll: the OrvCodec51.dll to place beside the copy, or nullptr.
-  OstrelUnderTest(const std::string& folderName, const char* dispatcherDll);
+  // The folder is a scratch folder of the running test.
+  explicit OstrelUnderTest(const char* dispatcherDll);
   ~OstrelUnderTest();
   OstrelUnderTest(const OstrelUnderTest&) = delete;
   OstrelUnderTest& operator=(const OstrelUnderTest&) = delete;
 
   bool Loaded() const { return ask && open && getKeys && saveKeys; }
-  const std::string& Folder() const { return folder_; }
+  const std::string& Folder() const { return scratch_.Path(); }
 
   AskPasswordDlgFn ask = nullptr;
   OpenUserPasswordDlgFn open = nullptr;
@@ -35,7 +35,7 @@ class OstrelUnderTest {
   SaveKeysFn saveKeys = nullptr;
 
  private:
-  std::string folder_;
+  base::testing::ScratchDir scratch_;  // outlives the loaded copy
   HMODULE module_ = nullptr;
 };
 

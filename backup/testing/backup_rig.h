@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "backup/backup_worker.h"
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "fixtures/disk_image_builder.h"
 #include "storage/disk_database.h"
 #include "storage/dvr_paths.h"
@@ -18,11 +20,9 @@
 
 namespace backup {
 
-inline std::string Scratch(const std::string& name) { return std::string(SUITE_TEST_SCRATCH) + "/" + name; }
-
-inline std::string FreshFolder(const std::string& name) {
-  const std::string root = Scratch(name);
-  std::filesystem::remove_all(root);
+// An empty folder `name` in the test's scratch folder.
+inline std::string FreshFolder(const base::testing::ScratchDir& scratch, const std::string& name) {
+  const std::string root = scratch.Path(name);
   std::filesystem::create_directories(root);
   return root;
 }
@@ -30,7 +30,7 @@ inline std::string FreshFolder(const std::string& name) {
 // FNV-1a over a whole file: the source image must not change by a single byte.
 inline uint64_t FileChecksum(const std::string& path) {
   uint64_t h = 1469598103934665603ull;
-  for (uint8_t b : storage::FileBytes(path)) h = (h ^ b) * 1099511628211ull;
+  for (uint8_t b : base::testing::ReadFileBytes(path)) h = (h ^ b) * 1099511628211ull;
   return h;
 }
 
@@ -50,11 +50,14 @@ class RecordingHost : public IBackupHost {
   std::function<void(int, int)> onProgress;
 };
 
-// A generated disk image registered as drive `drive` and opened the way
-// the backup tool opens it (read only).
+// A generated disk image, `name` in the test's scratch folder, registered as
+// drive `drive` and opened the way the backup tool opens it (read only).
 struct SourceDisk {
-  SourceDisk(int drive, const fixtures::DiskSpec& spec, const std::string& name)
-      : path(Scratch(name)), built(fixtures::BuildDiskImage(spec, path)), db(storage::DiskDatabaseOptions::Backup()) {
+  SourceDisk(int drive, const fixtures::DiskSpec& spec, const base::testing::ScratchDir& scratch,
+             const std::string& name)
+      : path(scratch.Path(name)),
+        built(fixtures::BuildDiskImage(spec, path)),
+        db(storage::DiskDatabaseOptions::Backup()) {
     storage::SetDriveImagePath(drive, path);
     opened = db.OpenDisk(drive);
   }
@@ -97,7 +100,7 @@ inline std::vector<storage::ReadBackRecord> ChannelRecords(const std::string& ro
 inline std::map<std::string, std::vector<uint8_t>> FolderBytes(const std::string& root) {
   std::map<std::string, std::vector<uint8_t>> out;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out[e.path().string()] = storage::FileBytes(e.path().string());
+    if (e.is_regular_file()) out[e.path().string()] = base::testing::ReadFileBytes(e.path().string());
   return out;
 }
 

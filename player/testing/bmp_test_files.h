@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "player/shared/bmp_format.h"
@@ -34,11 +33,6 @@ std::vector<player::RgbQuad> PatternPalette(uint32_t entries);
 // A BMP file: headers from `spec`, then the palette, then `pixels` as given.
 std::vector<uint8_t> MakeBmp(const BmpSpec& spec, const std::vector<uint8_t>& pixels,
                              const std::vector<player::RgbQuad>& palette = {});
-
-std::string ScratchPath(const std::string& name);
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> ReadFile(const std::string& path);
-bool FileExists(const std::string& path);
 
 }  // namespace testbmp
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/testing/scratch_dir.h"
 #include "fixtures/disk_image_builder.h"
 #include "storage/disk_database.h"
 #include "storage/physical_disk.h"
@@ -17,8 +18,6 @@ namespace storage {
 using namespace fixtures;
 
 namespace {
-
-std::string gImage;
 
 class PhysicalDrive : public ::testing::Test {
  protected:
@@ -33,7 +32,7 @@ class PhysicalDrive : public ::testing::Test {
     e.gaps = {3};
     spec.events = {e};
     spec.diskBytes = 160039272960ULL;
-    built_ = new BuiltDisk(BuildDiskImage(spec, gImage));
+    built_ = new BuiltDisk(BuildDiskImage(spec, base::testing::PhysicalDriveImage()));
   }
   static void TearDownTestSuite() { delete built_; }
   static BuiltDisk* built_;
@@ -92,14 +91,3 @@ TEST_F(PhysicalDrive, RegistryDiskList) {
 
 }  // namespace
 }  // namespace storage
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--image=", 8) == 0) storage::gImage = argv[i] + 8;
-  if (storage::gImage.empty()) {
-    std::fprintf(stderr, "usage: %s --image=<path linked as physicaldrive1>\n", argv[0]);
-    return 2;
-  }
-  return RUN_ALL_TESTS();
-}

@@ -1,11 +1,12 @@
-#include "codec/jpegdec/tests/jpeg_test_pictures.h"
+#include "codec/jpegdec/testing/jpeg_test_pictures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+
+#include "base/testing/file_bytes.h"
 
 namespace jpegtest {
 
@@ -46,11 +47,6 @@ RgbPicture MakeTestPicture(int width, int height, uint32_t seed) {
   return p;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::vector<uint8_t> CompressWithCjpeg(const RgbPicture& picture, const std::string& options, bool grey,
                                        const std::string& folder, const std::string& name) {
   const std::string source = folder + "/" + name + (grey ? ".pgm" : ".ppm");
@@ -69,7 +65,7 @@ std::vector<uint8_t> CompressWithCjpeg(const RgbPicture& picture, const std::str
   }
   const std::string command = "cjpeg " + options + " -outfile '" + target + "' '" + source + "'";
   if (std::system(command.c_str()) != 0) return {};
-  return ReadFileBytes(target);
+  return base::testing::ReadFileBytes(target);
 }
 
 }  // namespace jpegtest

@@ -1,4 +1,4 @@
-#include "codec/jpegdec/tests/jpeg_builder.h"
+#include "codec/jpegdec/testing/jpeg_builder.h"
 
 #include <cstddef>
 

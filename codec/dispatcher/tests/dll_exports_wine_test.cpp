@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/testing/scratch_dir.h"
 #include "codec/dispatcher/orv_codec51.h"
 
 namespace {
@@ -17,23 +18,23 @@ const char* const kExports[] = {"ORV_CodecInit",    "ORV_CodecClose",   "ORV_Enu
                                 "ORV_GetFourCC",    "ORV_GenCrypKey"};
 
 // A copy of the DLL alone in a folder of its own: no outside library beside it.
-std::string LoneCopyOfDll() {
-  std::string folder = std::string(SUITE_TEST_SCRATCH) + "\\dispatcher-alone";
-  CreateDirectoryA(folder.c_str(), nullptr);
-  std::string copy = folder + "\\OrvCodec51.dll";
-  EXPECT_TRUE(CopyFileA(ORV_DLL_PATH, copy.c_str(), FALSE)) << ORV_DLL_PATH;
+std::string LoneCopyOfDll(const base::testing::ScratchDir& scratch) {
+  const std::string copy = scratch.Path("OrvCodec51.dll");
+  EXPECT_TRUE(CopyFileA(base::testing::ProgramPath(ORV_DLL_PATH).c_str(), copy.c_str(), FALSE)) << ORV_DLL_PATH;
   return copy;
 }
 
 TEST(DllExports, AllEighteenAreExportedByTheirPlainNames) {
-  HMODULE dll = LoadLibraryA(LoneCopyOfDll().c_str());
+  const base::testing::ScratchDir scratch;
+  HMODULE dll = LoadLibraryA(LoneCopyOfDll(scratch).c_str());
   ASSERT_NE(dll, nullptr);
   for (const char* name : kExports) EXPECT_NE(GetProcAddress(dll, name), nullptr) << name;
   FreeLibrary(dll);
 }
 
 TEST(DllExports, GenCrypKeyBoundByNameDerivesTheWords) {
-  HMODULE dll = LoadLibraryA(LoneCopyOfDll().c_str());
+  const base::testing::ScratchDir scratch;
+  HMODULE dll = LoadLibraryA(LoneCopyOfDll(scratch).c_str());
   ASSERT_NE(dll, nullptr);
   typedef int(ORV_API * GenCrypKeyFn)(const char*, int*);
   auto gen = reinterpret_cast<GenCrypKeyFn>(GetProcAddress(dll, "ORV_GenCrypKey"));
@@ -51,7 +52,8 @@ TEST(DllExports, GenCrypKeyBoundByNameDerivesTheWords) {
 // its own folder only: stand-ins in the current folder or on the DLL search
 // path are not used.
 TEST(DllExports, WithNoOutsideLibrariesInitReturns21AndAcquireFails) {
-  std::string dll_path = LoneCopyOfDll();
+  const base::testing::ScratchDir scratch;
+  std::string dll_path = LoneCopyOfDll(scratch);
 #ifdef ORV_STANDIN_DIR
   char previous[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, previous);

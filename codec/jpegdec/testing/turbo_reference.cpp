@@ -1,4 +1,4 @@
-#include "codec/jpegdec/tests/turbo_reference.h"
+#include "codec/jpegdec/testing/turbo_reference.h"
 
 #include <turbojpeg.h>
 

@@ -1,9 +1,6 @@
-#include "player/tests/bmp_test_files.h"
+#include "player/testing/bmp_test_files.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace player {
 
@@ -68,24 +65,6 @@ std::vector<uint8_t> MakeBmp(const BmpSpec& spec, const std::vector<uint8_t>& pi
   file.resize(offset, 0);
   file.insert(file.end(), pixels.begin(), pixels.end());
   return file;
-}
-
-std::string ScratchPath(const std::string& name) { return std::string(SUITE_TEST_SCRATCH) + "/" + name; }
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool FileExists(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f) std::fclose(f);
-  return f != nullptr;
 }
 
 }  // namespace testbmp

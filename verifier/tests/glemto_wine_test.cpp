@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/scratch_dir.h"
 #include "player/shared/dib_image.h"
 #include "player/shared/tbitmap.h"
 #include "verifier/resource.h"
@@ -20,14 +21,6 @@ namespace {
 
 constexpr DWORD kWaitMs = 15000;
 const char kLanguageKey[] = "SOFTWARE\\HSK\\DVR\\System";
-
-std::string WindowsPath(const std::string& path) {
-  char full[MAX_PATH * 2] = {};
-  ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-  return full;
-}
-
-std::string Scratch(const std::string& name) { return WindowsPath(std::string(SUITE_TEST_SCRATCH) + "/" + name); }
 
 std::string Text(HWND hwnd) {
   char buffer[1024] = {};
@@ -137,16 +130,18 @@ std::vector<uint8_t> Pixels(const player::CDibImage& image) {
 
 class GlemtoProgram : public ::testing::Test {
  protected:
+  // The program folder and the pictures, shared by the suite's tests.
   static void SetUpTestSuite() {
-    folder_ = Scratch("glemto_program");
+    scratch_ = new base::testing::ScratchDir();
+    folder_ = scratch_->Path("program");
     ::CreateDirectoryA(folder_.c_str(), nullptr);
     ::CreateDirectoryA((folder_ + "\\Glemto").c_str(), nullptr);
-    ASSERT_TRUE(::CopyFileA(WindowsPath(GLEMTO_EXE).c_str(), (folder_ + "\\Glemto.exe").c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileA(base::testing::ProgramPath(GLEMTO_EXE).c_str(), (folder_ + "\\Glemto.exe").c_str(), FALSE));
 
     // A snapshot as the player saves it, and a copy with a few pixels painted over.
     player::TBitmap card;
     MakeCard(&card, 320, 240);
-    clean_ = Scratch("glemto_clean.bmp");
+    clean_ = scratch_->Path("clean.bmp");
     ASSERT_EQ(card.SaveBmp(clean_, true), player::BmpSaveResult::kSaved);
     player::CDibImage tampered;
     ASSERT_TRUE(tampered.LoadBmp(clean_));
@@ -154,17 +149,22 @@ class GlemtoProgram : public ::testing::Test {
     for (int y = 97; y < 100; ++y) {
       for (int x = 81; x < 84; ++x) std::memset(tampered.GetBits() + y * stride + x * 3, 0x20, 3);
     }
-    tampered_ = Scratch("glemto_tampered.bmp");
+    tampered_ = scratch_->Path("tampered.bmp");
     ASSERT_TRUE(tampered.SaveBmp(tampered_));
 
     player::TBitmap odd;
     MakeCard(&odd, 641, 480);
-    oddSize_ = Scratch("glemto_641x480.bmp");
+    oddSize_ = scratch_->Path("641x480.bmp");
     ASSERT_EQ(odd.SaveBmp(oddSize_, true), player::BmpSaveResult::kSavedWithoutWatermark);
     player::TBitmap palette;
     ASSERT_TRUE(palette.Create(64, 64, 8));
-    eightBit_ = Scratch("glemto_8bit.bmp");
+    eightBit_ = scratch_->Path("8bit.bmp");
     ASSERT_EQ(palette.SaveBmp(eightBit_, false), player::BmpSaveResult::kSaved);
+  }
+
+  static void TearDownTestSuite() {
+    delete scratch_;
+    scratch_ = nullptr;
   }
 
   void SetUp() override { SetLanguage(-1); }
@@ -254,10 +254,12 @@ class GlemtoProgram : public ::testing::Test {
     EXPECT_EQ(code, 0u);
   }
 
+  static base::testing::ScratchDir* scratch_;
   static std::string folder_, clean_, tampered_, oddSize_, eightBit_;
   PROCESS_INFORMATION process_{};
 };
 
+base::testing::ScratchDir* GlemtoProgram::scratch_ = nullptr;
 std::string GlemtoProgram::folder_, GlemtoProgram::clean_, GlemtoProgram::tampered_, GlemtoProgram::oddSize_,
     GlemtoProgram::eightBit_;
 
@@ -269,7 +271,7 @@ TEST_F(GlemtoProgram, CleanSnapshotVerifiesWithoutMessageAndSavesUnchanged) {
   Load(main, clean_);
   EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_BTN_VERIFY)));
   Click(main, IDC_BTN_VERIFY);
-  const std::string out = Scratch("glemto_clean_processed.bmp");
+  const std::string out = scratch_->Path("clean_processed.bmp");
   ASSERT_TRUE(Save(main, out)) << "a message box came up for an intact picture";
 
   player::CDibImage source, processed;
@@ -284,7 +286,7 @@ TEST_F(GlemtoProgram, TamperedSnapshotWarnsAndPaintsExactlyTheAlteredBlock) {
   ASSERT_NE(main, nullptr);
   Load(main, tampered_);
   EXPECT_EQ(ExpectBox(main, IDC_BTN_VERIFY, "Warning"), "The image is invalid!");
-  const std::string out = Scratch("glemto_tampered_processed.bmp");
+  const std::string out = scratch_->Path("tampered_processed.bmp");
   ASSERT_TRUE(Save(main, out));
 
   // Expected: the tampered picture with block (10, 12) white inside a black ring.

@@ -12,31 +12,18 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "fixtures/disk_image_builder.h"
 #include "fixtures/mpeg4_samples.h"
 #include "storage/picture_flip.h"
 #include "storage/video_decoder.h"
-#include "outside/tests/test_pictures.h"
+#include "outside/testing/test_pictures.h"
 
 namespace {
 
 const DWORD kRiff = mmioFOURCC('R', 'I', 'F', 'F');
 const DWORD kYuy2 = mmioFOURCC('Y', 'U', 'Y', '2');
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::vector<uint8_t> data;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    return data;
-  }
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    data.insert(data.end(), buffer, buffer + n);
-  }
-  std::fclose(f);
-  return data;
-}
 
 // Frame k of a sample as the recorder stores it: the first carries the header.
 fixtures::Bytes FrameOf(const fixtures::Mpeg4Sample& sample, size_t k) {
@@ -63,7 +50,8 @@ TEST(VideoDecoderWine, LocateFindsTheStandInCodec) {
 
 TEST(VideoDecoderWine, FixtureStreamMatchesFfmpeg) {
   const fixtures::Mpeg4Sample& sample = fixtures::SampleForSize(352, 288);
-  const std::vector<uint8_t> reference = ReadFile(OUTSIDE_REFERENCE_I420);
+  const std::vector<uint8_t> reference =
+      base::testing::ReadFileBytes(base::testing::ProgramPath(OUTSIDE_REFERENCE_I420));
   const size_t picture = 352 * 288 * 2;
   const size_t planes = 352 * 288 * 3 / 2;
   ASSERT_EQ(reference.size(), planes * sample.vops.size());
@@ -92,10 +80,11 @@ TEST(VideoDecoderWine, DiskImageFramesMatchFfmpeg) {
   event.startSeconds = 3351u * 86400u;
   event.seconds = 2;
   spec.events = {event};
-  const fixtures::BuiltDisk disk =
-      fixtures::BuildDiskImage(spec, std::string("Z:") + SUITE_TEST_SCRATCH + "/video_decoder_disk.img");
+  const base::testing::ScratchDir scratch;
+  const fixtures::BuiltDisk disk = fixtures::BuildDiskImage(spec, scratch.Path("disk.img"));
   const fixtures::Mpeg4Sample& sample = fixtures::SampleForSize(352, 288);
-  const std::vector<uint8_t> reference = ReadFile(OUTSIDE_REFERENCE_I420);
+  const std::vector<uint8_t> reference =
+      base::testing::ReadFileBytes(base::testing::ProgramPath(OUTSIDE_REFERENCE_I420));
   const size_t picture = 352 * 288 * 2;
   const size_t planes = 352 * 288 * 3 / 2;
   ASSERT_EQ(reference.size(), planes * sample.vops.size());

@@ -5,19 +5,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "base/testing/scratch_dir.h"
 #include "framework/ini_document.h"
 
 namespace framework {
 namespace {
 
-std::string ScratchFile(const char* name) {
-  std::string path = std::string(SUITE_TEST_SCRATCH) + "/" + name;
-  ::DeleteFileA(path.c_str());
-  return path;
-}
-
 TEST(PrivateProfileIni, ReadsWhatTheDocumentWrites) {
-  const std::string path = ScratchFile("profile_read.ini");
+  const base::testing::ScratchDir scratch;
+  const std::string path = scratch.Path("profile_read.ini");
   IniDocument doc;
   doc.WriteString("Main", "Name", "Front door");
   doc.WriteString("Main", "Count", "12");
@@ -31,7 +27,8 @@ TEST(PrivateProfileIni, ReadsWhatTheDocumentWrites) {
 }
 
 TEST(PrivateProfileIni, LongValuesAreReadWhole) {
-  const std::string path = ScratchFile("profile_long.ini");
+  const base::testing::ScratchDir scratch;
+  const std::string path = scratch.Path("profile_long.ini");
   PrivateProfileIni ini(path);
   const std::string value(5000, 'q');
   ASSERT_TRUE(ini.WriteString("S", "blob", value));

@@ -3,10 +3,11 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "stabilizer/stabilizer_engine.h"
 #include "stabilizer/testing/jitter_clip.h"
 #include "storage/file_time.h"
@@ -19,24 +20,15 @@ inline storage::FileTime MakeTime(int y, int mo, int d, int h, int mi, int s, in
   return t;
 }
 
-// An empty scratch folder of the test's own (removed first if it exists).
-inline std::string FreshFolder(const std::string& name) {
-  const std::string path = std::string(SUITE_TEST_SCRATCH) + "/stabilizer-" + name;
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
+// An empty folder `name` in the test's scratch folder.
+inline std::string FreshFolder(const base::testing::ScratchDir& scratch, const std::string& name) {
+  const std::string path = scratch.Path(name);
   std::filesystem::create_directories(path);
   return path;
 }
 
-inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using base::testing::ReadFileBytes;
+using base::testing::WriteFileBytes;
 
 // A YUY2 frame of smooth random texture (luma 16..235, chroma varying),
 // the same for the same seed.
