@@ -120,11 +120,13 @@ function(suite_add_test)
     set_property(TEST ${T_NAME} APPEND PROPERTY RESOURCE_LOCK ${SUITE_DISPLAY_LOCK})
   endif()
   if(T_PHYSICAL_DRIVE)
-    # Drives are links in the one Wine prefix: one test at a time per drive.
+    # Drives are links in the one Wine prefix: one test at a time per drive;
+    # the wrapper also writes the registry's disk list, which other tests read.
     list(JOIN T_PHYSICAL_DRIVE " " drives)
     foreach(drive IN LISTS T_PHYSICAL_DRIVE)
       set_property(TEST ${T_NAME} APPEND PROPERTY RESOURCE_LOCK wine_physicaldrive${drive})
     endforeach()
+    set_property(TEST ${T_NAME} APPEND PROPERTY RESOURCE_LOCK wine_disk_list)
     set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT
       "SUITE_PHYSICAL_DRIVES=${drives}"
       "SUITE_PHYSICAL_DRIVE_IMAGE=${SUITE_TEST_SCRATCH}/${T_NAME}-physicaldrive.img")
