@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "backup/win32/backup_resources.h"
+#include "base/testing/file_bytes.h"
 #include "fixtures/disk_image_builder.h"
 #include "storage/testing/record_file_check.h"
 
@@ -317,7 +318,8 @@ TEST_F(DrovekProgram, TicksByListAndGridBacksUpAndTellsThePlayer) {
     EXPECT_FALSE(records.empty()) << path;
     EXPECT_EQ(storage::CheckLinksAndIndex(path, records), "") << path;
   }
-  const std::vector<uint8_t> before = storage::FileBytes(folder_ + "\\2009_03_05\\Channel01\\20090305-07.dvr");
+  const std::vector<uint8_t> before =
+      base::testing::ReadFileBytes(folder_ + "\\2009_03_05\\Channel01\\20090305-07.dvr");
 
   // Again: every hour file exists. While the first question is up the
   // backup runs, and closing is refused.
@@ -341,7 +343,7 @@ TEST_F(DrovekProgram, TicksByListAndGridBacksUpAndTellsThePlayer) {
   ASSERT_NE(done, nullptr);
   Click(done, IDOK);
   WaitIdle(dialog);
-  EXPECT_EQ(storage::FileBytes(folder_ + "\\2009_03_05\\Channel01\\20090305-07.dvr"), before);
+  EXPECT_EQ(base::testing::ReadFileBytes(folder_ + "\\2009_03_05\\Channel01\\20090305-07.dvr"), before);
 
   // A second start brings the first to the front and ends.
   const PROCESS_INFORMATION second = Start();

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "backup/preview_frames.h"
-#include "backup/tests/backup_test_support.h"
+#include "backup/testing/backup_rig.h"
 
 namespace backup {
 
@@ -30,7 +30,8 @@ TEST(PreviewFrames, AKeyFrameOfEveryChannelAtTheSecond) {
   e.startSeconds = 3351u * 86400u + 7 * 3600;
   e.seconds = 4;
   spec.events = {e};
-  SourceDisk disk(12, spec, "preview.img");
+  const base::testing::ScratchDir scratch;
+  SourceDisk disk(12, spec, scratch, "preview.img");
   ASSERT_TRUE(disk.opened);
   ASSERT_TRUE(disk.db.SelectEvent(0));
   EXPECT_EQ(PreviewTileCount(disk.db.Kind()), 16);

@@ -11,7 +11,7 @@
 #include "outside/include/deinterlace_dll.h"
 
 #if defined(_WIN32)
-#include "outside/tests/standin_library.h"
+#include "outside/testing/standin_library.h"
 #endif
 
 namespace {

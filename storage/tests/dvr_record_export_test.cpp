@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "storage/dvr_file_io.h"
 #include "storage/dvr_paths.h"
 #include "storage/dvr_record_file.h"
@@ -17,14 +18,7 @@
 namespace storage {
 namespace {
 
-std::string ScratchPath(const std::string& name) {
-  const std::string folder = std::string(SUITE_TEST_SCRATCH) + "/dvr-export";
-  std::filesystem::create_directories(folder);
-  const std::string path = folder + "/" + name + ".dvr";
-  std::filesystem::remove(path);
-  std::filesystem::remove(MakeIndexPath(path));
-  return path;
-}
+using base::testing::ReadFileBytes;
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
@@ -51,14 +45,15 @@ struct Frame {
 const uint32_t kXvid = base::MakeFourCc('X', 'V', 'I', 'D');
 
 TEST(DvrRecordExport, RecordAndIndexBytesFollowTheLayout) {
-  const std::string path = ScratchPath("layout");
+  const base::testing::ScratchDir scratch;
+  const std::string path = scratch.Path("layout.dvr");
   CDvrRecordFile out(DvrFileLimits::Stabilizer());
   ASSERT_TRUE(out.OpenForExport(path)) << out.WriteError();
   Frame key(7, true, 10, 0xAB);
   ASSERT_TRUE(out.WriteRecord(&key.info, 0, kXvid));
   ASSERT_TRUE(out.Close(false));
 
-  const std::vector<uint8_t> dvr = FileBytes(path);
+  const std::vector<uint8_t> dvr = ReadFileBytes(path);
   ASSERT_EQ(dvr.size(), 140u + 10u + 4u);
   EXPECT_EQ(std::memcmp(dvr.data(), "QV60", 4), 0);
   EXPECT_EQ(Le32(dvr, 4), 154u);       // record size
@@ -72,7 +67,7 @@ TEST(DvrRecordExport, RecordAndIndexBytesFollowTheLayout) {
   EXPECT_EQ(dvr[140], 0xAB);           // payload
   EXPECT_EQ(Le32(dvr, 150), 154u);     // trailer
 
-  const std::vector<uint8_t> idx = FileBytes(MakeIndexPath(path));
+  const std::vector<uint8_t> idx = ReadFileBytes(MakeIndexPath(path));
   ASSERT_EQ(idx.size(), 24u);
   EXPECT_EQ(std::memcmp(idx.data(), "QV60", 4), 0);
   EXPECT_EQ(Le32(idx, 4), 0u);  // position of the key record
@@ -81,7 +76,8 @@ TEST(DvrRecordExport, RecordAndIndexBytesFollowTheLayout) {
 }
 
 TEST(DvrRecordExport, AnExistingFileIsReplacedAndReadsBack) {
-  const std::string path = ScratchPath("replace");
+  const base::testing::ScratchDir scratch;
+  const std::string path = scratch.Path("replace.dvr");
   for (int round = 0; round < 2; ++round) {
     CDvrRecordFile out(DvrFileLimits::Stabilizer());
     ASSERT_TRUE(out.OpenForExport(path));
@@ -98,14 +94,15 @@ TEST(DvrRecordExport, AnExistingFileIsReplacedAndReadsBack) {
     EXPECT_EQ(records[i].info.codecTag, kXvid);
     EXPECT_EQ(records[i].payload, std::vector<uint8_t>(100 + i, uint8_t(i)));
   }
-  EXPECT_EQ(FileBytes(MakeIndexPath(path)).size(), 2u * 24u);
+  EXPECT_EQ(ReadFileBytes(MakeIndexPath(path)).size(), 2u * 24u);
   CDvrRecordFile in(DvrFileLimits::Stabilizer());
   ASSERT_TRUE(in.Open(path));
   EXPECT_EQ(in.IndexCount(), 2u);
 }
 
 TEST(DvrRecordExport, TheIndexStopsAtItsCapacity) {
-  const std::string path = ScratchPath("capacity");
+  const base::testing::ScratchDir scratch;
+  const std::string path = scratch.Path("capacity.dvr");
   DvrFileLimits limits = DvrFileLimits::Stabilizer();
   limits.indexCapacity = 3;
   CDvrRecordFile out(limits);
@@ -115,7 +112,7 @@ TEST(DvrRecordExport, TheIndexStopsAtItsCapacity) {
     ASSERT_TRUE(out.WriteRecord(&f.info, 0, kXvid));
   }
   ASSERT_TRUE(out.Close(false));
-  EXPECT_EQ(FileBytes(MakeIndexPath(path)).size(), 3u * 24u);
+  EXPECT_EQ(ReadFileBytes(MakeIndexPath(path)).size(), 3u * 24u);
   EXPECT_EQ(ReadAllRecords(path, limits).size(), 5u);
 }
 
@@ -127,7 +124,8 @@ size_t FullAfterRoom(const void* buffer, size_t size, FILE* file) {
 }
 
 TEST(DvrRecordExport, AFullDiskIsReportedAndTheFileEndsAtAWholeRecord) {
-  const std::string path = ScratchPath("full");
+  const base::testing::ScratchDir scratch;
+  const std::string path = scratch.Path("full.dvr");
   CDvrRecordFile out(DvrFileLimits::Stabilizer());
   ASSERT_TRUE(out.OpenForExport(path));
   Frame first(0, true, 1000, 5);
@@ -144,20 +142,21 @@ TEST(DvrRecordExport, AFullDiskIsReportedAndTheFileEndsAtAWholeRecord) {
   out.Close(false);
   const auto records = ReadAllRecords(path, DvrFileLimits::Stabilizer());
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(FileBytes(path).size(), 1144u);
+  EXPECT_EQ(ReadFileBytes(path).size(), 1144u);
 }
 
 TEST(DvrRecordExport, NothingIsWrittenWithoutPayloadOrOpenFile) {
   CDvrRecordFile out(DvrFileLimits::Stabilizer());
   Frame f(0, true, 8, 1);
   EXPECT_FALSE(out.WriteRecord(&f.info, 0, kXvid));
-  const std::string path = ScratchPath("empty");
+  const base::testing::ScratchDir scratch;
+  const std::string path = scratch.Path("empty.dvr");
   ASSERT_TRUE(out.OpenForExport(path));
   Frame none(0, true, 0, 0);
   EXPECT_FALSE(out.WriteRecord(&none.info, 0, kXvid));
   EXPECT_FALSE(out.WriteRecord(nullptr, 0, kXvid));
   EXPECT_TRUE(out.Close(false));
-  EXPECT_EQ(FileBytes(path).size(), 0u);
+  EXPECT_EQ(ReadFileBytes(path).size(), 0u);
 }
 
 }  // namespace
