@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/scratch_dir.h"
 #include "enhancer/codec_bridge.h"
 #include "enhancer/decode_dll_channels.h"
 #include "enhancer/testing/fake_codecs.h"
@@ -25,10 +26,10 @@ using testing::Bytes;
 using testing::FakeDispatcher;
 using testing::MakeFakeFrame;
 
+// Files of this test program, in a scratch folder removed at exit.
 std::string Scratch(const std::string& name) {
-  const std::string dir = std::string(SUITE_TEST_SCRATCH) + "/enhancer-codec-bridge";
-  std::filesystem::create_directories(dir);
-  return dir + "/" + name;
+  static const base::testing::ScratchDir dir("enhancer-codec-bridge");
+  return dir.Path(name);
 }
 
 // A 4:2:0 JPEG of a gradient made by libjpeg-turbo.

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/scratch_dir.h"
 #include "enhancer/codec_bridge.h"
 #include "enhancer/decode_dll_channels.h"
 #include "enhancer/enhancer_player.h"
@@ -29,10 +30,10 @@ namespace {
 
 using testing::Bytes;
 
+// Files of this test program, in a scratch folder removed at exit.
 std::string Scratch(const std::string& name) {
-  const std::string dir = std::string(SUITE_TEST_SCRATCH) + "/enhancer-player";
-  std::filesystem::create_directories(dir);
-  return dir + "/" + name;
+  static const base::testing::ScratchDir dir("enhancer-player");
+  return dir.Path(name);
 }
 
 uint64_t Fnv(const uint8_t* p, size_t n) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/scratch_dir.h"
 #include "enhancer/codec_bridge.h"
 #include "enhancer/decode_dll_channels.h"
 #include "enhancer/enhancer_player.h"
@@ -30,20 +31,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string WindowsPath(const std::string& path) {
-  char full[MAX_PATH];
-  ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-  return full;
-}
-
+// Files of this test program, in a scratch folder removed at exit.
 std::string Scratch(const std::string& name) {
-  const std::string dir = WindowsPath(std::string(SUITE_TEST_SCRATCH) + "/enhancer-pipeline");
-  ::CreateDirectoryA(dir.c_str(), nullptr);
-  return dir + "\\" + name;
+  static const base::testing::ScratchDir dir("enhancer-pipeline");
+  return dir.Path(name);
 }
 
 // Where the build puts Pimora.dll and Tesvik.dll.
-std::string BinFolder() { return WindowsPath(SUITE_BIN_DIR) + "\\"; }
+std::string BinFolder() { return base::testing::ProgramPath(SUITE_BIN_DIR) + "\\"; }
 
 Bytes MovingPicture(int width, int height, int frame) {
   Bytes picture(size_t(width) * height * 2);

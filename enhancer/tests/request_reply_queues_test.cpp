@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/scratch_dir.h"
 #include "enhancer/codec_bridge.h"
 #include "enhancer/decode_dll_channels.h"
 #include "enhancer/enhancer_player.h"
@@ -24,10 +25,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Files of this test program, in a scratch folder removed at exit.
 std::string Scratch(const std::string& name) {
-  const std::string dir = std::string(SUITE_TEST_SCRATCH) + "/enhancer-queues";
-  std::filesystem::create_directories(dir);
-  return dir + "/" + name;
+  static const base::testing::ScratchDir dir("enhancer-queues");
+  return dir.Path(name);
 }
 
 template <typename F>
