@@ -75,6 +75,13 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
   return CreateFromTemplate(parent ? parent->hwnd_ : nullptr) != nullptr;
 }
 
+BOOL CDialog::CreateChild(UINT templateId, HWND parent) {
+  templateId_ = templateId;
+  parentWnd_ = nullptr;
+  modal_ = false;
+  return CreateFromTemplate(parent) != nullptr;
+}
+
 void CDialog::EndDialog(INT_PTR result) {
   result_ = result;
   if (modal_) {

@@ -18,6 +18,9 @@ class CDialog : public CWnd {
   virtual INT_PTR DoModal();
   // Creates the dialog modeless; it lives until DestroyWindow.
   BOOL Create(UINT templateId, CWnd* parent = nullptr);
+  // Creates the dialog modeless inside a window of another module (a plug-in's
+  // panel in its host's window); it lives until DestroyWindow.
+  BOOL CreateChild(UINT templateId, HWND parent);
   void EndDialog(INT_PTR result);
 
   // Keyboard navigation (Tab, Enter, Escape) for the dialog's controls.

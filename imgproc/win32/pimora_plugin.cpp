@@ -8,6 +8,7 @@
 
 #include "imgproc/plugin_protocol.h"
 #include "imgproc/plugin_worker.h"
+#include "imgproc/win32/adjust_panel_dlg.h"
 
 namespace imgproc {
 namespace {
@@ -21,52 +22,27 @@ void NotifyHost(uint32_t code, void* a, void* b) {
   if (host != nullptr && host->proc != nullptr) host->proc(code, a, b);
 }
 
-// The panel: owns the worker. Its window and controls come with the filter panel.
-class CAdjustPanelDlg {
- public:
-  CAdjustPanelDlg()
-      : worker_(
-            [](uint32_t code, const uint8_t* pixels, const BitmapInfoHeader* header) {
-              NotifyHost(code, const_cast<uint8_t*>(pixels), const_cast<BitmapInfoHeader*>(header));
-            },
-            nullptr) {}
-
-  void Show() {
-    if (!shown_) worker_.Start();
-    shown_ = true;
-  }
-
-  // Closing: the worker may be inside a result the host forwards to this
-  // thread with a synchronous message, so this thread's messages are
-  // dispatched while it waits.
-  void Close() {
-    worker_.Stop([] {
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-    });
-  }
-
-  CPluginWorker& Worker() { return worker_; }
-
- private:
-  CPluginWorker worker_;
-  bool shown_ = false;
-};
-
 CAdjustPanelDlg* g_panel = nullptr;
+
+void SendResult(uint32_t code, const uint8_t* pixels, const BitmapInfoHeader* header) {
+  NotifyHost(code, const_cast<uint8_t*>(pixels), const_cast<BitmapInfoHeader*>(header));
+}
 
 int32_t PanelCommandProc(uint32_t code, void* a, void* b) {
   switch (code) {
+    // The panel's dialog template, strings and window classes are this
+    // module's own: the class library looks them up in the module it is
+    // linked into, whatever the host has made current.
     case kPnlCreate:
-      if (g_panel == nullptr) g_panel = new CAdjustPanelDlg();
+      if (g_panel == nullptr) g_panel = new CAdjustPanelDlg(&SendResult);
       break;
     case kPnlShow:
-      if (g_panel != nullptr) g_panel->Show();
+      if (g_panel != nullptr && a != nullptr && b != nullptr) {
+        g_panel->Show(*static_cast<RECT*>(a), *static_cast<HWND*>(b));
+      }
       break;
     case kPnlEnable:
+      if (g_panel != nullptr && a != nullptr) g_panel->EnablePanel(*static_cast<int*>(a) != 0);
       break;
     case kPnlRequest:
       if (g_panel != nullptr && a != nullptr) g_panel->Worker().QueueRequest(*static_cast<PluginRequest*>(a));
@@ -80,7 +56,7 @@ int32_t PanelCommandProc(uint32_t code, void* a, void* b) {
       break;
     case kPnlDestroy:
       if (g_panel != nullptr) {
-        g_panel->Close();
+        g_panel->CloseWindow();
         delete g_panel;
         g_panel = nullptr;
       }

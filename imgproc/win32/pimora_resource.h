@@ -1,0 +1,39 @@
+// Resource ids of Pimora.dll (its dialog template and string table). The
+// control ids are those of imgproc/panel_rules.h; the panel checks that they
+// agree.
+#pragma once
+
+#define IDD_ADJUSTPANEL 201
+
+#define IDC_GRAY 1007
+#define IDC_BRIGHTNESS_EDIT 1013
+#define IDC_CONTRAST_EDIT 1014
+#define IDC_SATURATION_EDIT 1015
+#define IDC_HUE_EDIT 1016
+#define IDC_GAMMA_EDIT 1017
+#define IDC_NORMALIZE 1020
+#define IDC_EQUALIZE 1021
+#define IDC_DEINTERLACE 1024
+#define IDC_FILTERLIST 2000
+#define IDC_BOB 2002
+#define IDC_GREEDY 2003
+
+#define IDS_SHARPEN 4001
+#define IDS_NOISEREDUCE 4002
+#define IDS_MSG_FILENOTFOUND 5001
+#define IDS_MSG_FILTERFULL 5002
+#define IDS_TIP_BRIGHTNESS 6001
+#define IDS_TIP_CONTRAST 6002
+#define IDS_TIP_SATURATION 6003
+#define IDS_TIP_HUE 6004
+#define IDS_TIP_GAMMA 6005
+#define IDS_TIP_GRAY 6006
+#define IDS_TIP_NORMALIZE 6007
+#define IDS_TIP_EQUALIZE 6008
+#define IDS_TIP_SHARPEN 6009
+#define IDS_TIP_NOISEREDUCE 6010
+#define IDS_TIP_UNDO 6011
+#define IDS_TIP_DEFAULT 6012
+#define IDS_TIP_DEINTERLACE 6013
+#define IDS_TIP_DEINTERLACE_BOB 6014
+#define IDS_TIP_DEINTERLACE_GREEDY 6015
