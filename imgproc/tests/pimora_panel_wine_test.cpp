@@ -631,6 +631,14 @@ TEST_F(PanelTest, BareFolderChild) {
   EXPECT_TRUE(Changes([&] { Queue(kPnlReqSettings, nullptr, new FilterSettings(gray), 1); }));
   EXPECT_EQ(Settings().gray, 1);
   EXPECT_TRUE(Checked(kIdGray));
+  // Row texts come from the host's language file when it has them.
+  EXPECT_TRUE(Changes([&] {
+    Queue(kPnlReqSettings, new CFilterList({{kFilterSharpen, 0, 0}, {kFilterNoiseReduce, 0, 0}}),
+          new FilterSettings(gray), 1);
+  }));
+  ASSERT_EQ(Rows(), 2);
+  EXPECT_EQ(RowText(0), "Scharf");
+  EXPECT_EQ(RowText(1), "Noise Reduce");
 }
 
 TEST(PanelFolderTest, WithoutSkinOrLayoutOneMessageEachAndThePanelWorks) {
@@ -648,6 +656,15 @@ TEST(PanelFolderTest, WithoutSkinOrLayoutOneMessageEachAndThePanelWorks) {
   ASSERT_TRUE(::CopyFileA((from + "Pimora.dll").c_str(), (folder + "Pimora.dll").c_str(), FALSE));
   ::DeleteFileA((folder + "QNRes.dll").c_str());
   ::DeleteFileA((folder + "QNlayout.bin").c_str());
+  // A language file with two of the panel's texts; the rest fall back to the
+  // plug-in's own string table.
+  ::CreateDirectoryA((folder + "QN").c_str(), nullptr);
+  const char language[] = "[Message]\r\nIDS_MSG_FILENOTFOUND=Missing: %s\r\n[Pimora]\r\nIDS_SHARPEN=Scharf\r\n";
+  HANDLE file = ::CreateFileA((folder + "QN\\QN_en.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ::WriteFile(file, language, sizeof language - 1, &written, nullptr);
+  ::CloseHandle(file);
 
   ::SetEnvironmentVariableA("PIMORA_BARE_CHILD", "1");
   std::string command = "\"" + exe + "\" --gtest_filter=PanelTest.BareFolderChild";
@@ -679,8 +696,8 @@ TEST(PanelFolderTest, WithoutSkinOrLayoutOneMessageEachAndThePanelWorks) {
   ::CloseHandle(pi.hProcess);
   EXPECT_EQ(code, 0u) << "the panel without skin and layout did not process frames";
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0], "QNRes.dll is not found!");
-  EXPECT_EQ(texts[1], "QNlayout.bin is not found!");
+  EXPECT_EQ(texts[0], "Missing: QNRes.dll");
+  EXPECT_EQ(texts[1], "Missing: QNlayout.bin");
 }
 
 }  // namespace

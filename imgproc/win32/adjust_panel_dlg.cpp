@@ -645,6 +645,7 @@ void CAdjustPanelDlg::OnPaint() {
     for (int i = 0; i < kAdjustmentCount; ++i) {
       const Adjustment adjustment = static_cast<Adjustment>(i);
       RECT r = Place(ControlsOf(adjustment).text);
+      ::InflateRect(&r, -2, 0);  // the last digit clear of the box's edge
       const std::string text = ValueText(adjustment, ValueOf(s, adjustment));
       ::DrawTextA(canvas, text.c_str(), -1, &r, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
     }
