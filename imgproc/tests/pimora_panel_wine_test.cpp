@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/scratch_dir.h"
 #include "framework/testing/process_windows.h"
 #include "imgproc/frame_pipeline.h"
 #include "imgproc/panel_rules.h"
@@ -644,18 +645,13 @@ TEST_F(PanelTest, BareFolderChild) {
 TEST(PanelFolderTest, WithoutSkinOrLayoutOneMessageEachAndThePanelWorks) {
   if (std::getenv("PIMORA_BARE_CHILD") != nullptr) GTEST_SKIP();
   const std::string from = ProgramFolder();
-  const std::string bare = std::string(SUITE_TEST_SCRATCH) + "/pimora_bare/";
-  std::string folder = "Z:" + bare;
-  for (char& c : folder) c = c == '/' ? '\\' : c;
-  ::CreateDirectoryA(("Z:" + std::string(SUITE_TEST_SCRATCH)).c_str(), nullptr);
-  ::CreateDirectoryA(folder.c_str(), nullptr);
+  const base::testing::ScratchDir scratch;
+  const std::string folder = scratch.Path() + "\\";
   char self[MAX_PATH] = {};
   ::GetModuleFileNameA(nullptr, self, MAX_PATH);
   const std::string exe = folder + "pimora_bare_host.exe";
   ASSERT_TRUE(::CopyFileA(self, exe.c_str(), FALSE));
   ASSERT_TRUE(::CopyFileA((from + "Pimora.dll").c_str(), (folder + "Pimora.dll").c_str(), FALSE));
-  ::DeleteFileA((folder + "QNRes.dll").c_str());
-  ::DeleteFileA((folder + "QNlayout.bin").c_str());
   // A language file with two of the panel's texts; the rest fall back to the
   // plug-in's own string table.
   ::CreateDirectoryA((folder + "QN").c_str(), nullptr);
