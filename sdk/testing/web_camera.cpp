@@ -29,23 +29,18 @@ std::string LighttpdConfig(const std::string& root, uint16_t port, const std::st
 }
 
 #ifndef _WIN32
-WebCamera::WebCamera(const std::string& root, const std::string& user, const std::string& password) {
+WebCamera::WebCamera(const std::string& root, const std::string& work, const std::string& user,
+                     const std::string& password) {
   const char* program = "/usr/sbin/lighttpd";
   if (access(program, X_OK) != 0) {
     failure_ = "lighttpd is not installed (scripts/setup.sh installs it)";
     return;
   }
-  char dir[] = "/tmp/sdk_camera_XXXXXX";
-  if (!mkdtemp(dir)) {
-    failure_ = "no temporary folder";
-    return;
-  }
-  dir_ = dir;
-  std::ofstream(dir_ + "/users") << user << ":" << password << "\n";
+  std::ofstream(work + "users") << user << ":" << password << "\n";
   for (int attempt = 0; attempt < 5 && pid_ <= 0; ++attempt) {
     port_ = FreeLoopbackPort();
-    const std::string conf = dir_ + "/lighttpd.conf";
-    std::ofstream(conf) << LighttpdConfig(root, port_, dir_ + "/users", dir_ + "/error.log");
+    const std::string conf = work + "lighttpd.conf";
+    std::ofstream(conf) << LighttpdConfig(root, port_, work + "users", work + "error.log");
     char* argv[] = {const_cast<char*>(program), const_cast<char*>("-D"), const_cast<char*>("-f"),
                     const_cast<char*>(conf.c_str()), nullptr};
     pid_t pid = -1;
@@ -76,13 +71,9 @@ WebCamera::~WebCamera() {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
-  if (!dir_.empty()) {
-    for (const char* name : {"/lighttpd.conf", "/users", "/error.log"}) std::remove((dir_ + name).c_str());
-    rmdir(dir_.c_str());
-  }
 }
 #else
-WebCamera::WebCamera(const std::string&, const std::string&, const std::string&) {
+WebCamera::WebCamera(const std::string&, const std::string&, const std::string&, const std::string&) {
   failure_ = "started by the Wine test script";
 }
 WebCamera::~WebCamera() = default;

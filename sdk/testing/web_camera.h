@@ -16,8 +16,9 @@ std::string LighttpdConfig(const std::string& root, uint16_t port, const std::st
 
 class WebCamera {
  public:
-  // Serves `root`; `user`/`password` guard "/private/".
-  WebCamera(const std::string& root, const std::string& user, const std::string& password);
+  // Serves `root`; `user`/`password` guard "/private/". Its configuration,
+  // user file and log go into the folder `work` (ending in "/").
+  WebCamera(const std::string& root, const std::string& work, const std::string& user, const std::string& password);
   ~WebCamera();
   bool Started() const { return pid_ > 0; }
   uint16_t Port() const { return port_; }
@@ -26,7 +27,6 @@ class WebCamera {
  private:
   int pid_ = -1;
   uint16_t port_ = 0;
-  std::string dir_;
   std::string failure_;
 };
 

@@ -10,12 +10,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/testing/file_bytes.h"
+#include "base/testing/scratch_dir.h"
 #include "sdk/testing/fake_proxy.h"
 #include "sdk/testing/turbo_snapshot_decoder.h"
 #include "sdk/testing/web_camera.h"
@@ -113,44 +114,39 @@ class CameraTest : public ::testing::Test {
 class RealCameraTest : public CameraTest {
  protected:
   static void SetUpTestSuite() {
-    char dir[] = "/tmp/sdk_camera_root_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    root_ = dir;
-    mkdir((root_ + "/private").c_str(), 0755);
+    root_ = new base::testing::ScratchDir("RealCameraTest");
     const struct {
       const char* name;
       int width, height;
       bool gray;
-    } files[] = {{"/snap640.jpg", 640, 480, false},
-                 {"/snap642.jpg", 642, 480, false},
-                 {"/snap1280.jpg", 1280, 1024, false},
-                 {"/gray.jpg", 320, 240, true},
-                 {"/private/snap.jpg", 640, 480, false}};
+    } files[] = {{"snap640.jpg", 640, 480, false},
+                 {"snap642.jpg", 642, 480, false},
+                 {"snap1280.jpg", 1280, 1024, false},
+                 {"gray.jpg", 320, 240, true},
+                 {"private/snap.jpg", 640, 480, false}};
+    mkdir(root_->Path("www").c_str(), 0755);
+    mkdir(root_->Path("www/private").c_str(), 0755);
     for (const auto& f : files) {
       const std::vector<uint8_t> jpeg = EncodeBgrJpeg(Picture(f.width, f.height), f.width, f.height, f.gray);
-      std::ofstream(root_ + f.name, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
+      ASSERT_TRUE(base::testing::WriteFileBytes(root_->Path("www/") + f.name, jpeg));
       sizes_.push_back(int(jpeg.size()));
     }
-    server_ = new WebCamera(root_, "viewer", "s3cret");
+    server_ = new WebCamera(root_->Path("www"), root_->Path(""), "viewer", "s3cret");
   }
   static void TearDownTestSuite() {
     delete server_;
-    for (const char* name : {"/snap640.jpg", "/snap642.jpg", "/snap1280.jpg", "/gray.jpg", "/private/snap.jpg"}) {
-      std::remove((root_ + name).c_str());
-    }
-    rmdir((root_ + "/private").c_str());
-    rmdir(root_.c_str());
+    delete root_;
   }
   void SetUp() override {
     if (!server_->Started()) GTEST_SKIP() << server_->Failure();
   }
   std::string Url(const std::string& path) { return "127.0.0.1:" + std::to_string(server_->Port()) + path; }
 
-  static std::string root_;
+  static base::testing::ScratchDir* root_;
   static std::vector<int> sizes_;
   static WebCamera* server_;
 };
-std::string RealCameraTest::root_;
+base::testing::ScratchDir* RealCameraTest::root_ = nullptr;
 std::vector<int> RealCameraTest::sizes_;
 WebCamera* RealCameraTest::server_ = nullptr;
 

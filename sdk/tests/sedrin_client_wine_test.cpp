@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/scratch_dir.h"
 #include "fixtures/mpeg4_samples.h"
 #include "sdk/sedrin.h"
 #include "sdk/testing/fake_recorder.h"
@@ -117,7 +118,7 @@ Sedrin api;
 // The ports the fixture script wrote.
 std::map<std::string, int> ServerPorts() {
   std::map<std::string, int> ports;
-  std::ifstream in(SDK_WEB_DIR "/ports.txt");
+  std::ifstream in(base::testing::ProgramPath(SDK_WEB_DIR "/ports.txt"));
   std::string name;
   int port;
   while (in >> name >> port) ports[name] = port;
