@@ -432,6 +432,33 @@ TEST(EnhancerPlayerTest, AFileThatIsNotARecordFileLeavesThePlayerIdle) {
   EXPECT_TRUE(rig.sink.Take().empty());
 }
 
+TEST(EnhancerPlayerTest, OpeningFilesWhilePlayingSwapsThemSafely) {
+  const StreamKind kind{"xvid", kFourCcXvid, 352, 288, 352, 288};
+  testing::StreamSpec a = SpecFor(kind), b = SpecFor(kind);
+  b.groups = 2;
+  b.start = storage::AddMs(a.start, 3600000);  // an hour later
+  const std::string pathA = Scratch("swap_a.dvr"), pathB = Scratch("swap_b.dvr");
+  testing::WriteStreamFile(pathA, a);
+  testing::WriteStreamFile(pathB, b);
+  PlayerRig rig(PlayerTiming{1, 5, 2000});
+  for (int i = 0; i < 20; ++i) {
+    const bool second = i % 2 == 1;
+    rig.player.Command(kCmdPlay);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    rig.sink.Take();
+    const OpenResult opened = rig.player.OpenFile(second ? pathB : pathA);
+    ASSERT_TRUE(opened.shown);
+    const auto shown = rig.sink.Take();
+    ASSERT_FALSE(shown.empty());
+    // A frame of the old file may have gone out before the open paused the
+    // player; the open's frame is the new file's first and the last one shown.
+    EXPECT_EQ(shown.back().code, imgproc::kPnlReqFrameOpen);
+    EXPECT_EQ(shown.back().time, second ? b.start : a.start);
+    for (size_t k = 0; k + 1 < shown.size(); ++k) EXPECT_NE(shown[k].code, imgproc::kPnlReqFrameOpen);
+    EXPECT_EQ(rig.player.DurationMs(), second ? 2750 : 5750);
+  }
+}
+
 TEST(EnhancerPlayerTest, QuitEndsThePlayerWhileAFrameIsUnanswered) {
   const StreamKind kind{"xvid", kFourCcXvid, 352, 288, 352, 288};
   const std::string path = Scratch("unanswered.dvr");

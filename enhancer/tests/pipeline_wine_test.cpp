@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -342,6 +343,120 @@ TEST(EnhancerPipelineWine, WithoutAPlugInPlayingGoesOnAndExitCompletes) {
   for (int i = 0; i < 5; ++i) dialog.queues.PostOriginal(imgproc::kWantThumbnail);
   dialog.player.Command(kCmdPlay);
   EXPECT_LT(dialog.Stop(), 10000u);
+}
+
+TEST(EnhancerPipelineWine, ThePlugInIsChosenFromTheProgramFolderOnly) {
+  const std::string pimora = BinFolder() + "Pimora.dll";
+  struct Case {
+    const char* folder;
+    std::vector<std::pair<const char*, bool>> files;  // name, a real copy of the plug-in (else text)
+    const char* chosen;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"both", {{"Pimora.dll", true}, {"PX_NEW.DLL", true}}, "PX_NEW.DLL", true},
+      {"default", {{"Pimora.dll", true}, {"XPX_A.DLL", true}, {"PX_B.DLL.txt", true}}, "Pimora.dll", true},
+      // A chosen name that does not load is not replaced by the default.
+      {"broken", {{"Pimora.dll", true}, {"px_bad.dll", false}}, "px_bad.dll", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string folder = Scratch(std::string("plugins-") + c.folder);
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    for (const auto& [name, real] : c.files) {
+      const std::string path = folder + "\\" + name;
+      if (real) {
+        ASSERT_TRUE(::CopyFileA(pimora.c_str(), path.c_str(), FALSE));
+      } else {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fputs("not a library", f);
+        std::fclose(f);
+      }
+    }
+    CPluginLoader loader(folder + "\\");
+    const HWND none = nullptr;
+    EXPECT_EQ(loader.Create(none), c.loads);
+    EXPECT_EQ(loader.PluginFile(), c.chosen);
+    EXPECT_EQ(loader.Host()->IsLoaded(), c.loads);
+    // Bus messages reach a loaded plug-in only.
+    int enable = 1;
+    EXPECT_EQ(BusSend(kBusIdPluginHost, imgproc::kPnlEnable, reinterpret_cast<intptr_t>(&enable), 0), c.loads ? 1 : 0);
+    loader.Destroy();
+    EXPECT_EQ(BusSend(kBusIdPluginHost, imgproc::kPnlEnable, reinterpret_cast<intptr_t>(&enable), 0), 0);
+  }
+}
+
+TEST(EnhancerPipelineWine, TheFrameEventToleratesAnExistingName) {
+  {
+    // Left behind reset by someone else: taken over and signalled.
+    HANDLE existing = ::CreateEventA(nullptr, TRUE, FALSE, "DecodeEvent");
+    ASSERT_NE(existing, nullptr);
+    NamedFrameGate gate;
+    EXPECT_TRUE(gate.Named());
+    EXPECT_TRUE(gate.Existed());
+    EXPECT_TRUE(gate.IsSignalled());
+    EXPECT_TRUE(gate.WaitAndReset([] { return false; }));
+    EXPECT_FALSE(gate.WaitAndReset([] { return true; }));
+    ::CloseHandle(existing);
+  }
+  {
+    // The name taken by another kind of object: an unnamed event serves.
+    HANDLE mutex = ::CreateMutexA(nullptr, FALSE, "DecodeEvent");
+    ASSERT_NE(mutex, nullptr);
+    NamedFrameGate gate;
+    EXPECT_FALSE(gate.Named());
+    EXPECT_TRUE(gate.WaitAndReset([] { return false; }));
+    gate.Signal();
+    EXPECT_TRUE(gate.IsSignalled());
+    ::CloseHandle(mutex);
+  }
+}
+
+TEST(EnhancerPipelineWine, AKeyedStreamIsLockedWithoutItsKeyWordsAndOpensWithThem) {
+  ORV_CodecInit(0, 0);
+  CodecHandle* encoder = ORV_AcquireCodec4CC(kFourCcXvid, ORV_MODE_ENCODE);
+  ASSERT_NE(encoder, nullptr);
+  CodecParams params;
+  std::memset(&params, 0, sizeof params);
+  params.size = ORV_CODEC_PARAMS_SIZE;
+  ORV_GetParam(encoder, &params);
+  params.size = ORV_CODEC_PARAMS_SIZE;
+  params.format = kFourCcYuy2;
+  params.width = 352;
+  params.height = 288;
+  params.keyInterval = 6;
+  params.keyWord1 = 0x1234567;
+  params.keyWord2 = 0x7654321;
+  ASSERT_EQ(ORV_SetParam(encoder, &params), ORV_OK);
+  ORV_EncodeStart(encoder);
+  std::vector<Bytes> frames;
+  Bytes out(352 * 288 * 4);
+  for (int i = 0; i < 12; ++i) {
+    const Bytes source = MovingPicture(352, 288, i);
+    int length = int(out.size());
+    int key = i % 6 == 0;
+    ASSERT_EQ(ORV_EncodeFrame(encoder, source.data(), out.data(), &length, &key), ORV_OK);
+    frames.emplace_back(out.begin(), out.begin() + length);
+  }
+  ORV_EncodeEnd(encoder);
+  ORV_ReleaseCodec(encoder);
+  ORV_CodecClose();
+  testing::StreamSpec spec;
+  spec.fourcc = kFourCcXvid;
+  spec.groups = 2;
+  spec.groupLength = 6;
+  spec.payload = [&](int index, bool) { return frames[size_t(index)]; };
+  const std::string path = Scratch("keyed.dvr");
+  testing::WriteStreamFile(path, spec);
+
+  RealBridge locked;
+  DecodeInOrder(path, locked.bridge);
+  EXPECT_EQ(locked.bridge.LockState(), LOCK_LOCKED);
+  RealBridge unlocked;
+  unlocked.bridge.SetKeyWords(0x1234567, 0x7654321);
+  const auto pictures = DecodeInOrder(path, unlocked.bridge);
+  EXPECT_EQ(unlocked.bridge.LockState(), LOCK_UNLOCKED);
+  EXPECT_EQ(pictures.size(), 12u);
 }
 
 }  // namespace
