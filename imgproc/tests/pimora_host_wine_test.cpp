@@ -186,6 +186,36 @@ TEST_F(PimoraHostTest, ProcessedFramesEqualTheKernelsInOrder) {
   EXPECT_EQ(results[3].header.sizeImage, uint32_t(w * h * 3));
 }
 
+TEST_F(PimoraHostTest, FrameRequestsOfEveryCodeAnswerInBitOrder) {
+  const int w = 720, h = 576;
+  std::vector<uint8_t> first = Picture(w, h, 4), second = Picture(w, h, 5);
+  PluginFrameFormat format{0, w, h, 16, w * 2, 1, static_cast<uint32_t>(w * h * 2)};
+  int on = 1;
+  Call(kPnlEnable, &on, nullptr);
+  // A reset frame asking for all three results: YUY2 main result, then the
+  // thumbnail and the original as RGB24 of the same picture.
+  Queue(kPnlReqFrameReset, first.data(), &format, kWantMask);
+  auto results = Wait(3);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0].code, kPnlNtfFrame);
+  EXPECT_EQ(results[0].header.bitCount, 16);
+  EXPECT_TRUE(results[0].pixels == first);  // neutral after a reset
+  EXPECT_EQ(results[1].code, kPnlNtfThumbnail);
+  EXPECT_EQ(results[2].code, kPnlNtfOriginal);
+  for (int i : {1, 2}) {
+    EXPECT_EQ(results[i].header.bitCount, 24);
+    EXPECT_EQ(results[i].header.height, h);
+    EXPECT_EQ(results[i].pixels.size(), size_t(w * h * 3));
+  }
+  EXPECT_TRUE(results[1].pixels == results[2].pixels);
+  // The next frame of the file, main result only.
+  Queue(kPnlReqFrame, second.data(), &format, kWantMain);
+  results = Wait(4);
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_EQ(results[3].code, kPnlNtfFrame);
+  EXPECT_TRUE(results[3].pixels == second);
+}
+
 TEST_F(PimoraHostTest, ListsCrossTheModuleBoundary) {
   const int w = 32, h = 16;
   std::vector<uint8_t> frame = Picture(w, h, 2);

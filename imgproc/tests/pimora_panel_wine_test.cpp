@@ -196,6 +196,17 @@ class BoxAnswerer {
 
 using SetMsgProcFn = MsgProcHolder* (*)(MsgProcHolder*, MsgProcHolder*);
 
+bool g_refuseTooltips = false;
+int g_tooltipsRefused = 0;
+
+LRESULT CALLBACK RefuseTooltips(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND && WindowClass(reinterpret_cast<HWND>(wp)) == TOOLTIPS_CLASSA) {
+    ++g_tooltipsRefused;
+    return 1;  // the window is not created
+  }
+  return ::CallNextHookEx(nullptr, code, wp, lp);
+}
+
 std::string ProgramFolder() {
   char path[MAX_PATH] = {};
   ::GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -257,7 +268,12 @@ class PanelTest : public ::testing::Test {
     setMsgProc(plugin_, host_);
     Call(kPnlCreate, nullptr, nullptr);
     RECT place = kPanelPlace;
+    // A fixture may refuse the panel its tooltip control (a creation hook of
+    // this thread, which makes the panel's windows).
+    HHOOK hook =
+        g_refuseTooltips ? ::SetWindowsHookExA(WH_CBT, RefuseTooltips, nullptr, ::GetCurrentThreadId()) : nullptr;
     Call(kPnlShow, &place, &g_window);
+    if (hook != nullptr) ::UnhookWindowsHookEx(hook);
     panel_ = ::FindWindowExA(g_window, nullptr, "#32770", nullptr);
     ASSERT_NE(panel_, nullptr);
     Pump(100);
@@ -620,6 +636,31 @@ TEST_F(PanelTest, SettingsFromTheHostRefreshOnlyWithFlagsOne) {
   EXPECT_EQ(Rows(), 0);
   EXPECT_TRUE(Filters().empty());
   EXPECT_FALSE(Checked(kIdGray));
+}
+
+class PanelWithoutTooltipsTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    g_refuseTooltips = true;
+    g_tooltipsRefused = 0;
+    PanelTest::SetUp();
+    g_refuseTooltips = false;
+  }
+};
+
+TEST_F(PanelWithoutTooltipsTest, TheWorkerRunsAllTheSame) {
+  EXPECT_EQ(g_tooltipsRefused, 1);
+  EXPECT_EQ(TooltipOf(::GetAncestor(panel_, GA_ROOT)), nullptr);
+  Open(704, 576);  // answered: the worker was started
+  EXPECT_TRUE(Enabled(kIdGray));
+  EXPECT_TRUE(Changes([&] { ClickSkin("Sharpen"); }));
+  EXPECT_EQ(Rows(), 1);  // the list got its column
+  const RECT track = LayoutRect("Control", "Brighness");
+  const RECT thumb = LayoutRect("Main", "SliderCtrlSmall");
+  const int right = track.right - track.left - (thumb.right - thumb.left) / 2;
+  EXPECT_TRUE(Changes([&] { DragSlider(kIdBrightnessSlider, right); }));
+  EXPECT_EQ(Settings().brightness, 100);  // the sliders got their ranges
+  ExpectFrameOfSettings();
 }
 
 // Run by the test below as a copy of this program in a folder without the skin
