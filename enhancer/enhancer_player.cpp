@@ -483,6 +483,7 @@ OpenResult EnhancerPlayer::OpenFile(const std::string& path) {
   --openWaiting_;
   turnHeld_ = turn;
   if (bridge_) bridge_->ResetForNewFile();
+  sink_->OnFileOpened();
   file_.reset();
   path_.clear();
   firstTime_ = lastTime_ = FileTime();

@@ -80,6 +80,8 @@ class FrameSink {
   virtual void CancelFrameTurn() = 0;
   // Sends a decoded frame to the plug-in; the turn ends with its answer.
   virtual void PostFrame(uint32_t code, uint32_t flags, uint8_t* pixels, const imgproc::PluginFrameFormat& format) = 0;
+  // A new file was opened (before its first frame is sent).
+  virtual void OnFileOpened() {}
 };
 
 // What the dialog draws. Called on the player thread (and on the caller's

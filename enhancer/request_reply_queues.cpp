@@ -31,6 +31,15 @@ bool StdFrameGate::IsSignalled() {
 
 // ---- RequestReplyQueues ----
 
+namespace {
+
+// Requests sent while holding the frame turn: the answer gives it back.
+bool HoldsTurn(uint32_t code) {
+  return (code >= imgproc::kPnlReqFrameReset && code <= imgproc::kPnlReqFrame) || code == imgproc::kPnlReqCurrent;
+}
+
+}  // namespace
+
 size_t ResultPixelBytes(const imgproc::BitmapInfoHeader& header) {
   const int64_t width = header.width;
   const int64_t height = header.height < 0 ? -int64_t(header.height) : header.height;
@@ -76,7 +85,7 @@ void RequestReplyQueues::PostRequest(uint32_t code, uint32_t flags, const void* 
   if (requestStopped_) {
     // The request thread has ended: nothing will take it.
     FreeRequest(item);
-    if (item.data2 == &format_ && gate_) gate_->Signal();
+    if (HoldsTurn(code) && gate_) gate_->Signal();
     return;
   }
   requests_.push_back(item);
@@ -110,7 +119,7 @@ void RequestReplyQueues::RequestThread() {
       // Nobody will answer: what the request owns is freed here, and a frame
       // gives the turn back at once so the player goes on.
       FreeRequest(item);
-      if (item.code >= imgproc::kPnlReqFrameReset && item.code <= imgproc::kPnlReqFrame && gate_) gate_->Signal();
+      if (HoldsTurn(item.code) && gate_) gate_->Signal();
     }
     if (timing_.requestPaceMs > 0) {
       std::unique_lock<std::mutex> lock(requestLock_);
@@ -169,6 +178,7 @@ void RequestReplyQueues::ReplyThread() {
         {
           std::lock_guard<std::mutex> lock(resultLock_);
           current_ = item;
+          fetched_ = true;
         }
         if (gate_) gate_->Signal();
         break;
@@ -187,6 +197,20 @@ void RequestReplyQueues::ReplyThread() {
 std::shared_ptr<const PluginResult> RequestReplyQueues::CurrentResult() {
   std::lock_guard<std::mutex> lock(resultLock_);
   return current_;
+}
+
+std::shared_ptr<const PluginResult> RequestReplyQueues::FetchCurrent(const std::function<bool()>& abandon) {
+  if (!WaitFrameTurn(abandon)) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(resultLock_);
+    fetched_ = false;
+  }
+  PostRequest(imgproc::kPnlReqCurrent, imgproc::kWantMain, nullptr, nullptr);
+  // The turn comes back with the answer (or at once when nobody took the request).
+  if (!WaitFrameTurn(abandon)) return nullptr;
+  CancelFrameTurn();
+  std::lock_guard<std::mutex> lock(resultLock_);
+  return fetched_ ? current_ : nullptr;
 }
 
 bool RequestReplyQueues::WaitFrameTurn(const std::function<bool()>& abandon) {

@@ -113,13 +113,18 @@ class RequestReplyQueues : public FrameSink {
 
   // The last processed or fetched frame; null before the first.
   std::shared_ptr<const PluginResult> CurrentResult();
-  // A file was opened: its unadjusted thumbnail is asked for again.
-  void ClearFirstThumbnail() { firstThumbnail_ = false; }
+  // Asks the plug-in for its current image (PNL_REQ_CURRENT) and waits for
+  // it, as BMP save and print do: takes the frame turn, posts the request and
+  // waits until the answer gave the turn back. The result, or null when
+  // abandon() ended a wait or nothing came back (no plug-in).
+  std::shared_ptr<const PluginResult> FetchCurrent(const std::function<bool()>& abandon);
 
   // FrameSink: the player's side of the frame gate.
   bool WaitFrameTurn(const std::function<bool()>& abandon) override;
   void CancelFrameTurn() override;
   void PostFrame(uint32_t code, uint32_t flags, uint8_t* pixels, const imgproc::PluginFrameFormat& format) override;
+  // The player opened a file: its unadjusted thumbnail is asked for again.
+  void OnFileOpened() override { firstThumbnail_ = false; }
 
   // Stop sequence. Each clears the thread's run flag and waits for it,
   // calling pump about every 10 ms so that a notification on its way to the
@@ -166,6 +171,7 @@ class RequestReplyQueues : public FrameSink {
 
   std::mutex resultLock_;
   std::shared_ptr<const PluginResult> current_;
+  bool fetched_ = false;  // a PNL_NTF_CURRENT arrived since FetchCurrent asked
   std::atomic<bool> firstThumbnail_{false};
 };
 

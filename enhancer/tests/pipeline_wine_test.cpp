@@ -292,7 +292,6 @@ TEST(EnhancerPipelineWine, FilesPlayThroughPimoraAndExitCompletesWithItemsQueued
                                     {files.intd, files.intFrames},
                                     {files.ijpg, files.ijpgFrames}}) {
     SCOPED_TRACE(path);
-    dialog.queues.ClearFirstThumbnail();
     const OpenResult opened = dialog.player.OpenFile(path);
     ASSERT_TRUE(opened.opened && opened.shown);
     dialog.player.Command(kCmdPlay);
@@ -310,6 +309,13 @@ TEST(EnhancerPipelineWine, FilesPlayThroughPimoraAndExitCompletesWithItemsQueued
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(result->header.bitCount, 24);
   EXPECT_EQ(result->pixels.size(), size_t(352 * 288 * 3));
+
+  // BMP save on this (the window's) thread: the wait for the answer keeps
+  // dispatching, so Pimora's SendMessage of 23016 gets through.
+  const auto current = dialog.queues.FetchCurrent([] { return false; });
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->code, imgproc::kPnlNtfCurrent);
+  EXPECT_EQ(current->pixels.size(), size_t(352 * 288 * 3));
 
   // Exit while playing, with settings and thumbnails queued.
   for (int i = 0; i < 12; ++i) dialog.queues.PostOriginal(imgproc::kWantThumbnail | imgproc::kWantMain);

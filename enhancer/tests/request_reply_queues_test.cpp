@@ -157,6 +157,9 @@ TEST(RequestReplyQueuesTest, WithoutAPlugInFramesGiveTheTurnBackAndCopiesAreFree
     queues.PostRequest(imgproc::kPnlReqSettings, 2, &list, nullptr);  // freed here (LSan)
   }
   ASSERT_TRUE(WaitFor([&] { return queues.PendingRequests() == 0 && gate.IsSignalled(); }));
+  // Nothing to fetch, and no wait for good.
+  EXPECT_EQ(queues.FetchCurrent([] { return false; }), nullptr);
+  EXPECT_TRUE(gate.IsSignalled());
 }
 
 TEST(RequestReplyQueuesTest, ResultsAreCopiedByTheirSizeNotTheirImageSizeField) {
@@ -248,6 +251,12 @@ TEST(RequestReplyQueuesTest, PlayerQueuesAndPlugInWorkerPlayAFileAndStop) {
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(result->header.width, 352);
   EXPECT_EQ(result->pixels.size(), size_t(352 * 288 * 3));  // RGB24 main result
+
+  // BMP save and print: the plug-in's current image, fetched through the frame turn.
+  const auto current = loop.queues.FetchCurrent([] { return false; });
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->code, imgproc::kPnlNtfCurrent);
+  EXPECT_EQ(current->header.bitCount, 24);
 
   // Exit with requests and thumbnails queued: every thread ends.
   for (int i = 0; i < 12; ++i) loop.queues.PostOriginal(imgproc::kWantThumbnail | imgproc::kWantMain);
