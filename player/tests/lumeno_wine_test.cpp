@@ -753,12 +753,27 @@ TEST_F(LumenoProgram, LanguageSwitchChangesTheSkinWhilePlaybackGoesOn) {
 
 TEST_F(LumenoProgram, StartsTheOtherProgramsAndWaitsForTheBackupTool) {
   ASSERT_NE(Start(), nullptr);
-  // The enhancer is not installed yet: the player says so and stays usable.
+  // Without the enhancer the player says so and stays usable.
+  const std::string enhancer = folder_ + "\\Lantrive\\Vessary.exe", aside = enhancer + ".aside";
+  ASSERT_TRUE(::MoveFileA(enhancer.c_str(), aside.c_str()));
   ChooseFromMenu("advance", 2);
   HWND missing = WaitForMessage(Pid(), "Vessary.exe");
   ASSERT_NE(missing, nullptr);
   Screenshot("message_enhancer_missing");
   CloseMessage(missing);
+  EXPECT_TRUE(::IsWindowEnabled(main_));
+
+  // Installed, it starts from its folder under the player's.
+  ASSERT_TRUE(::MoveFileA(aside.c_str(), enhancer.c_str()));
+  ChooseFromMenu("advance", 2);
+  HWND vessary = WaitFor([] { return ::FindWindowA("VessaryMainDialog", nullptr); });
+  ASSERT_NE(vessary, nullptr) << "the enhancer did not start";
+  Screenshot("enhancer_started");
+  HANDLE vessaryProcess = ::OpenProcess(SYNCHRONIZE, FALSE, ProcessOf(vessary));
+  ASSERT_NE(vessaryProcess, nullptr);
+  ::PostMessageA(vessary, WM_COMMAND, 1004, 0);  // Exit
+  EXPECT_EQ(::WaitForSingleObject(vessaryProcess, kWaitMs), WAIT_OBJECT_0);
+  ::CloseHandle(vessaryProcess);
   EXPECT_TRUE(::IsWindowEnabled(main_));
 
   // The backup tool of the installed folder: the player is disabled until

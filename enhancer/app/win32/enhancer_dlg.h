@@ -1,0 +1,111 @@
+// CEnhancerDlg: Vessary's only top-level window, a borderless 1024 x 768
+// skinned dialog laid out from "QNlayout.bin" beside the program: the
+// settings thumbnails, the video view, the plug-in's panel, the position
+// slider, the time labels and 25 skin buttons. It dispatches every command.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+
+#include "enhancer/app/main_dialog_layout.h"
+#include "enhancer/app/setting_list.h"
+#include "enhancer/app/win32/video_view.h"
+#include "enhancer/win32/skin_button.h"
+#include "enhancer/win32/xslider_ctrl.h"
+#include "framework/dialog.h"
+#include "framework/gdi.h"
+
+namespace enhancer {
+
+class CEnhancerDlg : public framework::CDialog {
+ public:
+  CEnhancerDlg();
+  ~CEnhancerDlg() override;
+
+  // Registers the window class the dialog template names (the single
+  // instance test finds the running program by it).
+  static bool RegisterDialogClass();
+
+  // The rectangle of a layout key ({0,0,0,0} when the key is missing).
+  RECT LayoutRect(const char* section, const char* key) const;
+  bool Branded() const { return oem_ != 0; }
+  const std::string& CurrentFilePath() const { return filePath_; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnCancel() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+  void OnPaint();
+  void OnDestroy();
+  void OnLButtonDown(UINT flags, POINT point);
+  void OnLButtonUp(UINT flags, POINT point);
+  void OnMouseMove(UINT flags, POINT point);
+  void OnHScroll(UINT code, UINT position, HWND scrollBar);
+
+  void OnOpen();
+  void OnSaveImage();
+  void OnSaveVideo();
+  void OnPrintImage();
+  void OnExit() { OnCancel(); }
+  void OnMinimize() { ShowWindow(SW_SHOWMINIMIZED); }
+  void OnSegment();
+  void OnAbout();
+  void OnFirst() { PlayCommand(kCommandFirst); }
+  void OnPrevious() { PlayCommand(kCommandPrevious); }
+  void OnPause() { PlayCommand(kCommandPause); }
+  void OnPlay() { PlayCommand(kCommandPlay); }
+  void OnNext() { PlayCommand(kCommandNext); }
+  void OnSpeedPlay() { PlayCommand(kCommandSpeedPlay); }
+  void OnLast() { PlayCommand(kCommandLast); }
+  void OnAddSetting();
+  void OnDeleteSetting();
+  void OnRenameSetting();
+  void OnLoadSetting();
+  void OnSaveSetting();
+  void OnZoomIn() { view_.ZoomIn(); }
+  void OnZoomOut() { view_.ZoomOut(); }
+  void OnZoomReset() { view_.ResetZoom(); }
+  void OnFullScreen() { view_.ToggleFullScreen(); }
+  void OnStabilizer();
+  void OnEndLabelEdit(NMHDR* header, LRESULT* result);
+  void OnGetInfoTip(NMHDR* header, LRESULT* result);
+  void OnListClick(NMHDR* header, LRESULT* result);
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  bool ReadLayoutRect(const char* section, const char* key, RECT* rect);
+  bool LoadLayout();
+  void EnableFileControls(bool enable);
+  void EnableButton(unsigned id, bool enable);
+  CSkinButton* Button(unsigned id);
+  void AddTooltips();
+  void PlayCommand(unsigned id);
+  void RepositionItems();
+  void InsertListItem(size_t index);
+  void SetSettingButtonsAfterChange();
+
+  RECT rects_[64] = {};
+  bool layoutMessageShown_ = false;
+  int oem_ = 0;
+  framework::Bitmap brandLogo_;
+  CSkinButton buttons_[kSkinButtonCount];
+  CXSliderCtrl slider_;
+  HWND tooltip_ = nullptr;
+  HWND list_ = nullptr;
+  HIMAGELIST images_ = nullptr;
+  CSettingList settings_;
+  CVideoView view_;
+  HICON icon_ = nullptr;
+
+  std::string timeLabel_;
+  std::string beginTime_;
+  std::string endTime_;
+  std::string filePath_;
+};
+
+}  // namespace enhancer

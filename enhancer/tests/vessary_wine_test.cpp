@@ -1,0 +1,328 @@
+// Vessary.exe from a copy of its installed folder (under a name with a
+// space), driven through its windows under Wine: the start-up refusals, the
+// single instance, the main dialog's buttons as the layout places them,
+// About, the stabiliser's command line, and the settings list with its files.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "enhancer/app/main_dialog_layout.h"
+#include "enhancer/app/settings_file.h"
+#include "framework/testing/process_windows.h"
+
+namespace enhancer {
+namespace {
+
+namespace ft = framework::testing;
+
+constexpr DWORD kWaitMs = 30000;
+constexpr char kWindowClass[] = "VessaryMainDialog";
+std::string gFolder;  // the copied program folder, in Windows form
+
+std::string Slashed(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Keeps a picture of the screen when SUITE_SCREENSHOTS names a folder (the
+// run script's "import" does the same from outside).
+void Screenshot(const std::string& name) {
+  const char* folder = std::getenv("SUITE_SCREENSHOTS");
+  if (!folder || !*folder) return;
+  ::Sleep(400);
+  const std::string command = "import -window root '" + std::string(folder) + "/vessary_" + name + ".png'";
+  // Run through the host's shell: Wine starts Linux programs.
+  std::string line = "/bin/sh -c \"" + command + "\"";
+  STARTUPINFOA si{sizeof si};
+  PROCESS_INFORMATION pi{};
+  if (::CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    ::WaitForSingleObject(pi.hProcess, 10000);
+    ::CloseHandle(pi.hProcess);
+    ::CloseHandle(pi.hThread);
+  }
+}
+
+class VessaryProgram : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (process_) {
+      if (::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+        if (main_) ::PostMessageA(main_, WM_COMMAND, kCommandExit, 0);
+        if (::WaitForSingleObject(process_, 10000) == WAIT_TIMEOUT) ::TerminateProcess(process_, 9);
+      }
+      ::CloseHandle(process_);
+    }
+    for (HANDLE p : others_) {
+      ::TerminateProcess(p, 9);
+      ::CloseHandle(p);
+    }
+  }
+
+  // Starts Vessary.exe in the program folder; the process handle, or null.
+  HANDLE Launch() {
+    std::string line = "\"" + gFolder + "\\Vessary.exe\"";
+    STARTUPINFOA si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, gFolder.c_str(), &si, &pi)) {
+      return nullptr;
+    }
+    ::CloseHandle(pi.hThread);
+    pid_ = pi.dwProcessId;
+    return pi.hProcess;
+  }
+
+  HWND Start() {
+    process_ = Launch();
+    if (!process_) return nullptr;
+    const DWORD pid = pid_;
+    main_ =
+        ft::WaitFor([pid] { return ft::FindWindowOf(pid, [](HWND h) { return ft::WindowClass(h) == kWindowClass; }); });
+    if (main_) ft::WaitIdle(main_);
+    return main_;
+  }
+
+  // The message box the program shows at start-up instead of its window; the
+  // box is answered and the program must end.
+  std::string RefusalMessage() {
+    HANDLE p = Launch();
+    if (!p) return "(not started)";
+    others_.push_back(p);
+    HWND box =
+        ft::WaitFor([this] { return ft::FindWindowOf(pid_, [](HWND h) { return ft::WindowClass(h) == "#32770"; }); });
+    if (!box) return "(no message)";
+    const std::string text = ft::MessageBoxText(box);
+    Screenshot("refusal_" + std::to_string(others_.size()));
+    ft::PostClick(box, IDOK);
+    EXPECT_EQ(::WaitForSingleObject(p, kWaitMs), WAIT_OBJECT_0) << "the program did not end after " << text;
+    return text;
+  }
+
+  // A click on a skin button where the layout file places it.
+  void PressButton(unsigned id) {
+    const SkinButtonSpec* spec = FindSkinButton(id);
+    ASSERT_NE(spec, nullptr);
+    char value[64] = {};
+    ::GetPrivateProfileStringA(spec->place.section, spec->place.key, "", value, sizeof value,
+                               (gFolder + "\\QNlayout.bin").c_str());
+    ViewRect r;
+    ASSERT_TRUE(ParseLayoutRect(value, &r)) << spec->place.key;
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ::PostMessageA(main_, WM_MOUSEMOVE, 0, at);
+    ::PostMessageA(main_, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageA(main_, WM_LBUTTONUP, 0, at);
+  }
+
+  HWND WaitDialog(const std::string& title) { return ft::WaitForDialogOf(pid_, title, kWaitMs); }
+
+  void OpenFile(const std::string& path) {
+    PressButton(kCommandOpen);
+    HWND dialog = WaitDialog("Open");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(ft::AnswerFileDialog(dialog, path));
+    ft::WaitGone(dialog);
+    ft::WaitIdle(main_);
+  }
+
+  HANDLE process_ = nullptr;
+  DWORD pid_ = 0;
+  HWND main_ = nullptr;
+  std::vector<HANDLE> others_;
+};
+
+TEST_F(VessaryProgram, StartsOnceAndSecondStartsBringTheFirstForward) {
+  ASSERT_NE(Start(), nullptr);
+  RECT r;
+  ::GetWindowRect(main_, &r);
+  EXPECT_EQ(r.right - r.left, 1024);
+  EXPECT_EQ(r.bottom - r.top, 768);
+  Screenshot("started");
+  // Another window titled "Vessary" does not stop a start; a running Vessary does.
+  ::ShowWindow(main_, SW_MINIMIZE);
+  HANDLE second = Launch();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(::WaitForSingleObject(second, kWaitMs), WAIT_OBJECT_0);
+  ::CloseHandle(second);
+  EXPECT_FALSE(::IsIconic(main_)) << "the first instance was not restored";
+  int windows = 0;
+  for (HWND h = ::FindWindowA(kWindowClass, nullptr); h; h = ::FindWindowExA(nullptr, h, kWindowClass, nullptr)) {
+    ++windows;
+  }
+  EXPECT_EQ(windows, 1);
+
+  // Escape, Return and the system close leave it open; Exit ends it.
+  ::PostMessageA(main_, WM_KEYDOWN, VK_ESCAPE, 0);
+  ::PostMessageA(main_, WM_KEYDOWN, VK_RETURN, 0);
+  ::PostMessageA(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  ft::WaitIdle(main_);
+  EXPECT_EQ(::WaitForSingleObject(process_, 500), WAIT_TIMEOUT);
+  PressButton(kCommandExit);
+  EXPECT_EQ(::WaitForSingleObject(process_, kWaitMs), WAIT_OBJECT_0);
+}
+
+TEST_F(VessaryProgram, RefusesToRunBesideTheRecorderSoftwareOrWithoutItsSkin) {
+  // The recorder's own programs, found by their window classes.
+  for (const char* cls : {"TKR_QX_V4_0", "DVR"}) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.hInstance = ::GetModuleHandleA(nullptr);
+    wc.lpszClassName = cls;
+    ::RegisterClassA(&wc);
+    HWND recorder = ::CreateWindowA(cls, "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(RefusalMessage(), "DVR system is running now!\nPlease close DVR and run Vessary again!") << cls;
+    ::DestroyWindow(recorder);
+  }
+  const std::string skin = gFolder + "\\QNRes.dll", aside = gFolder + "\\QNRes.dll.aside";
+  ASSERT_TRUE(::MoveFileA(skin.c_str(), aside.c_str()));
+  EXPECT_EQ(RefusalMessage(), "QNRes.dll is not found!");
+  ASSERT_TRUE(::MoveFileA(aside.c_str(), skin.c_str()));
+}
+
+TEST_F(VessaryProgram, AboutShowsTheVersionsOfTheThreePrograms) {
+  ASSERT_NE(Start(), nullptr);
+  PressButton(kCommandAbout);
+  HWND about = WaitDialog("About Vessary");
+  ASSERT_NE(about, nullptr);
+  Screenshot("about");
+  EXPECT_EQ(ft::WindowText(::GetDlgItem(about, 1039)), "Vessary Version 5.1");
+  EXPECT_EQ(ft::WindowText(::GetDlgItem(about, 1036)), "5.1.0.0");
+  const std::string plugin = ft::WindowText(::GetDlgItem(about, 1038));
+  EXPECT_EQ(std::count(plugin.begin(), plugin.end(), '.'), 3) << plugin;
+  const bool stabiliserInstalled = ::GetFileAttributesA((gFolder + "\\Brolvin.exe").c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (!stabiliserInstalled) EXPECT_EQ(ft::WindowText(::GetDlgItem(about, 1042)), "0.0.0.0");
+  ft::PostClick(about, IDOK);
+  ft::WaitGone(about);
+}
+
+TEST_F(VessaryProgram, StabiliserStartsWithTheWindowBrandingAndAPathWithSpaces) {
+  const std::string record = gFolder + "\\my clips\\camera 1.dvr";
+  ::CreateDirectoryA((gFolder + "\\my clips").c_str(), nullptr);
+  WriteAll(record, std::string(200, '\0'));
+  const std::string stabiliser = gFolder + "\\Brolvin.exe", aside = gFolder + "\\Brolvin.exe.aside";
+  ::MoveFileA(stabiliser.c_str(), aside.c_str());  // the installed one, if there is one
+
+  ASSERT_NE(Start(), nullptr);
+  OpenFile(record);
+  // Not there: the user is told.
+  PressButton(kCommandStabilizer);
+  HWND box = ft::WaitForMessageOf(pid_, "is not found", kWaitMs);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(ft::MessageBoxText(box), gFolder + "\\Brolvin.exe is not found!");
+  Screenshot("stabiliser_missing");
+  ft::PostClick(box, IDOK);
+  ft::WaitGone(box);
+
+  // A stand-in that writes down its command line.
+  ASSERT_TRUE(::CopyFileA((gFolder + "\\command_line_probe.exe").c_str(), stabiliser.c_str(), FALSE));
+  const std::string written = stabiliser + ".cmdline.txt";
+  PressButton(kCommandStabilizer);
+  ASSERT_NE(ft::WaitFor([&] { return ReadAll(written).empty() ? nullptr : main_; }, kWaitMs), nullptr);
+  const std::string line = ReadAll(written);
+  const std::string expected = "/h" + std::to_string(reinterpret_cast<INT_PTR>(main_)) + " /OEM0 /f" + record;
+  EXPECT_NE(line.find(expected), std::string::npos) << line;
+  EXPECT_EQ(line.substr(line.size() - record.size()), record);
+  ::DeleteFileA(stabiliser.c_str());
+  ::DeleteFileA(written.c_str());
+  ::MoveFileA(aside.c_str(), stabiliser.c_str());
+}
+
+int ListCount(HWND list) { return static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); }
+
+TEST_F(VessaryProgram, SettingsFilesLoadDeleteAndSave) {
+  // Three settings of 0, 1 and 2 filters, as the program writes them.
+  std::vector<SettingRecord> records;
+  for (int i = 0; i < 3; ++i) {
+    std::vector<imgproc::FilterNode> nodes(static_cast<size_t>(i), imgproc::FilterNode{1, 0, 0});
+    imgproc::CFilterList list(nodes);
+    imgproc::FilterSettings s = imgproc::FilterSettings::Neutral();
+    s.brightness = 10 * (i + 1);
+    records.emplace_back("Setting" + std::to_string(i + 1), s, &list);
+  }
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  ASSERT_TRUE(EncodeSettingsFile(records, &bytes, &reason));
+  const std::string loadPath = gFolder + "\\three.sav";
+  WriteAll(loadPath, std::string(bytes.begin(), bytes.end()));
+  const std::string damaged = gFolder + "\\damaged.sav";
+  WriteAll(damaged, std::string(40, 'x'));
+
+  const std::string record = gFolder + "\\settings.dvr";
+  WriteAll(record, std::string(200, '\0'));
+  ASSERT_NE(Start(), nullptr);
+  OpenFile(record);  // Load and Add need an open file
+  HWND list = ::GetDlgItem(main_, kIdThumbList);
+  ASSERT_NE(list, nullptr);
+  PressButton(kCommandLoadSetting);
+  HWND open = WaitDialog("Open");
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(ft::AnswerFileDialog(open, loadPath));
+  ft::WaitGone(open);
+  ft::WaitIdle(main_);
+  ASSERT_EQ(ListCount(list), 3);
+  HANDLE process = ::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid_);
+  EXPECT_EQ(ft::ListViewText(process, list, 1, 0), "Setting2");
+  Screenshot("settings_loaded");
+
+  // A file without one whole setting leaves the list as it was.
+  PressButton(kCommandLoadSetting);
+  open = WaitDialog("Open");
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(ft::AnswerFileDialog(open, damaged));
+  ft::WaitGone(open);
+  ft::WaitIdle(main_);
+  EXPECT_EQ(ListCount(list), 3);
+
+  // Delete the middle one, save: 82 + 106 bytes.
+  ft::SelectListViewRow(process, list, 1);
+  ::PostMessageA(main_, WM_COMMAND, kCommandDelete, 0);
+  ft::WaitIdle(main_);
+  EXPECT_EQ(ListCount(list), 2);
+  EXPECT_EQ(ft::ListViewText(process, list, 1, 0), "Setting3");
+  const std::string savePath = gFolder + "\\two.sav";
+  PressButton(kCommandSaveSetting);
+  HWND save = WaitDialog("Save As");
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(ft::AnswerFileDialog(save, savePath));
+  ft::WaitGone(save);
+  ft::WaitIdle(main_);
+  const std::string saved = ReadAll(savePath);
+  ASSERT_EQ(saved.size(), 188u);
+  const SettingsFileContents back = ParseSettingsFile(reinterpret_cast<const uint8_t*>(saved.data()), saved.size());
+  ASSERT_EQ(back.records.size(), 2u);
+  EXPECT_EQ(back.records[1].Name(), "Setting3");
+  EXPECT_EQ(back.records[1].settings.brightness, 30);
+  EXPECT_EQ(back.records[1].NodeCount(), 2u);
+  ::CloseHandle(process);
+}
+
+}  // namespace
+}  // namespace enhancer
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s PROGRAM_FOLDER\n", argv[0]);
+    return 2;
+  }
+  enhancer::gFolder = enhancer::Slashed(argv[1]);
+  return RUN_ALL_TESTS();
+}
