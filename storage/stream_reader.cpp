@@ -173,6 +173,7 @@ int CStreamReader::ReadFrame(const FrameRequest& request, FrameResult& result) {
       request.capacity < kVolHeaderSize + kMaxVopBytes ? request.capacity : kVolHeaderSize + kMaxVopBytes;
   uint8_t* out = request.buffer;
   size_t outLen = 0;
+  size_t trailingZeros = 0;  // zero bytes at the frame's end so far, after its first 5
   int frameChannel = 0;
   uint32_t frameSecond = current_;
 
@@ -197,13 +198,10 @@ int CStreamReader::ReadFrame(const FrameRequest& request, FrameResult& result) {
       ResetCarry();
       secondValid_ = false;
       // The event's data ends inside a VOP. Sector padding after it means
-      // the VOP was complete: it is returned without the padding. Data that
-      // stops without padding cut the VOP off: a broken frame is dropped.
-      if (a == Avail::End && inFrame && outLen <= limit) {
-        size_t frameBytes = outLen;
-        while (frameBytes > kVolHeaderSize + 5 && out[frameBytes - 1] == 0) --frameBytes;
-        if (frameBytes < outLen && finish(frameBytes)) return 1;
-      }
+      // the VOP was complete: it is returned without the padding (which need
+      // not fit the caller's buffer). Data that stops without padding cut the
+      // VOP off: a broken frame is dropped.
+      if (a == Avail::End && inFrame && trailingZeros > 0 && finish(outLen - trailingZeros)) return 1;
       return 0;
     }
     const uint8_t* w = window_.get();
@@ -218,6 +216,9 @@ int CStreamReader::ReadFrame(const FrameRequest& request, FrameResult& result) {
           const size_t n = end - pos_;
           if (outLen < limit) std::memcpy(out + outLen, w + pos_, n < limit - outLen ? n : limit - outLen);
           outLen += n;
+          size_t zeros = 0;
+          while (zeros < n && w[end - 1 - zeros] == 0) ++zeros;
+          trailingZeros = zeros == n ? trailingZeros + n : zeros;
         }
         if (hit) {
           const size_t i = end - 1;
@@ -235,6 +236,7 @@ int CStreamReader::ReadFrame(const FrameRequest& request, FrameResult& result) {
         if (inFrame) {
           if (outLen < limit) out[outLen] = code;
           ++outLen;
+          trailingZeros = code == 0 ? trailingZeros + 1 : 0;
         }
         Consumed(pos_, pos_ + 1);
         if (code == 0xB6 || code == 0xB2) {
@@ -271,6 +273,7 @@ int CStreamReader::ReadFrame(const FrameRequest& request, FrameResult& result) {
         const uint8_t start[5] = {0x00, 0x00, 0x01, 0xB6, first};
         std::memcpy(out + outLen, start, 5);
         outLen += 5;
+        trailingZeros = 0;
         scan_ = Scan::InFrame;
         break;
       }

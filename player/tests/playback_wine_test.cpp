@@ -210,7 +210,6 @@ struct FolderPlayback : WineFixture {
     for (int ch = 0; ch < channels; ++ch) spec.channels.push_back(ch);
     spec.hours = {7};
     spec.secondsPerFile = seconds;
-    spec.audio = false;
     const std::string root = scratch.Path(name);
     built = fixtures::BuildDvrFolder(spec, root);
     return root;

@@ -67,9 +67,7 @@ fixtures::BuiltDvrFolder MakeFolder(const std::string& root, const std::vector<s
     file.idxPath = storage::MakeIndexPath(file.dvrPath);
     for (const auto& [from, seconds] : pieces) {
       const storage::FileTime pieceStart = storage::AddMs(start, int64_t(from) * 1000);
-      auto records = fixtures::MakeChannelRecords(ch, pieceStart, seconds, 352, 288, true);
-      while (!records.empty() && records.front().info.frameType != storage::kFrameTypeKeyVideo)
-        records.erase(records.begin());
+      const auto records = fixtures::MakeChannelRecords(ch, pieceStart, seconds, 352, 288, true);
       file.records.insert(file.records.end(), records.begin(), records.end());
     }
     fixtures::WriteDvrFile(file, true);

@@ -38,8 +38,7 @@ class CapturingDecoders : public IChannelDecoders {
   std::map<int, std::vector<std::vector<uint8_t>>> frames;
 };
 
-// Record files whose first record is a key frame and whose audio record of a
-// second follows that second's first video record.
+// Record files with video and audio, as the generator writes them.
 fixtures::BuiltDvrFolder MakeFolder(const std::string& root, const std::vector<int>& channels, int seconds) {
   fixtures::BuiltDvrFolder folder;
   folder.root = root;
@@ -56,12 +55,7 @@ fixtures::BuiltDvrFolder MakeFolder(const std::string& root, const std::vector<i
     file.hour = 7;
     file.dvrPath = storage::BuildDvrFilePath(root, ch, 2009, 3, 5, 7);
     file.idxPath = storage::MakeIndexPath(file.dvrPath);
-    auto records = fixtures::MakeChannelRecords(ch, start, seconds, 352, 288, true);
-    for (size_t i = 0; i + 1 < records.size(); ++i)
-      if (records[i].info.frameType == storage::kFrameTypeAudio) std::swap(records[i], records[i + 1]);
-    while (!records.empty() && records.front().info.frameType != storage::kFrameTypeKeyVideo)
-      records.erase(records.begin());
-    file.records = std::move(records);
+    file.records = fixtures::MakeChannelRecords(ch, start, seconds, 352, 288, true);
     fixtures::WriteDvrFile(file, true);
     folder.files.push_back(std::move(file));
   }
@@ -136,7 +130,7 @@ TEST_F(FolderFixture, SixteenViewPlaysEveryFrameIntoItsTile) {
 
 TEST_F(FolderFixture, ReverseShowsKeyFramesBackwards) {
   const std::string root = scratch.Path("folder_reverse");
-  MakeFolder(root, {0}, 4);
+  const auto folder = MakeFolder(root, {0}, 4);
   ASSERT_TRUE(player->Open(root, 2009, 3, 5, 7));
   player->GoToEnd();
   const storage::FileTime end = player->Clock();
@@ -145,7 +139,14 @@ TEST_F(FolderFixture, ReverseShowsKeyFramesBackwards) {
   for (int i = 0; i < 1000 && player->IsPlaying(); ++i) timer.Fire();
   EXPECT_FALSE(player->IsPlaying());
   EXPECT_LT(player->Clock(), end);
-  EXPECT_GE(decoders.frames[0].size(), 2u);
+  // From the last key frame shown at the end: every key frame before it,
+  // latest first, down to the first record.
+  std::vector<std::vector<uint8_t>> keys;
+  for (const auto& r : folder.files[0].records)
+    if (r.info.frameType == storage::kFrameTypeKeyVideo) keys.push_back(r.payload);
+  ASSERT_GE(keys.size(), 3u);
+  const std::vector<std::vector<uint8_t>> want(keys.rbegin() + 1, keys.rend());
+  EXPECT_TRUE(decoders.frames[0] == want) << decoders.frames[0].size() << " frames shown, " << want.size() << " wanted";
 }
 
 TEST_F(FolderFixture, DamagedFilesPlayWhatIsLeftAndPause) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <thread>
+
 #include "player/testing/engine_fakes.h"
 #include "player/playback/wave_out_player.h"
 
@@ -104,17 +108,43 @@ TEST_F(WaveOutFixture, BufferHeldByTheDeviceIsNotOverwritten) {
   EXPECT_EQ(dev->played[2][0], 0xC);
 }
 
+// A writer thread fills the ring with a numbered stream of 32-bit words
+// while the other thread resets it. A reset drops what is half filled, so
+// every buffer the device gets holds consecutive words written after the
+// last reset: never words from before it, nor bytes left from an older fill.
 TEST_F(WaveOutFixture, ConcurrentWriteAndResetStayConsistent) {
   player.Open(CWaveOutPlayer::kPcm, 1000, 4);
   std::atomic<bool> stop{false};
   std::thread writer([&] {
-    auto d = Bytes(700, 1);
-    while (!stop) player.Write(d.data(), d.size());
+    uint32_t word = 0;
+    std::vector<uint8_t> chunk(700);
+    while (!stop) {
+      for (size_t i = 0; i < chunk.size(); i += 4, ++word) std::memcpy(&chunk[i], &word, 4);
+      player.Write(chunk.data(), chunk.size());
+    }
   });
-  for (int i = 0; i < 2000; ++i) player.Reset();
+  for (int i = 0; i < 2000; ++i) {
+    player.Reset();
+    if (i % 16 == 0) std::this_thread::yield();
+  }
   stop = true;
   writer.join();
-  for (const auto& buf : dev->played) EXPECT_EQ(buf.size(), 1000u);
+  ASSERT_FALSE(dev->played.empty());
+  int broken = 0;
+  for (const auto& buf : dev->played) {
+    ASSERT_EQ(buf.size(), 1000u);
+    uint32_t first;
+    std::memcpy(&first, buf.data(), 4);
+    for (size_t i = 4; i < buf.size(); i += 4) {
+      uint32_t w;
+      std::memcpy(&w, &buf[i], 4);
+      if (w != first + i / 4) {
+        ++broken;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(broken, 0) << "of " << dev->played.size() << " buffers";
 }
 
 }  // namespace

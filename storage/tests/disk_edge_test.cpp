@@ -2,6 +2,8 @@
 // hand-made images and generated ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -269,18 +271,23 @@ TEST(StreamReader, RotationAfterSeekKeyOnlyAndCallerCapacity) {
     wantChannels.push_back(f.channel);
   }
   ASSERT_FALSE(want.empty());
-  ASSERT_EQ(keys.size(), want.size());
-  for (size_t i = 0; i + 1 < want.size(); ++i) EXPECT_EQ(keys[i], want[i]);
+  EXPECT_TRUE(keys == want) << keys.size() << " key frames read, " << want.size() << " written";
   EXPECT_EQ(channels, wantChannels);
 
-  // A buffer of 29 + 400 bytes: larger frames are skipped, the others come whole.
+  // A buffer that holds the stream header and the smaller half of the
+  // frames: larger frames are skipped, the others come whole and in order.
+  std::vector<size_t> sizes;
+  for (const ExpectedFrame& f : xs.frames) sizes.push_back(f.vop.size());
+  std::sort(sizes.begin(), sizes.end());
+  const size_t limit = sizes[sizes.size() / 2];
   ASSERT_TRUE(db.SeekToSecond(0));
-  const auto small = ReadAll(db, 0, kVolHeaderSize + 400, false);
-  size_t fitting = 0;
-  for (size_t i = 0; i + 1 < xs.frames.size(); ++i) fitting += xs.frames[i].vop.size() <= 400 ? 1 : 0;
-  EXPECT_GE(small.size(), fitting);
-  EXPECT_LT(small.size(), xs.frames.size());
-  for (const auto& f : small) EXPECT_LE(f.size(), 400u);
+  const auto small = ReadAll(db, 0, kVolHeaderSize + limit, false);
+  std::vector<std::vector<uint8_t>> fitting;
+  for (const ExpectedFrame& f : xs.frames)
+    if (f.vop.size() <= limit) fitting.push_back(f.vop);
+  ASSERT_FALSE(fitting.empty());
+  ASSERT_LT(fitting.size(), xs.frames.size()) << "some frames must be too large";
+  EXPECT_TRUE(small == fitting) << small.size() << " frames read, " << fitting.size() << " fit";
 }
 
 TEST(VolHeader, BytesPerPictureSize) {

@@ -86,8 +86,8 @@ TEST(DvrRecordFile, KeyFramesByLinksAndByIndexAgree) {
   for (const BuiltDvrFile* f : {&linked, &plain}) {
     Reader r;
     ASSERT_TRUE(r.file.Open(f->dvrPath));
-    // From the first record (the audio of the first second, as old as the
-    // first key record) the next key frame is that of the second group.
+    // From the first record (the first group's key record) the next key
+    // frame is that of the second group.
     ASSERT_TRUE(r.file.ReadFirstRecord(&r.info));
     std::vector<uint32_t> sequences;
     for (int guard = 0; guard < 1000 && r.file.ReadNextKeyFrame(&r.info, true); ++guard)
@@ -96,11 +96,14 @@ TEST(DvrRecordFile, KeyFramesByLinksAndByIndexAgree) {
     for (size_t k = 1; k < keys.size(); ++k) want.push_back(f->records[keys[k]].info.sequence);
     EXPECT_EQ(sequences, want) << (f == &linked ? "links" : "index");
     EXPECT_TRUE(r.file.IsEndOfFile());
-    // And back again, from the last key frame to the first.
+    // And back again: the end left the last key record read; each step goes
+    // to the key record of the group before, down to the first.
+    EXPECT_EQ(r.info.sequence, f->records[keys.back()].info.sequence);
     std::vector<uint32_t> back;
     while (r.file.ReadPrevKeyFrame(&r.info, true) && back.size() < 1000) back.push_back(r.info.sequence);
-    EXPECT_GE(back.size(), keys.size() - 2) << (f == &linked ? "links" : "index");
-    for (size_t i = 1; i < back.size(); ++i) EXPECT_LT(back[i], back[i - 1]);
+    std::vector<uint32_t> wantBack;
+    for (size_t k = keys.size() - 1; k-- > 0;) wantBack.push_back(f->records[keys[k]].info.sequence);
+    EXPECT_EQ(back, wantBack) << (f == &linked ? "links" : "index");
   }
 }
 
@@ -209,11 +212,12 @@ TEST(DvrRecordFile, LinksThatDoNotMoveForwardCannotLoop) {
   const ScratchDir scratch;
   BuiltDvrFile f = OneFile(scratch, "badlinks");
   const auto keys = KeyRecords(f);
-  // Forward links that point inside their own record, and links that lead
+  // After the first key record (which keeps its link to the next one):
+  // forward links that point inside their own record, and links that lead
   // back to the first key record when taken as signed 32-bit numbers.
   {
     std::fstream io(f.dvrPath, std::ios::in | std::ios::out | std::ios::binary);
-    for (size_t i = 0; i < f.records.size(); ++i) {
+    for (size_t i = keys[0] + 1; i < f.records.size(); ++i) {
       const ExpectedRecord& rec = f.records[i];
       const uint32_t size = DvrRecordSize(rec.info.length);
       const uint32_t link = i % 2 ? 1u : uint32_t(int64_t(f.records[keys[0]].position) - int64_t(rec.position) + size);
