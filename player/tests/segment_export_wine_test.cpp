@@ -188,11 +188,11 @@ TEST_F(ExportWine, TenSecondGapIsSkippedInTheAviFile) {
   const auto index = avi.IndexOf(0);
   ASSERT_EQ(index.size(), size_t(outcome.framesWritten));
   EXPECT_TRUE(index[0].flags & kAviIndexKeyFrame);
-  // Channel 0's audio: its records at 1 s and 13 s (each piece starts with
-  // its key frame, so the audio of its first second came before it).
+  // Channel 0's audio: one record for each of its four seconds (0, 1, 12
+  // and 13 s).
   uint64_t audioBytes = 0;
   for (const auto& c : avi.ChunksOf(1)) audioBytes += c.size;
-  EXPECT_EQ(audioBytes, 2u * 16000u);
+  EXPECT_EQ(audioBytes, 4u * 16000u);
   // The engine is back at its clock and draws again.
   EXPECT_FALSE(engine->IsExporting());
   EXPECT_EQ(engine->Clock(), clockBefore);
