@@ -53,10 +53,10 @@ class RecordingHost : public IBackupHost {
 // A generated disk image, `name` in the test's scratch folder, registered as
 // drive `drive` and opened the way the backup tool opens it (read only).
 struct SourceDisk {
-  SourceDisk(int drive, const fixtures::DiskSpec& spec, const base::testing::ScratchDir& scratch,
+  SourceDisk(int drive, const fixtures::DiskLayout& layout, const base::testing::ScratchDir& scratch,
              const std::string& name)
       : path(scratch.Path(name)),
-        built(fixtures::BuildDiskImage(spec, path)),
+        built(fixtures::BuildDiskImage(layout, path)),
         db(storage::DiskDatabaseOptions::Backup()) {
     storage::SetDriveImagePath(drive, path);
     opened = db.OpenDisk(drive);

@@ -28,13 +28,13 @@ class CapturingDecoders : public player::IChannelDecoders {
 
 TEST(BackupPlayback, TheRecordFolderEnginePlaysEveryBackedUpFrame) {
   const base::testing::ScratchDir scratch;
-  fixtures::DiskSpec spec;
-  spec.kind = 1;
-  fixtures::EventSpec e;
+  fixtures::DiskLayout layout;
+  layout.kind = 1;
+  fixtures::EventLayout e;
   e.startSeconds = 3351u * 86400u + 7 * 3600 + 10;
   e.seconds = 3;
-  spec.events = {e};
-  SourceDisk disk(9, spec, scratch, "backup-play.img");
+  layout.events = {e};
+  SourceDisk disk(9, layout, scratch, "backup-play.img");
   ASSERT_TRUE(disk.opened);
   const std::string root = FreshFolder(scratch, "backup-play");
   CBackupWorker worker(disk.db);

@@ -19,8 +19,8 @@ namespace backup {
 
 namespace {
 
-using fixtures::DiskSpec;
-using fixtures::EventSpec;
+using fixtures::DiskLayout;
+using fixtures::EventLayout;
 
 constexpr uint32_t kDay = 3351u * 86400u;  // 2009-03-05
 
@@ -42,7 +42,7 @@ Expected ExpectedVideo(const fixtures::BuiltEvent& e, int channel) {
     if (f.channel != channel % 4) continue;
     const uint32_t n = ordinal++;
     seenKey = seenKey || f.key;
-    const auto bytes = fixtures::FrameWithVolHeader(f, e.spec.width, e.spec.height);
+    const auto bytes = fixtures::FrameWithVolHeader(f, e.layout.width, e.layout.height);
     if (!seenKey || bytes.size() <= kSmallestFrame) continue;
     x.video.push_back(bytes);
     x.key.push_back(f.key);
@@ -59,14 +59,14 @@ std::vector<storage::ReadBackRecord> Only(const std::vector<storage::ReadBackRec
   return out;
 }
 
-double RateOf(const EventSpec& e) {
+double RateOf(const EventLayout& e) {
   if (e.halfRate) return 12.5;
   if (e.width == 720) return e.height == 240 ? 15 : 12;
   return e.height == 240 ? 30 : 25;
 }
 
 // Wall-clock seconds before index second s (the continuations' gaps).
-int64_t GapBefore(const EventSpec& e, uint32_t s) {
+int64_t GapBefore(const EventLayout& e, uint32_t s) {
   int64_t gap = 0, at = 0;
   for (size_t i = 0; i + 1 < e.segments.size(); ++i) {
     at += e.segments[i];
@@ -87,7 +87,7 @@ void ExpectBackedUp(const SourceDisk& disk, const std::string& root) {
     for (const fixtures::BuiltEvent& e : disk.built.events) {
       if (size_t(c / 4) >= e.streams.size()) continue;
       const Expected x = ExpectedVideo(e, c);
-      const double step = 1000.0 / RateOf(e.spec);
+      const double step = 1000.0 / RateOf(e.layout);
       const storage::FileTime start = storage::SecondsToFileTime(e.startSeconds);
       ASSERT_LE(at + x.video.size(), video.size());
       for (size_t k = 0; k < x.video.size(); ++k, ++at) {
@@ -98,11 +98,11 @@ void ExpectBackedUp(const SourceDisk& disk, const std::string& root) {
         EXPECT_EQ(r.info.sequence, uint32_t(k));
         EXPECT_EQ(r.info.channel, uint32_t(c));
         EXPECT_EQ(r.info.codecTag, storage::kCodecTagMpeg4);
-        EXPECT_EQ(r.info.width, e.spec.width);
-        EXPECT_EQ(r.info.frameRate, uint8_t(RateOf(e.spec)));
+        EXPECT_EQ(r.info.width, e.layout.width);
+        EXPECT_EQ(r.info.frameRate, uint8_t(RateOf(e.layout)));
         // The first frame of a channel in an event is its first frame of the
         // event's data; the clock keeps within 5 ms of the exact frame times.
-        const double exact = double(x.ordinal[k]) * step + 1000.0 * double(GapBefore(e.spec, x.second[k]));
+        const double exact = double(x.ordinal[k]) * step + 1000.0 * double(GapBefore(e.layout, x.second[k]));
         const int64_t got = storage::DiffMs(r.info.time, start);
         EXPECT_LE(std::fabs(double(got) - exact), 5.0) << "at " << got << " ms, exact " << exact;
       }
@@ -124,22 +124,22 @@ class BackupEveryKind : public ::testing::TestWithParam<KindCase> {};
 TEST_P(BackupEveryKind, EveryFrameInItsHourFileAndTheSourceUnchanged) {
   const base::testing::ScratchDir scratch;
   const KindCase& k = GetParam();
-  DiskSpec spec;
-  spec.kind = k.kind;
-  spec.streams = k.streams;
-  EventSpec a;  // across an hour boundary
+  DiskLayout layout;
+  layout.kind = k.kind;
+  layout.streams = k.streams;
+  EventLayout a;  // across an hour boundary
   a.width = k.width;
   a.height = k.height;
   a.halfRate = k.halfRate;
   a.startSeconds = kDay + 10 * 3600 + 59 * 60 + 58;
   a.seconds = 4;
-  EventSpec b = a;  // a later event with a continuation 5 s after its first piece
+  EventLayout b = a;  // a later event with a continuation 5 s after its first piece
   b.startSeconds = kDay + 12 * 3600;
   b.seconds = 4;
   b.segments = {2, 2};
   b.gaps = {5};
-  spec.events = {a, b};
-  SourceDisk disk(1, spec, scratch, std::string("backup-") + k.name + ".img");
+  layout.events = {a, b};
+  SourceDisk disk(1, layout, scratch, std::string("backup-") + k.name + ".img");
   ASSERT_TRUE(disk.opened) << disk.db.OpenError();
   const uint64_t before = FileChecksum(disk.path);
   EXPECT_EQ(disk.db.GetEventVideoMask(0), k.streams == 2 ? 0xFF : 0x0F);
@@ -192,14 +192,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BackupEveryKind,
                                            KindCase{"Kind3TwoStreams", 3, 352, 288, false, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-DiskSpec OneEvent(int seconds = 3) {
-  DiskSpec spec;
-  spec.kind = 1;
-  EventSpec e;
+DiskLayout OneEvent(int seconds = 3) {
+  DiskLayout layout;
+  layout.kind = 1;
+  EventLayout e;
   e.startSeconds = kDay + 7 * 3600;
   e.seconds = seconds;
-  spec.events = {e};
-  return spec;
+  layout.events = {e};
+  return layout;
 }
 
 TEST(BackupWorker, ADeclinedOverwriteKeepsTheOldFilesByteForByte) {

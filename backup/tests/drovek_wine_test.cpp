@@ -185,9 +185,9 @@ class DrovekProgram : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // Drive 1: kind 1, two events on the 5th (07 and 09 o'clock), one on the 6th.
-    fixtures::DiskSpec one;
+    fixtures::DiskLayout one;
     one.kind = 1;
-    fixtures::EventSpec e;
+    fixtures::EventLayout e;
     e.seconds = 3;
     e.startSeconds = kDay + 7 * 3600 + 600;
     one.events.push_back(e);
@@ -197,7 +197,7 @@ class DrovekProgram : public ::testing::Test {
     one.events.push_back(e);
     fixtures::BuildDiskImage(one, g_image1);
     // Drive 2: kind 3 with three streams: 16 tiles, the last four empty.
-    fixtures::DiskSpec three;
+    fixtures::DiskLayout three;
     three.kind = 3;
     three.streams = 3;
     e.startSeconds = kDay + 10 * 3600;

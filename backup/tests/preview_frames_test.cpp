@@ -23,15 +23,15 @@ TEST(PreviewFrames, SliderSeconds) {
 }
 
 TEST(PreviewFrames, AKeyFrameOfEveryChannelAtTheSecond) {
-  fixtures::DiskSpec spec;
-  spec.kind = 3;
-  spec.streams = 3;  // the fourth stream's tiles stay empty
-  fixtures::EventSpec e;
+  fixtures::DiskLayout layout;
+  layout.kind = 3;
+  layout.streams = 3;  // the fourth stream's tiles stay empty
+  fixtures::EventLayout e;
   e.startSeconds = 3351u * 86400u + 7 * 3600;
   e.seconds = 4;
-  spec.events = {e};
+  layout.events = {e};
   const base::testing::ScratchDir scratch;
-  SourceDisk disk(12, spec, scratch, "preview.img");
+  SourceDisk disk(12, layout, scratch, "preview.img");
   ASSERT_TRUE(disk.opened);
   ASSERT_TRUE(disk.db.SelectEvent(0));
   EXPECT_EQ(PreviewTileCount(disk.db.Kind()), 16);

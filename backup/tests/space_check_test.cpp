@@ -30,18 +30,18 @@ TEST(SpaceCheck, TickedEventsOfGeneratedDisks) {
   const base::testing::ScratchDir scratch;
   for (int kind : {1, 3}) {
     SCOPED_TRACE("kind " + std::to_string(kind));
-    fixtures::DiskSpec spec;
-    spec.kind = kind;
-    spec.streams = kind == 3 ? 2 : 1;
-    fixtures::EventSpec e;
+    fixtures::DiskLayout layout;
+    layout.kind = kind;
+    layout.streams = kind == 3 ? 2 : 1;
+    fixtures::EventLayout e;
     e.startSeconds = kDay + 7 * 3600;
     e.seconds = 5;
-    fixtures::EventSpec f = e;
+    fixtures::EventLayout f = e;
     f.startSeconds += 3600;
     f.seconds = 3;
-    spec.events = {e, f, e};
-    spec.events[2].startSeconds += 7200;
-    SourceDisk disk(6 + kind, spec, scratch, "space-" + std::to_string(kind) + ".img");
+    layout.events = {e, f, e};
+    layout.events[2].startSeconds += 7200;
+    SourceDisk disk(6 + kind, layout, scratch, "space-" + std::to_string(kind) + ".img");
     ASSERT_TRUE(disk.opened);
     BackupSelection sel = disk.All();
     sel.selected[1] = 0;

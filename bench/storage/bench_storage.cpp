@@ -89,15 +89,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   const base::testing::ScratchDir scratch("bench_storage");
   gImage = scratch.Path("disk.img");
-  fixtures::DiskSpec spec;
-  spec.kind = 3;
-  spec.streams = 4;
-  fixtures::EventSpec e;
+  fixtures::DiskLayout layout;
+  layout.kind = 3;
+  layout.streams = 4;
+  fixtures::EventLayout e;
   e.width = 720;
   e.height = 288;
   e.seconds = 300;
-  spec.events = {e};
-  const fixtures::BuiltDisk disk = fixtures::BuildDiskImage(spec, gImage);
+  layout.events = {e};
+  const fixtures::BuiltDisk disk = fixtures::BuildDiskImage(layout, gImage);
   const auto& s0 = disk.events[0].streams[0];
   const auto& s3 = disk.events[0].streams[3];
   gFirstSector = s0.secondStartSector.front();

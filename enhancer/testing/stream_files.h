@@ -13,7 +13,7 @@
 
 namespace enhancer::testing {
 
-struct StreamSpec {
+struct StreamLayout {
   uint32_t fourcc = 0;
   int width = 352, height = 288;
   int groups = 3;
@@ -28,8 +28,8 @@ struct StreamSpec {
 };
 
 // The records of the stream in file order, positions not yet filled.
-std::vector<fixtures::ExpectedRecord> MakeStreamRecords(const StreamSpec& spec);
+std::vector<fixtures::ExpectedRecord> MakeStreamRecords(const StreamLayout& layout);
 // Writes path (a .dvr) and its .idx; the built file lists every record.
-fixtures::BuiltDvrFile WriteStreamFile(const std::string& dvrPath, const StreamSpec& spec);
+fixtures::BuiltDvrFile WriteStreamFile(const std::string& dvrPath, const StreamLayout& layout);
 
 }  // namespace enhancer::testing

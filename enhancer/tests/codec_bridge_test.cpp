@@ -88,13 +88,13 @@ std::map<uint32_t, Bytes> DecodeSequentially(const std::string& path, CodecBridg
   return pictures;
 }
 
-testing::StreamSpec FakeStreamSpec(uint32_t fourcc, int32_t key1 = 0, int32_t key2 = 0) {
-  testing::StreamSpec spec;
-  spec.fourcc = fourcc;
-  spec.groups = 3;
-  spec.groupLength = 7;
-  spec.payload = [=](int index, bool key) { return MakeFakeFrame(key ? 'K' : 'P', uint32_t(index), key1, key2); };
-  return spec;
+testing::StreamLayout FakeStreamLayout(uint32_t fourcc, int32_t key1 = 0, int32_t key2 = 0) {
+  testing::StreamLayout layout;
+  layout.fourcc = fourcc;
+  layout.groups = 3;
+  layout.groupLength = 7;
+  layout.payload = [=](int index, bool key) { return MakeFakeFrame(key ? 'K' : 'P', uint32_t(index), key1, key2); };
+  return layout;
 }
 
 TEST(CodecBridgeTest, SeekIntoAGroupDecodesTheSameBytesAsASequentialDecode) {
@@ -112,7 +112,7 @@ TEST(CodecBridgeTest, SeekIntoAGroupDecodesTheSameBytesAsASequentialDecode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = Scratch(std::string("seek_") + c.name + ".dvr");
-    const auto built = testing::WriteStreamFile(path, FakeStreamSpec(c.fourcc, c.key1, c.key2));
+    const auto built = testing::WriteStreamFile(path, FakeStreamLayout(c.fourcc, c.key1, c.key2));
     Rig sequential;
     sequential.bridge.SetKeyWords(c.key1, c.key2);
     const auto expected = DecodeSequentially(path, sequential.bridge);
@@ -140,10 +140,10 @@ TEST(CodecBridgeTest, SeekIntoAGroupDecodesTheSameBytesAsASequentialDecode) {
 }
 
 TEST(CodecBridgeTest, LostVideoPaintsTheDarkPictureAndKeepsTheGroupTracking) {
-  testing::StreamSpec spec = FakeStreamSpec(kFourCcXvid);
-  spec.lossBefore = {{1, 3}};
+  testing::StreamLayout layout = FakeStreamLayout(kFourCcXvid);
+  layout.lossBefore = {{1, 3}};
   const std::string path = Scratch("loss.dvr");
-  testing::WriteStreamFile(path, spec);
+  testing::WriteStreamFile(path, layout);
   Rig rig;
   const auto pictures = DecodeSequentially(path, rig.bridge);
   int dark = 0;
@@ -156,9 +156,9 @@ TEST(CodecBridgeTest, LostVideoPaintsTheDarkPictureAndKeepsTheGroupTracking) {
   }
   EXPECT_EQ(dark, 3);
   // The frames after the gap equal those of a file without it.
-  spec.lossBefore.clear();
+  layout.lossBefore.clear();
   const std::string plain = Scratch("noloss.dvr");
-  testing::WriteStreamFile(plain, spec);
+  testing::WriteStreamFile(plain, layout);
   Rig other;
   const auto reference = DecodeSequentially(plain, other.bridge);
   std::vector<Bytes> a, b;
@@ -185,7 +185,7 @@ TEST(CodecBridgeTest, LostVideoPaintsTheDarkPictureAndKeepsTheGroupTracking) {
 
 TEST(CodecBridgeTest, KeyWordsEnteredInAGroupResyncFromItsKeyFrame) {
   const std::string path = Scratch("keyed.dvr");
-  testing::WriteStreamFile(path, FakeStreamSpec(kFourCcXvid, 11, 22));
+  testing::WriteStreamFile(path, FakeStreamLayout(kFourCcXvid, 11, 22));
   Rig unlocked;
   unlocked.bridge.SetKeyWords(11, 22);
   const auto expected = DecodeSequentially(path, unlocked.bridge);

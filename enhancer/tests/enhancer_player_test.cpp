@@ -159,20 +159,20 @@ struct StreamKind {
   int shownWidth, shownHeight;
 };
 
-testing::StreamSpec SpecFor(const StreamKind& kind) {
-  testing::StreamSpec spec;
-  spec.fourcc = kind.fourcc;
-  spec.width = kind.width;
-  spec.height = kind.height;
-  spec.groups = 4;
-  spec.groupLength = 6;
-  spec.frameMs = 250;
+testing::StreamLayout LayoutFor(const StreamKind& kind) {
+  testing::StreamLayout layout;
+  layout.fourcc = kind.fourcc;
+  layout.width = kind.width;
+  layout.height = kind.height;
+  layout.groups = 4;
+  layout.groupLength = 6;
+  layout.frameMs = 250;
   if (kind.fourcc == kFourCcIjpg) {
-    spec.payload = [](int index, bool) { return MakeJpeg(352, 288, index); };
+    layout.payload = [](int index, bool) { return MakeJpeg(352, 288, index); };
   } else {
-    spec.payload = [](int index, bool key) { return testing::MakeFakeFrame(key ? 'K' : 'P', uint32_t(index)); };
+    layout.payload = [](int index, bool key) { return testing::MakeFakeFrame(key ? 'K' : 'P', uint32_t(index)); };
   }
-  return spec;
+  return layout;
 }
 
 // Video frame number -> record sequence number.
@@ -256,7 +256,7 @@ const SequenceCase kSequences[] = {
 
 void RunSequences(const StreamKind& kind) {
   const std::string path = Scratch(std::string("seq_") + kind.name + ".dvr");
-  const auto built = testing::WriteStreamFile(path, SpecFor(kind));
+  const auto built = testing::WriteStreamFile(path, LayoutFor(kind));
   const std::vector<uint32_t> video = VideoSequences(built);
   ASSERT_EQ(video.size(), 24u);
 
@@ -325,7 +325,7 @@ TEST(EnhancerPlayerTest, CommandSequencesShowFramesInOrderForEveryFourCc) {
 TEST(EnhancerPlayerTest, SegmentMarksSwapAndRefuseShortSpans) {
   const StreamKind kind{"xvid", kFourCcXvid, 352, 288, 352, 288};
   const std::string path = Scratch("segment.dvr");
-  testing::WriteStreamFile(path, SpecFor(kind));
+  testing::WriteStreamFile(path, LayoutFor(kind));
   PlayerRig rig;
   ASSERT_TRUE(rig.player.OpenFile(path).shown);
   const int duration = rig.player.DurationMs();
@@ -369,7 +369,7 @@ TEST(EnhancerPlayerTest, SegmentMarksSwapAndRefuseShortSpans) {
 TEST(EnhancerPlayerTest, SliderDragWhilePlayingResumesPlaying) {
   const StreamKind kind{"xvid", kFourCcXvid, 352, 288, 352, 288};
   const std::string path = Scratch("slider.dvr");
-  const auto built = testing::WriteStreamFile(path, SpecFor(kind));
+  const auto built = testing::WriteStreamFile(path, LayoutFor(kind));
   const auto video = VideoSequences(built);
   PlayerRig rig(PlayerTiming{30, 20, 2000});
   ASSERT_TRUE(rig.player.OpenFile(path).shown);
@@ -395,10 +395,10 @@ TEST(EnhancerPlayerTest, SliderDragWhilePlayingResumesPlaying) {
 
 TEST(EnhancerPlayerTest, LostVideoShowsTheDarkPictureForItsSpan) {
   const StreamKind kind{"xvid", kFourCcXvid, 352, 288, 352, 288};
-  testing::StreamSpec spec = SpecFor(kind);
-  spec.lossBefore = {{2, 4}};
+  testing::StreamLayout layout = LayoutFor(kind);
+  layout.lossBefore = {{2, 4}};
   const std::string path = Scratch("loss.dvr");
-  testing::WriteStreamFile(path, spec);
+  testing::WriteStreamFile(path, layout);
   PlayerRig rig;
   ASSERT_TRUE(rig.player.OpenFile(path).shown);
   rig.sink.Take();
@@ -462,7 +462,7 @@ TEST(EnhancerPlayerTest, OpeningFilesWhilePlayingSwapsThemSafely) {
 TEST(EnhancerPlayerTest, QuitEndsThePlayerWhileAFrameIsUnanswered) {
   const StreamKind kind{"xvid", kFourCcXvid, 352, 288, 352, 288};
   const std::string path = Scratch("unanswered.dvr");
-  testing::WriteStreamFile(path, SpecFor(kind));
+  testing::WriteStreamFile(path, LayoutFor(kind));
   PlayerRig rig;
   rig.sink.answer = false;  // no plug-in answers
   ASSERT_TRUE(rig.player.OpenFile(path).shown);

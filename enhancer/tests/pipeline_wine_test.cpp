@@ -100,22 +100,22 @@ const Files& MakeFiles() {
     EXPECT_EQ(jpeg.size(), 12u);
     for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], i % 12 == 0) << i;
 
-    testing::StreamSpec spec;
-    spec.fourcc = kFourCcXvid;
-    spec.groups = 3;
-    spec.groupLength = 12;
-    spec.frameMs = 80;
-    spec.payload = [&](int index, bool) { return xvid[size_t(index)]; };
+    testing::StreamLayout layout;
+    layout.fourcc = kFourCcXvid;
+    layout.groups = 3;
+    layout.groupLength = 12;
+    layout.frameMs = 80;
+    layout.payload = [&](int index, bool) { return xvid[size_t(index)]; };
     f.xvid = Scratch("xvid.dvr");
-    testing::WriteStreamFile(f.xvid, spec);
+    testing::WriteStreamFile(f.xvid, layout);
     f.xvidFrames = 36;
 
-    spec.fourcc = kFourCcIjpg;
-    spec.groups = 3;
-    spec.groupLength = 4;
-    spec.payload = [&](int index, bool) { return jpeg[size_t(index)]; };
+    layout.fourcc = kFourCcIjpg;
+    layout.groups = 3;
+    layout.groupLength = 4;
+    layout.payload = [&](int index, bool) { return jpeg[size_t(index)]; };
     f.ijpg = Scratch("ijpg.dvr");
-    testing::WriteStreamFile(f.ijpg, spec);
+    testing::WriteStreamFile(f.ijpg, layout);
     f.ijpgFrames = 12;
 
     // Real recorder-style 'INT$' records: VOL header + MPEG-4 VOP, audio each second.

@@ -232,15 +232,15 @@ struct Loop : PlayerHost {
 };
 
 TEST(RequestReplyQueuesTest, PlayerQueuesAndPlugInWorkerPlayAFileAndStop) {
-  testing::StreamSpec spec;
-  spec.fourcc = kFourCcXvid;
-  spec.width = 352;
-  spec.height = 288;
-  spec.groups = 3;
-  spec.groupLength = 5;
-  spec.payload = [](int index, bool key) { return testing::MakeFakeFrame(key ? 'K' : 'P', uint32_t(index)); };
+  testing::StreamLayout layout;
+  layout.fourcc = kFourCcXvid;
+  layout.width = 352;
+  layout.height = 288;
+  layout.groups = 3;
+  layout.groupLength = 5;
+  layout.payload = [](int index, bool key) { return testing::MakeFakeFrame(key ? 'K' : 'P', uint32_t(index)); };
   const std::string path = Scratch("loop.dvr");
-  testing::WriteStreamFile(path, spec);
+  testing::WriteStreamFile(path, layout);
 
   Loop loop;
   ASSERT_TRUE(loop.player.OpenFile(path).shown);

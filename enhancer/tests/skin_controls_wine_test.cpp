@@ -33,7 +33,7 @@ using testing::ScreenPixel;
 
 constexpr COLORREF kBackground = RGB(44, 52, 66);
 
-struct ButtonSpec {
+struct ButtonLayout {
   UINT id;
   const char* stem;
   RECT rect;
@@ -41,7 +41,7 @@ struct ButtonSpec {
 };
 
 // Buttons of the window: ids and places.
-const ButtonSpec kButtons[] = {
+const ButtonLayout kButtons[] = {
     {2001, "IDB_PLAY4PLAY", {20, 40, 68, 80}, "normal"},     {2002, "IDB_SAVEVIDEO", {110, 36, 174, 84}, "pressed"},
     {2003, "IDB_ZOOMIN", {210, 40, 250, 80}, "hover"},       {2004, "IDB_PLAY3PAUSE", {300, 40, 348, 80}, "latched"},
     {2005, "IDB_RETURN", {390, 36, 454, 84}, "unavailable"}, {2006, "IDB_EXIT", {500, 44, 532, 76}, "exit"},
@@ -67,10 +67,10 @@ class SkinTestWindow : public framework::CWnd {
     if (!CreateEx(0, "EnhancerSkinTestWindow", "Skin buttons and sliders (QNRes.dll)",
                   WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, r, nullptr, 0))
       return false;
-    for (const ButtonSpec& spec : kButtons) {
+    for (const ButtonLayout& layout : kButtons) {
       auto button = std::make_unique<CSkinButton>();
-      button->Create(hwnd_, skin, spec.rect, spec.rect, spec.id);
-      button->SetBitmapStem(spec.stem);
+      button->Create(hwnd_, skin, layout.rect, layout.rect, layout.id);
+      button->SetBitmapStem(layout.stem);
       buttons.push_back(std::move(button));
     }
     buttons[3]->SetLatched(TRUE);
@@ -135,8 +135,8 @@ class SkinTestWindow : public framework::CWnd {
     ::FillRect(memory, &client, framework::Brush::Solid(kBackground));
     ::SetBkMode(memory, TRANSPARENT);
     ::SetTextColor(memory, RGB(196, 206, 220));
-    for (const ButtonSpec& spec : kButtons)
-      ::TextOutA(memory, spec.rect.left, spec.rect.bottom + 6, spec.caption, lstrlenA(spec.caption));
+    for (const ButtonLayout& layout : kButtons)
+      ::TextOutA(memory, layout.rect.left, layout.rect.bottom + 6, layout.caption, lstrlenA(layout.caption));
     const char* labels[] = {"Position (0 to 3,600,000 ms)", "Brightness (-100 to 100)", "One record (0 to 0)"};
     const RECT tracks[] = {kBigTrack, kSmallTrack, kEmptyTrack};
     const char* bitmaps[] = {"IDB_SLIDERPLAYING", "IDB_SLIDERBRIGHTNESS", "IDB_SLIDERPLAYING"};

@@ -106,11 +106,11 @@ CPluginLoader::~CPluginLoader() { Destroy(); }
 
 std::vector<std::string> CPluginLoader::ListFiles(const std::string& folder, const std::string& pattern) {
   std::vector<std::string> entries;
-  std::string spec = folder;
-  if (!spec.empty() && spec.back() != '\\' && spec.back() != '/') spec += '\\';
-  spec += "*.*";
+  std::string layout = folder;
+  if (!layout.empty() && layout.back() != '\\' && layout.back() != '/') layout += '\\';
+  layout += "*.*";
   WIN32_FIND_DATAA data;
-  HANDLE find = ::FindFirstFileA(spec.c_str(), &data);
+  HANDLE find = ::FindFirstFileA(layout.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return entries;
   do {
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) entries.push_back(data.cFileName);

@@ -34,11 +34,11 @@ struct PatternTexts {
   }
 };
 
-std::array<SkinButtonSpec, 72> MakeTable() {
+std::array<SkinButtonLayout, 72> MakeTable() {
   static const PatternTexts texts;
-  std::array<SkinButtonSpec, 72> t{};
+  std::array<SkinButtonLayout, 72> t{};
   size_t i = 0;
-  auto add = [&](const SkinButtonSpec& s) { t[i++] = s; };
+  auto add = [&](const SkinButtonLayout& s) { t[i++] = s; };
   add({0, "One Division", 97, 650, 1, 35, {"01View0.bmp", "01View2.bmp", "01View1.bmp", "01View0.bmp"}});
   add({1, "Four Division", 141, 650, 1, 36, {"04View0.bmp", "04View2.bmp", "04View1.bmp", "04View0.bmp"}});
   add({2, "Sixteen Division", 229, 650, 1, 40, {"16View0.bmp", "16View2.bmp", "16View1.bmp", "16View0.bmp"}});
@@ -112,8 +112,8 @@ std::array<SkinButtonSpec, 72> MakeTable() {
 
 }  // namespace
 
-const std::array<SkinButtonSpec, 72>& SkinButtons() {
-  static const std::array<SkinButtonSpec, 72> table = MakeTable();
+const std::array<SkinButtonLayout, 72>& SkinButtons() {
+  static const std::array<SkinButtonLayout, 72> table = MakeTable();
   return table;
 }
 

@@ -9,7 +9,7 @@
 
 namespace player {
 
-struct SkinButtonSpec {
+struct SkinButtonLayout {
   int index;
   const char* name;  // empty: an inert picture
   int x, y;
@@ -24,16 +24,16 @@ struct SkinButtonSpec {
 constexpr int kFirstChannelButton = 6;
 // The main window's buttons in the order they are loaded (channel and hour
 // buttons are expanded from their patterns).
-const std::array<SkinButtonSpec, 72>& SkinButtons();
+const std::array<SkinButtonLayout, 72>& SkinButtons();
 
 // Sliders and markers.
-struct SkinSliderSpec {
+struct SkinSliderLayout {
   const char* knob;
   const char* back;
   int x, y;
 };
-constexpr SkinSliderSpec kVolumeSlider{"voice_slider.bmp", "voice_bar.bmp", 93, 630};
-constexpr SkinSliderSpec kPositionSlider{"slider.bmp", "slider_back.bmp", 88, 713};
+constexpr SkinSliderLayout kVolumeSlider{"voice_slider.bmp", "voice_bar.bmp", 93, 630};
+constexpr SkinSliderLayout kPositionSlider{"slider.bmp", "slider_back.bmp", 88, 713};
 constexpr const char* kMarkerAImage = "right.bmp";
 constexpr const char* kMarkerBImage = "left.bmp";
 constexpr const char* kBackgroundImage = "backbg.JPG";

@@ -36,31 +36,31 @@ std::vector<player::RgbQuad> PatternPalette(uint32_t entries) {
   return palette;
 }
 
-std::vector<uint8_t> MakeBmp(const BmpSpec& spec, const std::vector<uint8_t>& pixels,
+std::vector<uint8_t> MakeBmp(const BmpDescription& layout, const std::vector<uint8_t>& pixels,
                              const std::vector<player::RgbQuad>& palette) {
-  const uint32_t entries = spec.paletteEntries ? spec.paletteEntries : uint32_t(palette.size());
-  const uint32_t offset = uint32_t(14 + spec.infoSize + 4 * entries + spec.pixelOffsetDelta);
-  std::vector<uint8_t> file(14 + std::max<uint32_t>(spec.infoSize, 40) + 4 * entries, 0);
+  const uint32_t entries = layout.paletteEntries ? layout.paletteEntries : uint32_t(palette.size());
+  const uint32_t offset = uint32_t(14 + layout.infoSize + 4 * entries + layout.pixelOffsetDelta);
+  std::vector<uint8_t> file(14 + std::max<uint32_t>(layout.infoSize, 40) + 4 * entries, 0);
   player::BmpFileHeader fh;
   fh.bfType = player::kBmpType;
   fh.bfSize = uint32_t(offset + pixels.size());
   fh.bfOffBits = offset;
   player::StoreFileHeader(fh, file.data());
   player::DibInfoHeader ih;
-  ih.biSize = spec.infoSize;
-  ih.biWidth = spec.width;
-  ih.biHeight = spec.height;
+  ih.biSize = layout.infoSize;
+  ih.biWidth = layout.width;
+  ih.biHeight = layout.height;
   ih.biPlanes = 1;
-  ih.biBitCount = uint16_t(spec.bits);
-  ih.biCompression = spec.compression;
-  ih.biSizeImage = spec.sizeImage;
+  ih.biBitCount = uint16_t(layout.bits);
+  ih.biCompression = layout.compression;
+  ih.biSizeImage = layout.sizeImage;
   ih.biXPelsPerMeter = 2835;
   ih.biYPelsPerMeter = 2835;
-  ih.biClrUsed = spec.clrUsed;
+  ih.biClrUsed = layout.clrUsed;
   player::StoreInfoHeader(ih, file.data() + 14);
   for (uint32_t i = 0; i < entries; ++i) {
     const player::RgbQuad q = i < palette.size() ? palette[i] : player::RgbQuad{};
-    player::StoreRgbQuad(q, file.data() + 14 + spec.infoSize + 4 * i);
+    player::StoreRgbQuad(q, file.data() + 14 + layout.infoSize + 4 * i);
   }
   file.resize(offset, 0);
   file.insert(file.end(), pixels.begin(), pixels.end());

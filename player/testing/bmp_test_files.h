@@ -11,7 +11,7 @@ namespace player {
 
 namespace testbmp {
 
-struct BmpSpec {
+struct BmpDescription {
   int width = 8;
   int height = 8;  // negative: top-down
   int bits = 24;
@@ -30,8 +30,8 @@ uint64_t PixelBytes(int width, int height, int bits);
 std::vector<uint8_t> PatternPixels(int width, int height, int bits, uint32_t seed);
 std::vector<player::RgbQuad> PatternPalette(uint32_t entries);
 
-// A BMP file: headers from `spec`, then the palette, then `pixels` as given.
-std::vector<uint8_t> MakeBmp(const BmpSpec& spec, const std::vector<uint8_t>& pixels,
+// A BMP file: headers from `layout`, then the palette, then `pixels` as given.
+std::vector<uint8_t> MakeBmp(const BmpDescription& layout, const std::vector<uint8_t>& pixels,
                              const std::vector<player::RgbQuad>& palette = {});
 
 }  // namespace testbmp

@@ -45,7 +45,7 @@ bool LumenoDriver::Attach(DWORD timeoutMs) {
 }
 
 void LumenoDriver::Press(const char* button) {
-  for (const SkinButtonSpec& b : SkinButtons()) {
+  for (const SkinButtonLayout& b : SkinButtons()) {
     if (std::strcmp(b.name, button) != 0) continue;
     // Every button is at least 24 x 22 pixels: this point lies inside.
     const LPARAM point = MAKELPARAM(b.x + 12, b.y + 10);

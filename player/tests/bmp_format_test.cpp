@@ -10,7 +10,7 @@ namespace player {
 using player::BmpError;
 using player::BmpLayout;
 using player::BmpRules;
-using testbmp::BmpSpec;
+using testbmp::BmpDescription;
 
 TEST(BmpRecords, HeadersSerialiseLittleEndianAtTheirOffsets) {
   player::BmpFileHeader fh;
@@ -61,7 +61,7 @@ TEST(BmpRecords, RowsArePaddedToFourBytes) {
 
 struct LayoutCase {
   const char* name;
-  BmpSpec spec;
+  BmpDescription description;
   int trimBytes;  // bytes cut from the end of the file
   BmpError expected;
 };
@@ -70,10 +70,11 @@ class BmpLayoutRefusal : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(BmpLayoutRefusal, RefusesWithReason) {
   const LayoutCase& c = GetParam();
-  const int bits = c.spec.bits > 0 && c.spec.bits <= 32 ? c.spec.bits : 8;
-  const int width = c.spec.width > 0 && c.spec.width <= 64 ? c.spec.width : 8;
-  const int height = c.spec.height != 0 && c.spec.height > -64 && c.spec.height < 64 ? c.spec.height : 8;
-  std::vector<uint8_t> file = testbmp::MakeBmp(c.spec, testbmp::PatternPixels(width, height, bits, 1));
+  const int bits = c.description.bits > 0 && c.description.bits <= 32 ? c.description.bits : 8;
+  const int width = c.description.width > 0 && c.description.width <= 64 ? c.description.width : 8;
+  const int height =
+      c.description.height != 0 && c.description.height > -64 && c.description.height < 64 ? c.description.height : 8;
+  std::vector<uint8_t> file = testbmp::MakeBmp(c.description, testbmp::PatternPixels(width, height, bits, 1));
   file.resize(file.size() - c.trimBytes);
   player::MemoryByteSource source(file.data(), file.size());
   BmpRules rules;  // the strictest: bottom-up, 8 bits and more, 40-byte header
@@ -81,15 +82,15 @@ TEST_P(BmpLayoutRefusal, RefusesWithReason) {
   EXPECT_EQ(player::ReadBmpLayout(source, rules, &layout), c.expected);
 }
 
-BmpSpec Spec(int width, int height, int bits) {
-  BmpSpec s;
+BmpDescription Description(int width, int height, int bits) {
+  BmpDescription s;
   s.width = width;
   s.height = height;
   s.bits = bits;
   if (bits <= 8) s.paletteEntries = 1u << bits;
   return s;
 }
-BmpSpec With(BmpSpec s, void (*edit)(BmpSpec&)) {
+BmpDescription With(BmpDescription s, void (*edit)(BmpDescription&)) {
   edit(s);
   return s;
 }
@@ -97,34 +98,39 @@ BmpSpec With(BmpSpec s, void (*edit)(BmpSpec&)) {
 INSTANTIATE_TEST_SUITE_P(
     Malformed, BmpLayoutRefusal,
     ::testing::Values(
-        LayoutCase{"CoreHeader", With(Spec(8, 8, 24), [](BmpSpec& s) { s.infoSize = 12; }), 0, BmpError::kBadHeader},
-        LayoutCase{"V5HeaderWhenNotAllowed", With(Spec(8, 8, 24), [](BmpSpec& s) { s.infoSize = 124; }), 0,
+        LayoutCase{"CoreHeader", With(Description(8, 8, 24), [](BmpDescription& s) { s.infoSize = 12; }), 0,
                    BmpError::kBadHeader},
-        LayoutCase{"TwoBits", Spec(8, 8, 2), 0, BmpError::kUnsupported},
-        LayoutCase{"OneBitWhenNotAllowed", Spec(8, 8, 1), 0, BmpError::kUnsupported},
-        LayoutCase{"ZeroBits", Spec(8, 8, 0), 0, BmpError::kUnsupported},
-        LayoutCase{"Rle8", With(Spec(8, 8, 8), [](BmpSpec& s) { s.compression = 1; }), 0, BmpError::kUnsupported},
-        LayoutCase{"BitFields", With(Spec(8, 8, 32), [](BmpSpec& s) { s.compression = 3; }), 0, BmpError::kUnsupported},
-        LayoutCase{"ZeroWidth", Spec(0, 8, 24), 0, BmpError::kBadSize},
-        LayoutCase{"NegativeWidth", Spec(-8, 8, 24), 0, BmpError::kBadSize},
-        LayoutCase{"HugeWidth", Spec(INT_MAX, 8, 24), 0, BmpError::kBadSize},
-        LayoutCase{"ZeroHeight", Spec(8, 0, 24), 0, BmpError::kBadSize},
-        LayoutCase{"TopDownWhenNotAllowed", Spec(8, -8, 24), 0, BmpError::kBadSize},
-        LayoutCase{"MostNegativeHeight", Spec(8, INT_MIN, 24), 0, BmpError::kBadSize},
-        LayoutCase{"ProductBeyondBound", Spec(32768, 32768, 32), 0, BmpError::kBadSize},
-        LayoutCase{"Palette257", With(Spec(8, 8, 8), [](BmpSpec& s) { s.clrUsed = 257; }), 0, BmpError::kBadPalette},
-        LayoutCase{"PaletteHuge", With(Spec(8, 8, 24), [](BmpSpec& s) { s.clrUsed = 0xFFFFFFFFu; }), 0,
+        LayoutCase{"V5HeaderWhenNotAllowed", With(Description(8, 8, 24), [](BmpDescription& s) { s.infoSize = 124; }),
+                   0, BmpError::kBadHeader},
+        LayoutCase{"TwoBits", Description(8, 8, 2), 0, BmpError::kUnsupported},
+        LayoutCase{"OneBitWhenNotAllowed", Description(8, 8, 1), 0, BmpError::kUnsupported},
+        LayoutCase{"ZeroBits", Description(8, 8, 0), 0, BmpError::kUnsupported},
+        LayoutCase{"Rle8", With(Description(8, 8, 8), [](BmpDescription& s) { s.compression = 1; }), 0,
+                   BmpError::kUnsupported},
+        LayoutCase{"BitFields", With(Description(8, 8, 32), [](BmpDescription& s) { s.compression = 3; }), 0,
+                   BmpError::kUnsupported},
+        LayoutCase{"ZeroWidth", Description(0, 8, 24), 0, BmpError::kBadSize},
+        LayoutCase{"NegativeWidth", Description(-8, 8, 24), 0, BmpError::kBadSize},
+        LayoutCase{"HugeWidth", Description(INT_MAX, 8, 24), 0, BmpError::kBadSize},
+        LayoutCase{"ZeroHeight", Description(8, 0, 24), 0, BmpError::kBadSize},
+        LayoutCase{"TopDownWhenNotAllowed", Description(8, -8, 24), 0, BmpError::kBadSize},
+        LayoutCase{"MostNegativeHeight", Description(8, INT_MIN, 24), 0, BmpError::kBadSize},
+        LayoutCase{"ProductBeyondBound", Description(32768, 32768, 32), 0, BmpError::kBadSize},
+        LayoutCase{"Palette257", With(Description(8, 8, 8), [](BmpDescription& s) { s.clrUsed = 257; }), 0,
                    BmpError::kBadPalette},
-        LayoutCase{"PaletteCutOff", With(Spec(1, 1, 8), [](BmpSpec& s) { s.paletteEntries = 2; }), 0,
+        LayoutCase{"PaletteHuge", With(Description(8, 8, 24), [](BmpDescription& s) { s.clrUsed = 0xFFFFFFFFu; }), 0,
                    BmpError::kBadPalette},
-        LayoutCase{"PixelsOneByteShort", Spec(8, 8, 24), 1, BmpError::kTruncated},
-        LayoutCase{"PixelOffsetBeyondEnd", With(Spec(8, 8, 24), [](BmpSpec& s) { s.pixelOffsetDelta = 1; }), 1,
+        LayoutCase{"PaletteCutOff", With(Description(1, 1, 8), [](BmpDescription& s) { s.paletteEntries = 2; }), 0,
+                   BmpError::kBadPalette},
+        LayoutCase{"PixelsOneByteShort", Description(8, 8, 24), 1, BmpError::kTruncated},
+        LayoutCase{"PixelOffsetBeyondEnd",
+                   With(Description(8, 8, 24), [](BmpDescription& s) { s.pixelOffsetDelta = 1; }), 1,
                    BmpError::kTruncated},
-        LayoutCase{"HeadersCutOff", Spec(8, 8, 24), 8 * 24 + 20, BmpError::kNotBmp}),
+        LayoutCase{"HeadersCutOff", Description(8, 8, 24), 8 * 24 + 20, BmpError::kNotBmp}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 TEST(BmpLayout, AcceptsWhatTheRulesAllow) {
-  BmpSpec topDown = Spec(8, -4, 24);
+  BmpDescription topDown = Description(8, -4, 24);
   std::vector<uint8_t> file = testbmp::MakeBmp(topDown, testbmp::PatternPixels(8, -4, 24, 2));
   player::MemoryByteSource source(file.data(), file.size());
   BmpRules rules;
@@ -135,7 +141,7 @@ TEST(BmpLayout, AcceptsWhatTheRulesAllow) {
   EXPECT_EQ(layout.height, 4);
   EXPECT_EQ(layout.pixelBytes, 4u * 24);
 
-  BmpSpec v5 = Spec(8, 2, 32);
+  BmpDescription v5 = Description(8, 2, 32);
   v5.infoSize = 124;
   file = testbmp::MakeBmp(v5, testbmp::PatternPixels(8, 2, 32, 3));
   player::MemoryByteSource v5source(file.data(), file.size());
@@ -144,7 +150,7 @@ TEST(BmpLayout, AcceptsWhatTheRulesAllow) {
   EXPECT_EQ(layout.info.biSize, 40u);
   EXPECT_EQ(layout.file.bfOffBits, 14u + 124u);
 
-  file = testbmp::MakeBmp(Spec(9, 3, 4), testbmp::PatternPixels(9, 3, 4, 4));
+  file = testbmp::MakeBmp(Description(9, 3, 4), testbmp::PatternPixels(9, 3, 4, 4));
   player::MemoryByteSource fourBit(file.data(), file.size());
   rules.allowBelow8Bits = true;
   ASSERT_EQ(player::ReadBmpLayout(fourBit, rules, &layout), BmpError::kNone);

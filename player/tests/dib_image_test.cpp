@@ -7,7 +7,7 @@
 
 namespace player {
 
-using testbmp::BmpSpec;
+using testbmp::BmpDescription;
 
 TEST(CDibImage, LoadThenSaveReproducesACanonicalFileByteForByte) {
   const base::testing::ScratchDir scratch;
@@ -18,14 +18,14 @@ TEST(CDibImage, LoadThenSaveReproducesACanonicalFileByteForByte) {
   const Case cases[] = {{13, 7, 1, 0}, {9, 5, 4, 0},  {9, 5, 8, 0}, {9, 5, 8, 20},
                         {6, 3, 16, 0}, {7, 4, 24, 0}, {8, 8, 32, 0}};
   for (const Case& c : cases) {
-    BmpSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.bits = c.bits;
-    spec.clrUsed = c.clrUsed;
+    BmpDescription layout;
+    layout.width = c.width;
+    layout.height = c.height;
+    layout.bits = c.bits;
+    layout.clrUsed = c.clrUsed;
     const uint32_t entries = c.clrUsed ? c.clrUsed : (c.bits <= 8 ? 1u << c.bits : 0u);
-    const auto file =
-        testbmp::MakeBmp(spec, testbmp::PatternPixels(c.width, c.height, c.bits, 11), testbmp::PatternPalette(entries));
+    const auto file = testbmp::MakeBmp(layout, testbmp::PatternPixels(c.width, c.height, c.bits, 11),
+                                       testbmp::PatternPalette(entries));
     const std::string in = scratch.Path("dib_in_" + std::to_string(c.bits) + ".bmp");
     const std::string out = scratch.Path("dib_out_" + std::to_string(c.bits) + ".bmp");
     base::testing::WriteFileBytes(in, file);
@@ -40,13 +40,13 @@ TEST(CDibImage, LoadThenSaveReproducesACanonicalFileByteForByte) {
 
 TEST(CDibImage, RefusesWhatTheVerifierCannotRead) {
   const base::testing::ScratchDir scratch;
-  BmpSpec topDown;
+  BmpDescription topDown;
   topDown.height = -8;
-  BmpSpec v4;
+  BmpDescription v4;
   v4.infoSize = 108;
-  for (const BmpSpec& spec : {topDown, v4}) {
+  for (const BmpDescription& layout : {topDown, v4}) {
     const std::string path = scratch.Path("dib_refused.bmp");
-    base::testing::WriteFileBytes(path, testbmp::MakeBmp(spec, testbmp::PatternPixels(8, 8, 24, 1)));
+    base::testing::WriteFileBytes(path, testbmp::MakeBmp(layout, testbmp::PatternPixels(8, 8, 24, 1)));
     CDibImage image;
     EXPECT_FALSE(image.LoadBmp(path));
     EXPECT_FALSE(image.HasImage());

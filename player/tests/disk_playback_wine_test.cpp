@@ -47,16 +47,16 @@ void Pump(int ms) {
 }
 
 TEST(DiskPlaybackWine, SixteenViewPlaysTheEventAndStopsCleanly) {
-  fixtures::DiskSpec spec;
-  spec.kind = 3;
-  spec.streams = 4;
-  fixtures::EventSpec ev;
+  fixtures::DiskLayout layout;
+  layout.kind = 3;
+  layout.streams = 4;
+  fixtures::EventLayout ev;
   ev.width = 352;
   ev.height = 288;
   ev.seconds = 3;
   ev.audio = true;
-  spec.events.push_back(ev);
-  fixtures::BuildDiskImage(spec, base::testing::PhysicalDriveImage());
+  layout.events.push_back(ev);
+  fixtures::BuildDiskImage(layout, base::testing::PhysicalDriveImage());
 
   WNDCLASSA wc{};
   wc.lpfnWndProc = Proc;

@@ -255,14 +255,14 @@ class LumenoProgram : public ::testing::Test {
     ASSERT_NE(::GetFileAttributesA((folder_ + "\\Lumeno.exe").c_str()), INVALID_FILE_ATTRIBUTES);
 
     // Two events of 16 channels; the first long enough for the slider.
-    fixtures::DiskSpec disk;
+    fixtures::DiskLayout disk;
     disk.kind = 3;
     disk.streams = 4;
     disk.diskBytes = 2ull << 30;
-    fixtures::EventSpec first;
+    fixtures::EventLayout first;
     first.startSeconds = 3351u * 86400u + 7 * 3600;  // 2009-03-05 07:00:00
     first.seconds = 12;
-    fixtures::EventSpec second = first;
+    fixtures::EventLayout second = first;
     second.startSeconds += 3600;
     second.seconds = 4;
     second.recordType = 2;
@@ -280,13 +280,13 @@ class LumenoProgram : public ::testing::Test {
     ::RegCloseKey(key);
 
     backup_ = Scratch("lumeno backup");
-    fixtures::DvrFolderSpec spec;
-    spec.channels = {0, 1, 2, 3};
-    spec.hours = {7, 8};
-    spec.secondsPerFile = 20;
+    fixtures::DvrFolderLayout folderLayout;
+    folderLayout.channels = {0, 1, 2, 3};
+    folderLayout.hours = {7, 8};
+    folderLayout.secondsPerFile = 20;
     // Record files begin with a key picture, as the backup tool writes them.
-    spec.audio = false;
-    fixtures::BuildDvrFolder(spec, backup_);
+    folderLayout.audio = false;
+    fixtures::BuildDvrFolder(folderLayout, backup_);
   }
 
   static void TearDownTestSuite() { RemoveFilePrinter(); }

@@ -198,7 +198,7 @@ TEST(SkinTable, EveryButtonHasItsIndexNameAndImages) {
   const auto& table = SkinButtons();
   std::set<int> indices;
   std::set<std::string> names;
-  for (const SkinButtonSpec& b : table) {
+  for (const SkinButtonLayout& b : table) {
     SCOPED_TRACE(b.index);
     EXPECT_TRUE(indices.insert(b.index).second);
     ASSERT_NE(b.images[0], nullptr);

@@ -205,13 +205,13 @@ struct FolderPlayback : WineFixture {
   ~FolderPlayback() override { context.StopAll(nullptr); }
 
   std::string MakeFolder(const std::string& name, int channels, int seconds) {
-    fixtures::DvrFolderSpec spec;
-    spec.channels.clear();
-    for (int ch = 0; ch < channels; ++ch) spec.channels.push_back(ch);
-    spec.hours = {7};
-    spec.secondsPerFile = seconds;
+    fixtures::DvrFolderLayout folderLayout;
+    folderLayout.channels.clear();
+    for (int ch = 0; ch < channels; ++ch) folderLayout.channels.push_back(ch);
+    folderLayout.hours = {7};
+    folderLayout.secondsPerFile = seconds;
     const std::string root = scratch.Path(name);
-    built = fixtures::BuildDvrFolder(spec, root);
+    built = fixtures::BuildDvrFolder(folderLayout, root);
     return root;
   }
   fixtures::BuiltDvrFolder built;

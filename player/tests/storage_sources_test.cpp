@@ -182,16 +182,16 @@ struct DiskFixture : ::testing::TestWithParam<int> {};
 
 TEST_P(DiskFixture, PlaysEveryChannelsFramesInOrder) {
   const int kind = GetParam();
-  fixtures::DiskSpec spec;
-  spec.kind = kind;
-  spec.streams = kind == 3 ? 4 : 1;
-  fixtures::EventSpec ev;
+  fixtures::DiskLayout layout;
+  layout.kind = kind;
+  layout.streams = kind == 3 ? 4 : 1;
+  fixtures::EventLayout ev;
   ev.seconds = 3;
   ev.audio = true;
-  spec.events.push_back(ev);
+  layout.events.push_back(ev);
   const base::testing::ScratchDir scratch;
   const std::string path = scratch.Path("disk_kind" + std::to_string(kind) + ".img");
-  const fixtures::BuiltDisk built = fixtures::BuildDiskImage(spec, path);
+  const fixtures::BuiltDisk built = fixtures::BuildDiskImage(layout, path);
   storage::SetDriveImagePath(7, path);
   storage::CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(7));

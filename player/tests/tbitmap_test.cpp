@@ -10,7 +10,7 @@
 
 namespace player {
 
-using testbmp::BmpSpec;
+using testbmp::BmpDescription;
 
 namespace {
 
@@ -37,17 +37,17 @@ class TBitmapRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 TEST_P(TBitmapRoundTrip, LoadKeepsPixelsAndSaveWritesThemBottomUp) {
   const base::testing::ScratchDir scratch;
   const RoundTripCase& c = GetParam();
-  BmpSpec spec;
-  spec.width = c.width;
-  spec.height = c.height;
-  spec.bits = c.bits;
-  spec.clrUsed = c.clrUsed;
+  BmpDescription layout;
+  layout.width = c.width;
+  layout.height = c.height;
+  layout.bits = c.bits;
+  layout.clrUsed = c.clrUsed;
   const std::vector<uint8_t> pixels = testbmp::PatternPixels(c.width, c.height, c.bits, 7);
-  spec.sizeImage = c.sizeImageZero ? 0 : uint32_t(pixels.size());
+  layout.sizeImage = c.sizeImageZero ? 0 : uint32_t(pixels.size());
   const auto palette =
       c.bits == 8 ? testbmp::PatternPalette(c.clrUsed ? c.clrUsed : 256) : std::vector<player::RgbQuad>{};
   const std::string in = scratch.Path(std::string("rt_in_") + c.name + ".bmp");
-  base::testing::WriteFileBytes(in, testbmp::MakeBmp(spec, pixels, palette));
+  base::testing::WriteFileBytes(in, testbmp::MakeBmp(layout, pixels, palette));
 
   TBitmap bitmap;
   ASSERT_TRUE(bitmap.Load(in)) << bitmap.LastError();
@@ -94,9 +94,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, TBitmapRoundTrip,
 TEST(TBitmap, FailedLoadLeavesAnEmptyPicture) {
   const base::testing::ScratchDir scratch;
   const std::string good = scratch.Path("tb_good.bmp");
-  BmpSpec spec;
-  base::testing::WriteFileBytes(good, testbmp::MakeBmp(spec, testbmp::PatternPixels(8, 8, 24, 1)));
-  BmpSpec liar = spec;
+  BmpDescription layout;
+  base::testing::WriteFileBytes(good, testbmp::MakeBmp(layout, testbmp::PatternPixels(8, 8, 24, 1)));
+  BmpDescription liar = layout;
   liar.sizeImage = 10;  // smaller than the rows: drawing would read past the buffer
   const std::string bad = scratch.Path("tb_bad_size_image.bmp");
   base::testing::WriteFileBytes(bad, testbmp::MakeBmp(liar, testbmp::PatternPixels(8, 8, 24, 1)));
@@ -136,12 +136,12 @@ TEST(TBitmap, SizeImageLargerThanRowsKeepsWhatTheFileHolds) {
                         {"padding_missing", 26, pixels, 24},
                         {"claims_512MiB", 512u << 20, pixels, 24}};  // no huge buffer for a tiny file
   for (const Case& c : cases) {
-    BmpSpec spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.sizeImage = c.sizeImage;
+    BmpDescription layout;
+    layout.width = 4;
+    layout.height = 2;
+    layout.sizeImage = c.sizeImage;
     const std::string path = scratch.Path(std::string("tb_") + c.name + ".bmp");
-    base::testing::WriteFileBytes(path, testbmp::MakeBmp(spec, c.data));
+    base::testing::WriteFileBytes(path, testbmp::MakeBmp(layout, c.data));
     TBitmap bitmap;
     ASSERT_TRUE(bitmap.Load(path)) << c.name;
     EXPECT_EQ(bitmap.ImageSize(), c.held) << c.name;

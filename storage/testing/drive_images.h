@@ -18,10 +18,10 @@ inline std::vector<uint8_t> SectorOf(const std::vector<uint8_t>& image, uint64_t
 
 // Builds the image as `name` in the test's scratch folder and registers it as
 // drive `drive` (native build).
-inline fixtures::BuiltDisk MakeDrive(int drive, const fixtures::DiskSpec& spec,
+inline fixtures::BuiltDisk MakeDrive(int drive, const fixtures::DiskLayout& layout,
                                      const base::testing::ScratchDir& scratch, const std::string& name) {
   const std::string path = scratch.Path(name);
-  fixtures::BuiltDisk disk = fixtures::BuildDiskImage(spec, path);
+  fixtures::BuiltDisk disk = fixtures::BuildDiskImage(layout, path);
 #ifndef _WIN32
   SetDriveImagePath(drive, path);
 #else

@@ -21,14 +21,14 @@ namespace {
 
 constexpr uint32_t kDay = 3351u * 86400u;  // 2009-03-05
 
-DiskSpec TwoEventDisk(int kind) {
-  DiskSpec d;
+DiskLayout TwoEventDisk(int kind) {
+  DiskLayout d;
   d.kind = kind;
   d.streams = kind == 3 ? 2 : 1;
-  EventSpec a;
+  EventLayout a;
   a.startSeconds = kDay + 7 * 3600;
   a.seconds = 3;
-  EventSpec b;
+  EventLayout b;
   b.startSeconds = kDay + 8 * 3600 + 30;
   b.width = 720;
   b.height = 288;
@@ -36,7 +36,7 @@ DiskSpec TwoEventDisk(int kind) {
   b.segments = {2, 1, 1};
   b.gaps = {5, 7};
   b.recordType = 2;
-  EventSpec c;  // 352x288 at 12.5 frames per second: index seconds of two wall-clock seconds
+  EventLayout c;  // 352x288 at 12.5 frames per second: index seconds of two wall-clock seconds
   c.startSeconds = kDay + 9 * 3600;
   c.halfRate = true;
   c.seconds = 2;
@@ -133,7 +133,7 @@ TEST_P(DiskKinds, EveryFrameOfEveryChannelReadsBackExactly) {
         size_t seen[4] = {0, 0, 0, 0};
         for (size_t f = 0; f < xs.frames.size(); ++f) {
           const ExpectedFrame& ef = xs.frames[f];
-          const auto want = FrameWithVolHeader(ef, e.spec.width, e.spec.height);
+          const auto want = FrameWithVolHeader(ef, e.layout.width, e.layout.height);
           ASSERT_EQ(rb.frames[ef.channel][seen[ef.channel]++], want);  // the last one without its padding
         }
         ASSERT_EQ(rb.audio[audioCh].size(), xs.audio.size());

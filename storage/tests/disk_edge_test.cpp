@@ -244,12 +244,12 @@ TEST(StreamReader, SecondsThatCannotBeReadEndTheStream) {
 
 TEST(StreamReader, RotationAfterSeekKeyOnlyAndCallerCapacity) {
   const ScratchDir scratch;
-  DiskSpec spec;
-  spec.kind = 1;
-  EventSpec e;
+  DiskLayout layout;
+  layout.kind = 1;
+  EventLayout e;
   e.seconds = 3;
-  spec.events = {e};
-  const BuiltDisk built = MakeDrive(22, spec, scratch, "rotation.img");
+  layout.events = {e};
+  const BuiltDisk built = MakeDrive(22, layout, scratch, "rotation.img");
   const ExpectedStream& xs = built.events[0].streams[0];
   CDiskDatabase db;
   ASSERT_TRUE(db.OpenDisk(22));
@@ -335,14 +335,14 @@ TEST(DiskDatabase, LongChainsMergeInThePlayerAndSplitInTheBackupTool) {
 
 TEST(DiskDatabase, DamagedHeadersAreRefusedOrBounded) {
   const ScratchDir scratch;
-  DiskSpec spec;
-  spec.kind = 3;
-  spec.streams = 1;
-  EventSpec e;
+  DiskLayout layout;
+  layout.kind = 3;
+  layout.streams = 1;
+  EventLayout e;
   e.seconds = 2;
-  spec.events = {e};
+  layout.events = {e};
   const std::string path = scratch.Path("kind3-good.img");
-  MakeDrive(24, spec, scratch, "kind3-good.img");
+  MakeDrive(24, layout, scratch, "kind3-good.img");
   const auto good = ReadFileBytes(path, 512);
   struct Patch {
     int offset;
@@ -407,14 +407,14 @@ TEST(DiskDatabase, DamagedHeadersAreRefusedOrBounded) {
 TEST(DiskDatabase, MoreThanFourStreamsAndTheBackupForms) {
   const ScratchDir scratch;
   // Five streams: only the first four (channels 1..16) have readers.
-  DiskSpec spec;
-  spec.kind = 3;
-  spec.streams = 5;
-  EventSpec e;
+  DiskLayout layout;
+  layout.kind = 3;
+  layout.streams = 5;
+  EventLayout e;
   e.seconds = 2;
   e.width = 720;
-  spec.events = {e};
-  const BuiltDisk built = MakeDrive(27, spec, scratch, "five-streams.img");
+  layout.events = {e};
+  const BuiltDisk built = MakeDrive(27, layout, scratch, "five-streams.img");
   CDiskDatabase db(DiskDatabaseOptions::Backup());
   ASSERT_TRUE(db.OpenDisk(27));
   ASSERT_TRUE(db.SelectEvent(0));
@@ -457,12 +457,12 @@ TEST(DiskDatabase, MoreThanFourStreamsAndTheBackupForms) {
 
 TEST(DiskDatabase, RecountNeedsAKnownRate) {
   const ScratchDir scratch;
-  DiskSpec spec;
-  spec.kind = 2;
-  EventSpec e;
+  DiskLayout layout;
+  layout.kind = 2;
+  EventLayout e;
   e.seconds = 2;
-  spec.events = {e};
-  MakeDrive(28, spec, scratch, "recount.img");
+  layout.events = {e};
+  MakeDrive(28, layout, scratch, "recount.img");
   CDiskDatabase db(DiskDatabaseOptions::Backup());
   ASSERT_TRUE(db.OpenDisk(28));
   EXPECT_EQ(db.CountFrames(0, 25.0f), 2u);

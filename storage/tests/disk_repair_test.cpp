@@ -1,5 +1,5 @@
 // Repairs of an unclosed event and of the header: the player writes exactly
-// the documented sectors; the backup tool never changes a byte.
+// the directory, event and header sectors it repairs; the backup tool never changes a byte.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,18 +22,18 @@ namespace {
 
 constexpr uint32_t kDay = 3351u * 86400u;
 
-DiskSpec UnclosedDisk(int kind, uint32_t firstEntry, int closedEvents) {
-  DiskSpec d;
+DiskLayout UnclosedDisk(int kind, uint32_t firstEntry, int closedEvents) {
+  DiskLayout d;
   d.kind = kind;
   d.firstEntry = firstEntry;
   for (int i = 0; i < closedEvents; ++i) {
-    EventSpec e;
+    EventLayout e;
     e.startSeconds = kDay + uint32_t(i) * 600;
     e.seconds = 2;
     e.audio = false;
     d.events.push_back(e);
   }
-  EventSpec last;
+  EventLayout last;
   last.startSeconds = kDay + 7200;
   last.width = 352;
   last.height = 240;  // 30 frames per second
@@ -158,7 +158,7 @@ TEST(RepairEventEntry, DropsTheOldestEntriesThatCoverTheRecount) {
   for (int kind : {1, 2}) {
     const std::string name = "oldest-covers-" + std::to_string(kind) + ".img";
     const std::string path = scratch.Path(name);
-    DiskSpec disk = UnclosedDisk(kind, 40, 3);
+    DiskLayout disk = UnclosedDisk(kind, 40, 3);
     disk.events[0].seconds = 5;
     const BuiltDisk built = MakeDrive(13, disk, scratch, name);
     CDiskDatabase db;
@@ -194,8 +194,8 @@ TEST(RepairEventEntry, EndTimeIsTheSameInTheRepairingSessionAndAfter) {
   int drive = 14;
   for (const Case& c : cases) {
     const std::string name = "unclosed-end-" + std::to_string(drive) + ".img";
-    DiskSpec disk = UnclosedDisk(2, 1, 1);
-    EventSpec& last = disk.events.back();
+    DiskLayout disk = UnclosedDisk(2, 1, 1);
+    EventLayout& last = disk.events.back();
     last.seconds = c.seconds;
     if (c.halfRate) {
       last.width = 352;
@@ -226,19 +226,19 @@ TEST(RepairEventEntry, EndTimeIsTheSameInTheRepairingSessionAndAfter) {
 TEST(RepairHeader, ReadsTheDirectoryWhereTheHeaderSaysAndKeepsEntryNumbersAbove4096) {
   // Entries 4090..4101; entries 4098 and 4099 have no index: the header
   // becomes first 4099, count 3.
-  DiskSpec spec;
-  spec.kind = 1;
-  spec.firstEntry = 4090;
+  DiskLayout layout;
+  layout.kind = 1;
+  layout.firstEntry = 4090;
   for (int i = 0; i < 12; ++i) {
-    EventSpec e;
+    EventLayout e;
     e.startSeconds = kDay + uint32_t(i) * 60;
     e.seconds = 1;
     e.audio = false;
-    spec.events.push_back(e);
+    layout.events.push_back(e);
   }
   const ScratchDir scratch;
   const std::string name = "repair-header.img";
-  const BuiltDisk built = MakeDrive(13, spec, scratch, name);
+  const BuiltDisk built = MakeDrive(13, layout, scratch, name);
   const std::string path = scratch.Path(name);
   {
     FILE* f = std::fopen(path.c_str(), "r+b");

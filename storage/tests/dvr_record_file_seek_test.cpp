@@ -22,11 +22,11 @@ using base::testing::ScratchDir;
 
 // One hourly file of channel 3 in a backup folder `name` of the scratch folder.
 BuiltDvrFile OneFile(const ScratchDir& scratch, const std::string& name, int seconds = 4) {
-  DvrFolderSpec spec;
-  spec.channels = {3};
-  spec.secondsPerFile = seconds;
-  spec.audio = false;
-  return BuildDvrFolder(spec, scratch.Path(name)).files[0];
+  DvrFolderLayout layout;
+  layout.channels = {3};
+  layout.secondsPerFile = seconds;
+  layout.audio = false;
+  return BuildDvrFolder(layout, scratch.Path(name)).files[0];
 }
 
 struct Reader {

@@ -26,11 +26,11 @@ using base::testing::ScratchDir;
 
 // One hourly file of channel 2 in a backup folder `name` of the scratch folder.
 BuiltDvrFile OneFile(const ScratchDir& scratch, const std::string& name, bool links = true, int seconds = 4) {
-  DvrFolderSpec spec;
-  spec.channels = {2};
-  spec.secondsPerFile = seconds;
-  spec.links = links;
-  return BuildDvrFolder(spec, scratch.Path(name)).files[0];
+  DvrFolderLayout layout;
+  layout.channels = {2};
+  layout.secondsPerFile = seconds;
+  layout.links = links;
+  return BuildDvrFolder(layout, scratch.Path(name)).files[0];
 }
 
 struct Reader {

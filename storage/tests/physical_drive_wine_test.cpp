@@ -22,17 +22,17 @@ namespace {
 class PhysicalDrive : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    DiskSpec spec;
-    spec.kind = 3;
-    spec.streams = 2;
-    EventSpec e;
+    DiskLayout layout;
+    layout.kind = 3;
+    layout.streams = 2;
+    EventLayout e;
     e.startSeconds = 3351u * 86400u + 3600;
     e.seconds = 3;
     e.segments = {2, 1};
     e.gaps = {3};
-    spec.events = {e};
-    spec.diskBytes = 160039272960ULL;
-    built_ = new BuiltDisk(BuildDiskImage(spec, base::testing::PhysicalDriveImage()));
+    layout.events = {e};
+    layout.diskBytes = 160039272960ULL;
+    built_ = new BuiltDisk(BuildDiskImage(layout, base::testing::PhysicalDriveImage()));
   }
   static void TearDownTestSuite() { delete built_; }
   static BuiltDisk* built_;

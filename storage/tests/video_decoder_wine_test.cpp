@@ -74,14 +74,14 @@ TEST(VideoDecoderWine, FixtureStreamMatchesFfmpeg) {
 // Frames of a generated recorder disk (29-byte header + VOP, as the disk
 // reader hands them out), four channels each with its own decoder.
 TEST(VideoDecoderWine, DiskImageFramesMatchFfmpeg) {
-  fixtures::DiskSpec spec;
-  spec.kind = 1;
-  fixtures::EventSpec event;
+  fixtures::DiskLayout layout;
+  layout.kind = 1;
+  fixtures::EventLayout event;
   event.startSeconds = 3351u * 86400u;
   event.seconds = 2;
-  spec.events = {event};
+  layout.events = {event};
   const base::testing::ScratchDir scratch;
-  const fixtures::BuiltDisk disk = fixtures::BuildDiskImage(spec, scratch.Path("disk.img"));
+  const fixtures::BuiltDisk disk = fixtures::BuildDiskImage(layout, scratch.Path("disk.img"));
   const fixtures::Mpeg4Sample& sample = fixtures::SampleForSize(352, 288);
   const std::vector<uint8_t> reference =
       base::testing::ReadFileBytes(base::testing::ProgramPath(OUTSIDE_REFERENCE_I420));

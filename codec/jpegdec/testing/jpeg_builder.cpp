@@ -36,7 +36,7 @@ JpegBuilder& JpegBuilder::Dht(int classAndIndex, const std::vector<int>& counts,
   return Segment(0xC4, payload);
 }
 
-JpegBuilder& JpegBuilder::Sof(int type, int width, int height, const std::vector<FrameComponentSpec>& components) {
+JpegBuilder& JpegBuilder::Sof(int type, int width, int height, const std::vector<FrameComponent>& components) {
   std::vector<uint8_t> payload = {8, 0, 0, 0, 0, static_cast<uint8_t>(components.size())};
   base::StoreBe16(payload.data() + 1, static_cast<uint16_t>(height));
   base::StoreBe16(payload.data() + 3, static_cast<uint16_t>(width));
@@ -48,7 +48,7 @@ JpegBuilder& JpegBuilder::Sof(int type, int width, int height, const std::vector
   return Segment(type, payload);
 }
 
-JpegBuilder& JpegBuilder::Sos(const std::vector<ScanComponentSpec>& components, int ss, int se, int ahal) {
+JpegBuilder& JpegBuilder::Sos(const std::vector<ScanComponent>& components, int ss, int se, int ahal) {
   std::vector<uint8_t> payload = {static_cast<uint8_t>(components.size())};
   for (const auto& c : components) {
     payload.push_back(static_cast<uint8_t>(c.id));

@@ -11,10 +11,10 @@
 
 namespace jpegtest {
 
-struct FrameComponentSpec {
+struct FrameComponent {
   int id, sampling, quantIndex;  // sampling: H in the high, V in the low four bits
 };
-struct ScanComponentSpec {
+struct ScanComponent {
   int id, tables;  // tables: DC index in the high, AC index in the low four bits
 };
 
@@ -30,8 +30,8 @@ class JpegBuilder {
   JpegBuilder& Dqt(int index, int q = 16);
   // classAndIndex: 0x0i DC, 0x1i AC; counts[0] is the number of 1-bit codes.
   JpegBuilder& Dht(int classAndIndex, const std::vector<int>& counts, const std::vector<int>& symbols);
-  JpegBuilder& Sof(int type, int width, int height, const std::vector<FrameComponentSpec>& components);
-  JpegBuilder& Sos(const std::vector<ScanComponentSpec>& components, int ss = 0, int se = 63, int ahal = 0);
+  JpegBuilder& Sof(int type, int width, int height, const std::vector<FrameComponent>& components);
+  JpegBuilder& Sos(const std::vector<ScanComponent>& components, int ss = 0, int se = 63, int ahal = 0);
   JpegBuilder& Dri(int interval) {
     std::vector<uint8_t> payload(2);
     base::StoreBe16(payload.data(), static_cast<uint16_t>(interval));

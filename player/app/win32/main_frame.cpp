@@ -128,7 +128,7 @@ void CMainFrame::LoadSkin() {
   }
   skin_.SetBackground(folder, kBackgroundImage);
   static const int kLaterStates[] = {kStateHover, kStatePressed, kStateDisabled};
-  for (const SkinButtonSpec& b : SkinButtons()) {
+  for (const SkinButtonLayout& b : SkinButtons()) {
     const char* tooltip = b.tooltipLine >= 0 ? tooltips_.Line(b.tooltipLine).c_str() : nullptr;
     skin_.AddButton(folder, b.images[0], b.index, kStateNormal, tooltip, b.kind, b.name, b.x, b.y);
     for (int k = 1; k < 4; ++k) {
