@@ -284,8 +284,6 @@ class LumenoProgram : public ::testing::Test {
     folderLayout.channels = {0, 1, 2, 3};
     folderLayout.hours = {7, 8};
     folderLayout.secondsPerFile = 20;
-    // Record files begin with a key picture, as the backup tool writes them.
-    folderLayout.audio = false;
     fixtures::BuildDvrFolder(folderLayout, backup_);
   }
 

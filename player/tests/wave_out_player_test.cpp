@@ -115,17 +115,21 @@ TEST_F(WaveOutFixture, BufferHeldByTheDeviceIsNotOverwritten) {
 TEST_F(WaveOutFixture, ConcurrentWriteAndResetStayConsistent) {
   player.Open(CWaveOutPlayer::kPcm, 1000, 4);
   std::atomic<bool> stop{false};
+  std::atomic<int> chunks{0};
   std::thread writer([&] {
     uint32_t word = 0;
     std::vector<uint8_t> chunk(700);
     while (!stop) {
       for (size_t i = 0; i < chunk.size(); i += 4, ++word) std::memcpy(&chunk[i], &word, 4);
       player.Write(chunk.data(), chunk.size());
+      ++chunks;
     }
   });
+  // One to three writes between two resets: some buffers fill, some not.
   for (int i = 0; i < 2000; ++i) {
     player.Reset();
-    if (i % 16 == 0) std::this_thread::yield();
+    const int seen = chunks;
+    while (chunks < seen + 1 + i % 3) std::this_thread::yield();
   }
   stop = true;
   writer.join();
