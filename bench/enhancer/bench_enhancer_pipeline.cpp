@@ -55,17 +55,17 @@ void MakeFile() {
   std::vector<std::vector<uint8_t>> pictures;
   for (int i = 0; i < kFrames; ++i) pictures.push_back(sdk::testing::MovingPicture(kWidth, kHeight, i));
   const auto frames = sdk::testing::EncodeXvid(pictures, kWidth, kHeight, 0, 0);
-  enhancer::testing::StreamSpec spec;
-  spec.fourcc = enhancer::kFourCcXvid;
-  spec.width = kWidth;
-  spec.height = kHeight;
-  spec.groups = 1;
-  spec.groupLength = int(frames.size());
-  spec.frameMs = 40;
-  spec.audio = false;
-  spec.payload = [&](int index, bool) { return frames[size_t(index)]; };
+  enhancer::testing::StreamLayout layout;
+  layout.fourcc = enhancer::kFourCcXvid;
+  layout.width = kWidth;
+  layout.height = kHeight;
+  layout.groups = 1;
+  layout.groupLength = int(frames.size());
+  layout.frameMs = 40;
+  layout.audio = false;
+  layout.payload = [&](int index, bool) { return frames[size_t(index)]; };
   g_path = (std::filesystem::temp_directory_path() / "bench_enhancer_pipeline.dvr").string();
-  enhancer::testing::WriteStreamFile(g_path, spec);
+  enhancer::testing::WriteStreamFile(g_path, layout);
 }
 
 // The yardstick: every record read and decoded into a display-sized buffer.

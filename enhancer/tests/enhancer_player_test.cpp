@@ -434,7 +434,7 @@ TEST(EnhancerPlayerTest, AFileThatIsNotARecordFileLeavesThePlayerIdle) {
 
 TEST(EnhancerPlayerTest, OpeningFilesWhilePlayingSwapsThemSafely) {
   const StreamKind kind{"xvid", kFourCcXvid, 352, 288, 352, 288};
-  testing::StreamSpec a = SpecFor(kind), b = SpecFor(kind);
+  testing::StreamLayout a = LayoutFor(kind), b = LayoutFor(kind);
   b.groups = 2;
   b.start = storage::AddMs(a.start, 3600000);  // an hour later
   const std::string pathA = Scratch("swap_a.dvr"), pathB = Scratch("swap_b.dvr");

@@ -44,18 +44,18 @@ struct WorkerTarget : RequestTarget {
 
 TEST(PipelineThreadsTest, CommandsFromManyThreadsWhilePlayingThenStop) {
   const base::testing::ScratchDir dir;
-  testing::StreamSpec spec;
-  spec.fourcc = kFourCcXvid;
-  spec.width = 64;
-  spec.height = 48;
-  spec.groups = 6;
-  spec.groupLength = 8;
-  spec.frameMs = 40;
-  spec.payload = [](int index, bool key) { return testing::MakeFakeFrame(key ? 'K' : 'P', uint32_t(index)); };
+  testing::StreamLayout layout;
+  layout.fourcc = kFourCcXvid;
+  layout.width = 64;
+  layout.height = 48;
+  layout.groups = 6;
+  layout.groupLength = 8;
+  layout.frameMs = 40;
+  layout.payload = [](int index, bool key) { return testing::MakeFakeFrame(key ? 'K' : 'P', uint32_t(index)); };
   const std::string pathA = dir.Path("a.dvr"), pathB = dir.Path("b.dvr");
-  testing::WriteStreamFile(pathA, spec);
-  spec.groups = 3;
-  testing::WriteStreamFile(pathB, spec);
+  testing::WriteStreamFile(pathA, layout);
+  layout.groups = 3;
+  testing::WriteStreamFile(pathB, layout);
 
   testing::FakeDispatcher dispatcher;
   CDecodeDllChannels channels(testing::MakeFakeDecodeDllLoader());

@@ -447,13 +447,13 @@ TEST(EnhancerPipelineWine, AKeyedStreamIsLockedWithoutItsKeyWordsAndOpensWithThe
   ORV_EncodeEnd(encoder);
   ORV_ReleaseCodec(encoder);
   ORV_CodecClose();
-  testing::StreamSpec spec;
-  spec.fourcc = kFourCcXvid;
-  spec.groups = 2;
-  spec.groupLength = 6;
-  spec.payload = [&](int index, bool) { return frames[size_t(index)]; };
+  testing::StreamLayout layout;
+  layout.fourcc = kFourCcXvid;
+  layout.groups = 2;
+  layout.groupLength = 6;
+  layout.payload = [&](int index, bool) { return frames[size_t(index)]; };
   const std::string path = Scratch("keyed.dvr");
-  testing::WriteStreamFile(path, spec);
+  testing::WriteStreamFile(path, layout);
 
   RealBridge locked;
   DecodeInOrder(path, locked.bridge);
