@@ -17,6 +17,7 @@
 
 #include "base/testing/file_bytes.h"
 #include "base/testing/scratch_dir.h"
+#include "sdk/snapshot_picture.h"
 #include "sdk/testing/fake_proxy.h"
 #include "sdk/testing/turbo_snapshot_decoder.h"
 #include "sdk/testing/web_camera.h"
@@ -54,6 +55,7 @@ struct Delivered {
   int channel = -1, width = 0, height = 0, length = 0;
   uint32_t lockState = 99;
   uint8_t firstPixel[4] = {};
+  std::vector<uint8_t> picture;  // of the last frame
   std::vector<int> messages;
 };
 
@@ -67,6 +69,7 @@ void OnFrame(void* user, DecodedVideoFrame* frame) {
   d->length = frame->length;
   d->lockState = frame->lockState;
   std::memcpy(d->firstPixel, frame->picture, 4);
+  d->picture.assign(frame->picture, frame->picture + size_t(frame->width) * frame->height * 2);
 }
 
 void OnMessage(void* user, int code) {
@@ -291,15 +294,28 @@ TEST_F(CameraTest, AnswersOfTheCamera) {
       {"not HTTP", "SSH-2.0-x\r\n\r\n", SDR_CAM_FAILED},
       {"overlong status line", "HTTP/1.0 200 " + std::string(5000, 'x') + "\r\n\r\n", SDR_CAM_FAILED},
   };
+  // The good picture as a direct decode and conversion gives it.
+  const std::string good = Reply("200 OK", "Content-Type: image/jpeg\r\n", Jpeg());
+  BgrPicture bgr;
+  std::string why;
+  ASSERT_TRUE(decoder_.Decode(reinterpret_cast<const uint8_t*>(Jpeg().data()), Jpeg().size(), bgr, why)) << why;
+  const Yuy2Picture expected = SnapshotToYuy2(bgr.bgr.data(), bgr.width, bgr.height, size_t(bgr.width) * 3);
+  // One camera through every answer; after each, a good picture still comes
+  // whole (nothing of the bad answer is left behind).
+  auto camera = Camera("127.0.0.1:1/snap.jpg");
   for (const auto& c : cases) {
-    ScriptedServer server({c.reply});
+    ScriptedServer server({c.reply, good});
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
-    auto camera = Camera("127.0.0.1:" + std::to_string(server.Port()) + "/snap.jpg");
+    camera->SetInfo(Info("127.0.0.1:" + std::to_string(server.Port()) + "/snap.jpg", 7));
     delivered_.frames = 0;
     EXPECT_EQ(camera->Test(), c.result) << c.name << ": " << camera->LastError();
     EXPECT_EQ(delivered_.frames, c.result == SDR_CAM_OK ? 1 : 0) << c.name;
-    ASSERT_EQ(server.Requests().size(), 1u);
+    delivered_.picture.clear();
+    EXPECT_EQ(camera->Test(), SDR_CAM_OK) << c.name << ", then a good picture: " << camera->LastError();
+    EXPECT_TRUE(delivered_.picture == expected.bytes) << c.name;
+    EXPECT_EQ(delivered_.width, 64);
+    ASSERT_EQ(server.Requests().size(), 2u);
     EXPECT_EQ(server.Requests()[0].find("GET /snap.jpg HTTP/1.0\r\nHost: 127.0.0.1:"), 0u) << c.name;
   }
 }
