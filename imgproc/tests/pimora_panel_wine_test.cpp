@@ -323,12 +323,12 @@ class PanelTest : public ::testing::Test {
     action();
     return PumpUntil([&] { return FrameCount() > before; }, 5000);
   }
-  // Waits until no frame has come for 300 ms (passes asked for by a drag's
-  // several scroll messages may still be under way).
+  // Waits until no frame has come for 600 ms (passes asked for by a drag's
+  // several scroll messages may still be under way on a loaded machine).
   void Settle() {
     size_t count = FrameCount();
-    for (int i = 0; i < 50; ++i) {
-      Pump(300);
+    for (int i = 0; i < 40; ++i) {
+      Pump(600);
       if (FrameCount() == count) return;
       count = FrameCount();
     }
