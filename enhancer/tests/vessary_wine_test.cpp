@@ -16,7 +16,11 @@
 
 #include "enhancer/app/main_dialog_layout.h"
 #include "enhancer/app/settings_file.h"
+#include "fixtures/dvr_folder_builder.h"
 #include "framework/testing/process_windows.h"
+#include "player/shared/byte_source.h"
+#include "player/shared/watermark.h"
+#include "storage/file_time.h"
 
 namespace enhancer {
 namespace {
@@ -245,6 +249,72 @@ TEST_F(VessaryProgram, StabiliserStartsWithTheWindowBrandingAndAPathWithSpaces) 
   ::MoveFileA(aside.c_str(), stabiliser.c_str());
 }
 
+// The colour of the screen at a point of the main dialog's client area.
+COLORREF ScreenColour(HWND window, int x, int y) {
+  POINT p{x, y};
+  ::ClientToScreen(window, &p);
+  HDC screen = ::GetDC(nullptr);
+  const COLORREF colour = ::GetPixel(screen, p.x, p.y);
+  ::ReleaseDC(nullptr, screen);
+  return colour;
+}
+
+// A record file of 'INT$' frames, 720 x 240 (one field), three seconds with audio.
+std::string WriteFieldRecording(const std::string& path) {
+  fixtures::BuiltDvrFile built;
+  built.dvrPath = path;
+  built.idxPath = path.substr(0, path.size() - 4) + ".idx";
+  built.records =
+      fixtures::MakeChannelRecords(0, storage::FileTime::FromTicks(128000000000000000ull), 3, 720, 240, true);
+  fixtures::WriteDvrFile(built, true);
+  return path;
+}
+
+TEST_F(VessaryProgram, PlaysARecordingThroughThePlugInAndSavesAFieldAsAFullFrameBmp) {
+  ::CreateDirectoryA((gFolder + "\\my clips").c_str(), nullptr);
+  const std::string record = WriteFieldRecording(gFolder + "\\my clips\\field 720.dvr");
+  ASSERT_NE(Start(), nullptr);
+  OpenFile(record);
+  // The first frame comes back from the plug-in into the view: the view's
+  // centre is no longer its background.
+  char value[64] = {};
+  ::GetPrivateProfileStringA("Main", "ImageShow", "", value, sizeof value, (gFolder + "\\QNlayout.bin").c_str());
+  ViewRect view;
+  ASSERT_TRUE(ParseLayoutRect(value, &view));
+  const int cx = (view.left + view.right) / 2, cy = (view.top + view.bottom) / 2;
+  EXPECT_NE(
+      ft::WaitFor([&] { return ScreenColour(main_, cx, cy) != RGB(0x51, 0x51, 0x52) ? main_ : nullptr; }, kWaitMs),
+      nullptr)
+      << "no picture shown";
+  Screenshot("opened");
+  PressButton(kCommandPlay);
+  ::Sleep(2500);
+  Screenshot("playing");
+  PressButton(kCommandPause);
+  PressButton(kCommandNext);
+  ::Sleep(500);
+
+  const std::string bmpPath = gFolder + "\\my clips\\field.bmp";
+  PressButton(kCommandSaveImage);
+  HWND save = WaitDialog("Save As");
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(ft::AnswerFileDialog(save, bmpPath));
+  ft::WaitGone(save);
+  ASSERT_NE(ft::WaitFor([&] { return ReadAll(bmpPath).size() == 54u + 704u * 3 * 480 ? main_ : nullptr; }, kWaitMs),
+            nullptr)
+      << ReadAll(bmpPath).size();
+  const std::string bmp = ReadAll(bmpPath);
+  player::CWatermark check;
+  player::MemoryByteSource source(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size());
+  ASSERT_TRUE(check.LoadBmp(source));
+  EXPECT_EQ(check.Width(), 704);
+  EXPECT_EQ(check.Height(), 480);
+  EXPECT_TRUE(check.Verify());
+  EXPECT_FALSE(check.IsTampered());
+  PressButton(kCommandExit);
+  EXPECT_EQ(::WaitForSingleObject(process_, kWaitMs), WAIT_OBJECT_0) << "Exit did not end the program";
+}
+
 int ListCount(HWND list) { return static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); }
 
 TEST_F(VessaryProgram, SettingsFilesLoadDeleteAndSave) {
@@ -269,6 +339,7 @@ TEST_F(VessaryProgram, SettingsFilesLoadDeleteAndSave) {
   WriteAll(record, std::string(200, '\0'));
   ASSERT_NE(Start(), nullptr);
   OpenFile(record);  // Load and Add need an open file
+  Screenshot("settings_opened");
   HWND list = ::GetDlgItem(main_, kIdThumbList);
   ASSERT_NE(list, nullptr);
   PressButton(kCommandLoadSetting);
@@ -277,6 +348,7 @@ TEST_F(VessaryProgram, SettingsFilesLoadDeleteAndSave) {
   ASSERT_TRUE(ft::AnswerFileDialog(open, loadPath));
   ft::WaitGone(open);
   ft::WaitIdle(main_);
+  Screenshot("settings_after_load");
   ASSERT_EQ(ListCount(list), 3);
   HANDLE process = ::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid_);
   EXPECT_EQ(ft::ListViewText(process, list, 1, 0), "Setting2");

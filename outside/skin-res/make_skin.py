@@ -483,7 +483,7 @@ def Row(keys, x0, y0, w, h, gap):
 def EnhancerLayout():
     main = {
         "OriginalThumb": (12, 96, 192, 231), "ImageShow": (204, 124, 796, 568), "ThumbList": (12, 268, 192, 640),
-        "Thumbnail": (0, 0, 80, 60), "PlayTime": (420, 574, 580, 594), "PXControl": (808, 64, 1016, 756),
+        "Thumbnail": (0, 0, 80, 60), "PlayTime": (330, 574, 670, 594), "PXControl": (808, 64, 1016, 756),
         "SliderCtrlBig": (0, 0, 16, 24), "SliderCtrlSmall": (0, 0, 10, 16), "SegmentBegin": (204, 626, 220, 642),
         "SegmentEnd": (780, 626, 796, 642), "PlayBeginTime": (204, 574, 324, 594), "PlayEndTime": (676, 574, 796, 594),
         "WindowAbout": (900, 14, 932, 46), "WindowMin": (940, 14, 972, 46), "WindowExit": (980, 14, 1012, 46),

@@ -2,8 +2,11 @@
 
 #include <objbase.h>
 
+#include <new>
+
 #include "enhancer/app/win32/enhancer_dlg.h"
 #include "enhancer/app/win32/vessary_resource.h"
+#include "enhancer/win32/codec_bridge_win32.h"
 #include "enhancer/win32/lang_table_win32.h"
 #include "enhancer/win32/skin_library.h"
 #include "framework/message_box_seam.h"
@@ -57,6 +60,8 @@ bool CEnhancerApp::AnotherInstanceRuns() {
 
 BOOL CEnhancerApp::InitInstance() {
   SetRegistryKey("TKR");
+  ProgramCodecBridge().InitCodecs();
+  codecsStarted_ = true;
   comStarted_ = SUCCEEDED(::CoInitialize(nullptr));
 
   if (AnotherInstanceRuns()) return FALSE;
@@ -85,6 +90,19 @@ BOOL CEnhancerApp::InitInstance() {
     return FALSE;
   }
 
+  // The frame buffer every decode works in; without it nothing can be shown.
+  bool frameBuffer = false;
+  try {
+    frameBuffer = ProgramCodecBridge().LockFrameBuffer(kFrameBufferSmall) != nullptr;
+    if (frameBuffer) ProgramCodecBridge().UnlockFrameBuffer();
+  } catch (const std::bad_alloc&) {
+    frameBuffer = false;
+  }
+  if (!frameBuffer) {
+    ShowEnhancerMessage(nullptr, "Not enough memory for the picture buffers; Vessary cannot start.", MB_ICONERROR);
+    return FALSE;
+  }
+
   CEnhancerDlg dialog;
   mainWnd_ = &dialog;
   dialog.DoModal();
@@ -93,6 +111,8 @@ BOOL CEnhancerApp::InitInstance() {
 }
 
 int CEnhancerApp::ExitInstance() {
+  if (codecsStarted_) ProgramCodecBridge().ExitCodecs();
+  codecsStarted_ = false;
   if (comStarted_) ::CoUninitialize();
   comStarted_ = false;
   if (skinModule_ != nullptr) ::FreeLibrary(skinModule_);

@@ -29,6 +29,7 @@ class CEnhancerApp : public framework::CWinApp {
   HMODULE skinModule_ = nullptr;
   HANDLE instanceMutex_ = nullptr;
   bool comStarted_ = false;
+  bool codecsStarted_ = false;
   std::string programFolder_;
   std::string skinLibraryPath_;
 };

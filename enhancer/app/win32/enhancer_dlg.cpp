@@ -3,12 +3,15 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "enhancer/app/output_rules.h"
 #include "enhancer/app/win32/enhancer_app.h"
+#include "enhancer/win32/codec_bridge_win32.h"
 #include "enhancer/app/win32/vessary_resource.h"
 #include "enhancer/win32/enhancer_about_dlg.h"
 #include "enhancer/win32/lang_table_win32.h"
@@ -21,6 +24,58 @@ namespace enhancer {
 namespace {
 
 constexpr COLORREF kDimText = RGB(0x0A, 0x0A, 0x0A);
+
+// Posted to the dialog by the player and reply threads.
+constexpr UINT kMsgTimeLabel = WM_APP + 1;      // wp: move the slider, lp: position (ms)
+constexpr UINT kMsgButtonRelease = WM_APP + 2;  // wp: 1 Speed Play, 0 Play
+constexpr UINT kMsgProcessed = WM_APP + 3;      // the current result is new
+constexpr UINT kMsgThumbnail = WM_APP + 4;      // lp: a PluginResult* the dialog deletes
+constexpr UINT kMsgOriginal = WM_APP + 5;       // the unadjusted thumbnail is new
+
+// Longest wait for the plug-in's answer to a save or print request.
+constexpr DWORD kFetchWaitMs = 10000;
+
+std::string ClockText(const storage::FileTime& time) {
+  const storage::SystemTime st = storage::FileTimeToSystemTime(time);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", st.wHour, st.wMinute, st.wSecond);
+  return text;
+}
+
+BITMAPINFOHEADER ToWin32Header(const imgproc::BitmapInfoHeader& h) {
+  BITMAPINFOHEADER out{};
+  static_assert(sizeof out == sizeof h, "both are the 40-byte header");
+  std::memcpy(&out, &h, sizeof out);
+  return out;
+}
+
+// A 24-bit DIB section of the picture scaled into w x h (colour on colour).
+HBITMAP ScaledBitmap(HDC reference, const PluginResult& picture, int w, int h) {
+  if (picture.header.bitCount != 24 || picture.header.width <= 0 || w <= 0 || h <= 0) return nullptr;
+  BITMAPINFO info{};
+  info.bmiHeader = ToWin32Header(imgproc::BitmapInfoHeader::ForResult(w, h, 24));
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap == nullptr) return nullptr;
+  std::vector<uint8_t> padded;
+  const PictureSize source{picture.header.width,
+                           picture.header.height < 0 ? -picture.header.height : picture.header.height};
+  const size_t row = size_t(source.width) * 3, stride = (row + 3) & ~size_t{3};
+  if (picture.pixels.size() < row * size_t(source.height)) {
+    ::DeleteObject(bitmap);
+    return nullptr;
+  }
+  padded.assign(stride * size_t(source.height), 0);
+  for (int y = 0; y < source.height; ++y) std::memcpy(&padded[stride * y], &picture.pixels[row * y], row);
+  BITMAPINFO sourceInfo{};
+  sourceInfo.bmiHeader = ToWin32Header(picture.header);
+  framework::MemoryDc memory(reference);
+  framework::SelectedObject select(memory, bitmap);
+  ::SetStretchBltMode(memory, COLORONCOLOR);
+  ::StretchDIBits(memory, 0, 0, w, h, 0, 0, source.width, source.height, padded.data(), &sourceInfo, DIB_RGB_COLORS,
+                  SRCCOPY);
+  return bitmap;
+}
 
 size_t KeyIndex(const char* section, const char* key) {
   for (size_t i = 0; i < kLayoutRectKeyCount; ++i) {
@@ -92,12 +147,23 @@ bool CEnhancerDlg::RegisterDialogClass() {
   return ::RegisterClassA(&cls) != 0;
 }
 
-CEnhancerDlg::CEnhancerDlg() : framework::CDialog(IDD_VESSARY_DIALOG) {
+CEnhancerDlg::CEnhancerDlg()
+    : framework::CDialog(IDD_VESSARY_DIALOG),
+      queues_(&gate_, &target_, this, [] { return ProgramCodecBridge().LockState(); }),
+      player_(&ProgramCodecBridge(), &queues_, this) {
   RegisterDialogClass();
   icon_ = ::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
 }
 
-CEnhancerDlg::~CEnhancerDlg() = default;
+CEnhancerDlg::~CEnhancerDlg() {
+  // A dialog that never ran its stop sequence (it failed to open) still ends
+  // its threads before its members go.
+  player_.RequestQuit();
+  player_.Join();
+  queues_.StopRequests();
+  loader_.Destroy();
+  queues_.StopReplies();
+}
 
 RECT CEnhancerDlg::LayoutRect(const char* section, const char* key) const {
   const size_t i = KeyIndex(section, key);
@@ -185,6 +251,8 @@ void CEnhancerDlg::AddTooltips() {
 }
 
 BOOL CEnhancerDlg::OnInitDialog() {
+  // The plug-in is loaded as the window comes to life (its notifications come here).
+  if (!loader_.Create(hwnd_)) ShowEnhancerMessage(hwnd_, kPluginLoadFailedText, MB_ICONWARNING);
   ::SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
   ::SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
   char title[64] = "Vessary";
@@ -228,6 +296,14 @@ BOOL CEnhancerDlg::OnInitDialog() {
                FALSE);
   ListView_SetImageList(list_, images_, LVSIL_NORMAL);
   ListView_SetExtendedListViewStyle(list_, LVS_EX_BORDERSELECT | LVS_EX_INFOTIP | LVS_EX_ONECLICKACTIVATE);
+  ResetSegmentMarkers();
+
+  queues_.Start();
+  player_.Start();
+  pipelineStarted_ = true;
+  RECT panel = LayoutRect("Main", "PXControl");
+  HWND self = hwnd_;
+  BusSend(kBusIdPluginHost, imgproc::kPnlShow, reinterpret_cast<intptr_t>(&panel), reinterpret_cast<intptr_t>(&self));
   return TRUE;
 }
 
@@ -252,12 +328,17 @@ void CEnhancerDlg::OnPaint() {
                                                  "Arial"));
   framework::SelectedObject selectFont(memory, font);
   ::SetBkMode(memory, TRANSPARENT);
+  std::string label;
+  {
+    std::lock_guard<std::mutex> lock(textLock_);
+    label = timeLabel_;
+  }
   auto text = [&](const std::string& s, const char* key, COLORREF colour) {
     RECT r = LayoutRect("Main", key);
     ::SetTextColor(memory, colour);
     ::DrawTextA(memory, s.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   };
-  text(timeLabel_, "PlayTime", RGB(255, 255, 255));
+  text(label, "PlayTime", RGB(255, 255, 255));
   text(beginTime_, "PlayBeginTime", kDimText);
   text(endTime_, "PlayEndTime", kDimText);
 
@@ -275,8 +356,37 @@ void CEnhancerDlg::OnPaint() {
   DrawSkinBitmapOpaque(memory, LayoutRect("Logo", "LogoAP"),
                        SkinBitmap(skin, oem_ != 0 ? "IDB_LANTRIVE_HSK" : "IDB_LANTRIVE"));
   DrawSkinBitmapOpaque(memory, LayoutRect("PlayTool", "PlayBar"), SkinBitmap(skin, "IDB_SLIDERPLAYING"));
+  if (beginSet_) DrawSkinBitmap(memory, segmentBegin_, SkinBitmap(skin, "IDB_SEGMENTBEGIN_ON"));
+  if (endSet_) DrawSkinBitmap(memory, segmentEnd_, SkinBitmap(skin, "IDB_SEGMENTEND_ON"));
   for (CSkinButton& b : buttons_) b.Paint(memory);
+  PaintOriginalThumbnail(memory);
+  // The dialog clips its children itself, all but the slider: the slider's
+  // thumb is drawn over the track painted here, and the track must be
+  // repainted under a thumb that moved.
+  for (const char* key : {"ImageShow", "ThumbList", "PXControl"}) {
+    const RECT r = LayoutRect("Main", key);
+    if (key == std::string("ImageShow") && view_.Model().FullScreen()) continue;
+    ::ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+  }
   ::BitBlt(dc, 0, 0, 1024, 768, memory, 0, 0, SRCCOPY);
+  if (slider_.GetSafeHwnd()) ::InvalidateRect(slider_.GetSafeHwnd(), nullptr, FALSE);
+}
+
+void CEnhancerDlg::PaintOriginalThumbnail(HDC dc) {
+  std::shared_ptr<PluginResult> original;
+  {
+    std::lock_guard<std::mutex> lock(textLock_);
+    original = original_;
+  }
+  if (!original) return;
+  const RECT r = LayoutRect("Main", "OriginalThumb");
+  HBITMAP bitmap = ScaledBitmap(dc, *original, r.right - r.left, r.bottom - r.top);
+  if (bitmap == nullptr) return;
+  framework::MemoryDc memory(dc);
+  framework::SelectedObject select(memory, bitmap);
+  ::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, SRCCOPY);
+  select.Restore();
+  ::DeleteObject(bitmap);
 }
 
 void CEnhancerDlg::OnDestroy() {
@@ -286,6 +396,14 @@ void CEnhancerDlg::OnDestroy() {
 
 void CEnhancerDlg::OnLButtonDown(UINT flags, POINT point) {
   for (CSkinButton& b : buttons_) b.OnLButtonDown(flags, point.x, point.y);
+  const RECT original = LayoutRect("Main", "OriginalThumb");
+  if (queues_.CurrentResult() && ::PtInRect(&original, point)) {
+    ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
+    queues_.PostOriginal(imgproc::kWantMain);
+    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+    EnableButton(kCommandDelete, false);
+    EnableButton(kCommandRename, false);
+  }
   Default();
 }
 
@@ -299,7 +417,10 @@ void CEnhancerDlg::OnMouseMove(UINT flags, POINT point) {
   Default();
 }
 
-void CEnhancerDlg::OnHScroll(UINT /*code*/, UINT /*position*/, HWND /*scrollBar*/) {}
+void CEnhancerDlg::OnHScroll(UINT code, UINT /*position*/, HWND scrollBar) {
+  if (scrollBar != slider_.GetSafeHwnd()) return;
+  player_.OnHScroll(static_cast<int>(code), CXSliderCtrl::PositionOf(scrollBar));
+}
 
 BOOL CEnhancerDlg::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_HELP) return TRUE;
@@ -326,6 +447,8 @@ LRESULT CEnhancerDlg::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == SC_CLOSE) return 0;
   if (msg == WM_CLOSE) return 0;  // only the Exit button closes the dialog
   if (msg == WM_QUERYDRAGICON) return reinterpret_cast<LRESULT>(icon_);
+  if (RoutePluginNotification(queues_, msg, wp, lp)) return 0;
+  if (msg >= kMsgTimeLabel && msg <= kMsgOriginal) return OnPipelineMessage(msg, wp, lp);
   if (tooltip_ != nullptr && msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) {
     MSG relay{hwnd_, msg, wp, lp, 0, {}};
     ::SendMessageA(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relay));
@@ -333,7 +456,123 @@ LRESULT CEnhancerDlg::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   return framework::CDialog::WindowProc(msg, wp, lp);
 }
 
-void CEnhancerDlg::OnCancel() { EndDialog(IDCANCEL); }
+void CEnhancerDlg::OnCancel() {
+  // Player, request thread, plug-in, reply thread; messages keep flowing
+  // meanwhile so that a notification on its way here can complete.
+  if (pipelineStarted_) {
+    player_.RequestQuit();
+    while (player_.IsAlive()) {
+      PumpWaitingMessages();
+      ::Sleep(10);
+    }
+    player_.Join();
+    queues_.StopRequests(PumpWaitingMessages);
+    loader_.Destroy();
+    queues_.StopReplies(PumpWaitingMessages);
+    pipelineStarted_ = false;
+  }
+  EndDialog(IDCANCEL);
+}
+
+// ---------------------------------------------------------------- pipeline
+
+void CEnhancerDlg::OnTimeLabel(const storage::FrameInfo& frame, const std::string& text, bool moveSlider,
+                               int positionMs) {
+  {
+    std::lock_guard<std::mutex> lock(textLock_);
+    timeLabel_ = text;
+    channel_ = frame.channel;
+  }
+  PostMessage(kMsgTimeLabel, moveSlider ? 1 : 0, positionMs);
+}
+
+void CEnhancerDlg::OnPlayButtonReleased(bool speedPlay) { PostMessage(kMsgButtonRelease, speedPlay ? 1 : 0, 0); }
+
+void CEnhancerDlg::OnThumbnail(const PluginResult& result) {
+  auto* copy = new PluginResult(result);
+  if (!PostMessage(kMsgThumbnail, 0, reinterpret_cast<LPARAM>(copy))) delete copy;
+}
+
+void CEnhancerDlg::OnOriginalThumbnail(const PluginResult& result) {
+  {
+    std::lock_guard<std::mutex> lock(textLock_);
+    original_ = std::make_shared<PluginResult>(result);
+  }
+  PostMessage(kMsgOriginal);
+}
+
+void CEnhancerDlg::OnProcessedFrame(const PluginResult& /*result*/) { PostMessage(kMsgProcessed); }
+
+LRESULT CEnhancerDlg::OnPipelineMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case kMsgTimeLabel: {
+      if (wp != 0 && !slider_.IsDragging()) slider_.SetPos(static_cast<int>(lp));
+      RECT r = LayoutRect("Main", "PlayTime");
+      ::InvalidateRect(hwnd_, &r, FALSE);
+      break;
+    }
+    case kMsgButtonRelease:
+      if (CSkinButton* b = Button(wp ? kCommandSpeedPlay : kCommandPlay)) {
+        b->SetLatched(FALSE);
+        b->Invalidate();
+      }
+      break;
+    case kMsgProcessed: {
+      std::shared_ptr<const PluginResult> result = queues_.CurrentResult();
+      if (!result || result->pixels.empty()) break;
+      shown_ = result;
+      shownHeader_ = ToWin32Header(result->header);
+      view_.SetImage(shown_->pixels.data(), &shownHeader_);
+      break;
+    }
+    case kMsgThumbnail: {
+      std::unique_ptr<PluginResult> picture(reinterpret_cast<PluginResult*>(lp));
+      if (thumbnailCounter_ >= settings_.Count()) {
+        thumbnailCounter_ = 0;
+        break;
+      }
+      const RECT thumb = LayoutRect("Main", "Thumbnail");
+      framework::ClientDc dc(hwnd_);
+      HBITMAP bitmap = ScaledBitmap(dc, *picture, thumb.right - thumb.left, thumb.bottom - thumb.top);
+      if (bitmap != nullptr) {
+        ImageList_Replace(images_, static_cast<int>(thumbnailCounter_), bitmap, nullptr);
+        ::DeleteObject(bitmap);
+      }
+      if (static_cast<size_t>(ListView_GetItemCount(list_)) == thumbnailCounter_) InsertListItem(thumbnailCounter_);
+      RepositionItems();
+      if (thumbnailCounter_ + 1 >= settings_.Count()) {
+        thumbnailCounter_ = 0;
+        if (selectNewItem_) {
+          const int last = ListView_GetItemCount(list_) - 1;
+          ListView_SetItemState(list_, last, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+          PostMessage(WM_COMMAND, kCommandRename, 0);
+        }
+        SetSettingControlsEnabled(true);
+        EnableButton(kCommandRename, selectNewItem_);
+        EnableButton(kCommandDelete, selectNewItem_);
+        selectNewItem_ = false;
+      } else {
+        ++thumbnailCounter_;
+      }
+      ListView_EnsureVisible(list_, ListView_GetItemCount(list_) - 1, FALSE);
+      break;
+    }
+    case kMsgOriginal: {
+      RECT r = LayoutRect("Main", "OriginalThumb");
+      ::InvalidateRect(hwnd_, &r, FALSE);
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
+
+void CEnhancerDlg::ResetSegmentMarkers() {
+  segmentBegin_ = LayoutRect("Main", "SegmentBegin");
+  segmentEnd_ = LayoutRect("Main", "SegmentEnd");
+  beginSet_ = endSet_ = false;
+}
 
 void CEnhancerDlg::OnOpen() {
   PlayCommand(kCommandPause);
@@ -346,18 +585,190 @@ void CEnhancerDlg::OnOpen() {
   const std::string path = dialog.GetPathName();
   const size_t dot = path.rfind('.');
   const std::string chosenExt = dot == std::string::npos ? std::string() : path.substr(dot + 1);
-  if (_stricmp(chosenExt.c_str(), "dvr") == 0) filePath_ = path;
+  const OpenResult opened = player_.OpenFile(path);
+  if (opened.isDvr) {
+    filePath_ = path;
+    if (opened.opened) {
+      beginTime_ = ClockText(player_.FileFirstTime());
+      endTime_ = ClockText(player_.FileLastTime());
+      slider_.SetRange(0, player_.DurationMs(), TRUE);
+      slider_.SetPos(0);
+    }
+  }
   EnableFileControls(true);
+  ResetSegmentMarkers();
+  if (settings_.Count() > 0) RenderAllThumbnails(false);
   Invalidate(FALSE);
   app.WriteProfileString("OpenFile", "Default", path);
   app.WriteProfileString("OpenFile", "Ext", chosenExt);
 }
 
-void CEnhancerDlg::OnSaveImage() {}
+void CEnhancerDlg::PlayCommand(unsigned id) {
+  if (player_.Command(static_cast<int>(id))) {
+    if (CSkinButton* b = Button(id)) {
+      b->SetLatched(TRUE);
+      b->Invalidate();
+    }
+  }
+}
+
+void CEnhancerDlg::OnSegment() {
+  const RECT bar = LayoutRect("PlayTool", "PlayBar"), thumb = LayoutRect("Main", "SliderCtrlBig");
+  const int barLength = (bar.right - bar.left) - (thumb.right - thumb.left);
+  const SegmentPress press = player_.OnSegment(barLength);
+  switch (press.kind) {
+    case SegmentPress::kBeginSet:
+      ResetSegmentMarkers();
+      ::OffsetRect(&segmentBegin_, press.beginOffset, 0);
+      beginSet_ = true;
+      break;
+    case SegmentPress::kTooShort: {
+      std::string text = LangText("Message", "IDS_MSG_SEGMENTWARNING", 0);
+      if (text.empty()) text = "Time segment must be more than 3 second!";
+      ShowEnhancerMessage(hwnd_, text, MB_ICONWARNING);
+      break;
+    }
+    case SegmentPress::kEndSet:
+      segmentBegin_ = LayoutRect("Main", "SegmentBegin");
+      segmentEnd_ = LayoutRect("Main", "SegmentEnd");
+      ::OffsetRect(&segmentBegin_, press.beginOffset, 0);
+      ::OffsetRect(&segmentEnd_, press.endOffset - barLength, 0);
+      beginSet_ = endSet_ = true;
+      break;
+    case SegmentPress::kCleared:
+    case SegmentPress::kNone:
+      ResetSegmentMarkers();
+      break;
+  }
+  Invalidate(FALSE);
+}
+
+std::shared_ptr<const PluginResult> CEnhancerDlg::FetchCurrentPicture() {
+  // Bounded: without a plug-in (or one that never answers) nothing comes back.
+  const DWORD start = ::GetTickCount();
+  return queues_.FetchCurrent([start] { return ::GetTickCount() - start > kFetchWaitMs; });
+}
+
+void CEnhancerDlg::OnSaveImage() {
+  if (!queues_.CurrentResult()) return;
+  framework::CWinApp& app = EnhancerApp();
+  const std::string initial = app.GetProfileString("Save", "Image", "");
+  PlayCommand(kCommandPause);
+  framework::CFileDialog dialog(FALSE, "bmp", initial.c_str(),
+                                OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                                "Bitmap Files (*.bmp)|*.bmp||", this);
+  if (dialog.DoModal() != IDOK) return;
+  const std::string path = dialog.GetPathName();
+  app.WriteProfileString("Save", "Image", path);
+  std::shared_ptr<const PluginResult> picture = FetchCurrentPicture();
+  BmpSnapshot bmp;
+  const int height = picture ? std::abs(picture->header.height) : 0;
+  if (!picture || picture->header.bitCount != 24 ||
+      picture->pixels.size() < size_t(picture->header.width) * 3 * size_t(height) ||
+      !BuildSnapshotBmp(picture->pixels.data(), picture->header.width, height, &bmp)) {
+    ShowEnhancerMessage(hwnd_, "No picture came back from the plug-in; nothing was saved.", MB_ICONERROR);
+    return;
+  }
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) file.write(reinterpret_cast<const char*>(bmp.bytes.data()), static_cast<std::streamsize>(bmp.bytes.size()));
+  if (!file) {
+    ShowEnhancerMessage(hwnd_, path + " could not be written.", MB_ICONERROR);
+    return;
+  }
+}
+
 void CEnhancerDlg::OnSaveVideo() {}
-void CEnhancerDlg::OnPrintImage() {}
-void CEnhancerDlg::OnSegment() {}
-void CEnhancerDlg::PlayCommand(unsigned /*id*/) {}
+
+void CEnhancerDlg::OnPrintImage() {
+  PlayCommand(kCommandPause);
+  if (view_.Model().Zoom() > 10.0f &&
+      ShowEnhancerMessage(hwnd_, LangText("Message", "IDS_MSG_PRINTWARNING", IDS_MSG_PRINTWARNING),
+                          MB_ICONERROR | MB_YESNO) == IDNO) {
+    return;
+  }
+  std::shared_ptr<const PluginResult> picture = FetchCurrentPicture();
+  if (!picture || picture->header.bitCount != 24) return;
+  const int width = picture->header.width, height = std::abs(picture->header.height);
+  if (picture->pixels.size() < size_t(width) * 3 * size_t(height)) return;
+  ViewRect crop = view_.Model().Source();
+  if (!view_.Model().HasPicture() || crop.Width() <= 0) crop = {0, 0, width, height};
+  std::vector<uint8_t> rows;
+  PictureSize size;
+  if (!BuildPrintCrop(picture->pixels.data(), width, height, crop, &rows, &size)) return;
+  PrintPage(rows.data(), size.width, size.height);
+}
+
+bool CEnhancerDlg::PrintPage(const uint8_t* pixels, int width, int height) {
+  PRINTDLGA print{};
+  print.lStructSize = sizeof print;
+  print.hwndOwner = hwnd_;
+  print.Flags = PD_ALLPAGES | PD_NOPAGENUMS | PD_NOSELECTION | PD_HIDEPRINTTOFILE | PD_USEDEVMODECOPIES | PD_RETURNDC;
+  if (!::PrintDlgA(&print) || print.hDC == nullptr) return false;
+  framework::Dc dc(print.hDC);
+  if (print.hDevMode) ::GlobalFree(print.hDevMode);
+  if (print.hDevNames) ::GlobalFree(print.hDevNames);
+  DOCINFOA doc{sizeof doc, "Vessary"};
+  if (::StartDocA(dc, &doc) <= 0) {
+    ::AbortDoc(dc);
+    return false;
+  }
+  const int m = ::GetDeviceCaps(dc, LOGPIXELSX) / 2, t = ::GetDeviceCaps(dc, LOGPIXELSY) / 2;
+  const int pageW = ::GetDeviceCaps(dc, HORZRES), pageH = ::GetDeviceCaps(dc, VERTRES);
+  int x, pictureW, pictureH;
+  if (pageH < pageW) {
+    pictureH = pageH - 3 * t;
+    pictureW = static_cast<int>(int64_t{pictureH} * width / height);
+    x = (pageW - pictureW) / 2;
+  } else {
+    x = pageW / 32;
+    pictureW = pageW - 2 * x;
+    pictureH = static_cast<int>(int64_t{height} * pictureW / width);
+  }
+  ::StartPage(dc);
+  ::SetMapMode(dc, MM_TEXT);
+  const int c = ::MulDiv(10, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
+  framework::GdiObject<HFONT> font(::CreateFontA(-c, 0, 0, 0, FW_MEDIUM, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                                 DEFAULT_PITCH, "Tahoma"));
+  framework::SelectedObject selectFont(dc, font);
+  if (filePath_.empty() || !player_.IsFileOpen()) {
+    ::AbortDoc(dc);
+    return false;
+  }
+  char line[1200];
+  std::snprintf(line, sizeof line, "%s: %s", LangText("Lantrive", "IDS_FILENAME", IDS_FILENAME).c_str(),
+                filePath_.c_str());
+  std::string camera, time;
+  {
+    std::lock_guard<std::mutex> lock(textLock_);
+    camera = LangText("Lantrive", "IDS_CAMERA", IDS_CAMERA) + "[" + std::to_string(channel_ + 1) + "]:";
+    // The label without its milliseconds.
+    const size_t dot = timeLabel_.rfind('.');
+    time = LangText("Lantrive", "IDS_TIME", IDS_TIME) + ": " +
+           (dot == std::string::npos ? timeLabel_ : timeLabel_.substr(0, dot));
+  }
+  ::TextOutA(dc, x + 40, t, camera.c_str(), static_cast<int>(camera.size()));
+  ::TextOutA(dc, x + 40, t + 2 * c, line, static_cast<int>(std::strlen(line)));
+  ::TextOutA(dc, x + 40, t + 4 * c, time.c_str(), static_cast<int>(time.size()));
+  framework::GdiObject<HPEN> pen(::CreatePen(PS_SOLID, m / 50, RGB(255, 0, 0)));
+  framework::SelectedObject selectPen(dc, pen);
+  const int top = t - 20, bottom = t + 5 * c + 20;
+  ::MoveToEx(dc, x, top, nullptr);
+  ::LineTo(dc, x + pictureW, top);
+  ::LineTo(dc, x + pictureW, bottom);
+  ::LineTo(dc, x, bottom);
+  ::LineTo(dc, x, top);
+  BITMAPINFO info{};
+  info.bmiHeader = ToWin32Header(imgproc::BitmapInfoHeader::ForResult(width, height, 24));
+  info.bmiHeader.biSizeImage = static_cast<DWORD>(((3 * width + 3) & ~3) * height);
+  ::StretchDIBits(dc, x, t + 6 * c, pictureW, pictureH, 0, 0, width, height, pixels, &info, DIB_RGB_COLORS, SRCCOPY);
+  if (::EndPage(dc) > 0) {
+    ::EndDoc(dc);
+    return true;
+  }
+  ::AbortDoc(dc);
+  return false;
+}
 
 void CEnhancerDlg::OnAbout() {
   CEnhancerAboutDlg about(AboutDlgForm::Enhancer(), ProgramLangTable(), oem_ != 0, EnhancerApp().ProgramFolder(), this);
@@ -420,11 +831,58 @@ void CEnhancerDlg::SetSettingButtonsAfterChange() {
   Invalidate(FALSE);
 }
 
+void CEnhancerDlg::SetSettingControlsEnabled(bool enable) {
+  for (unsigned id : {kCommandExit, kCommandAddSetting, kCommandLoadSetting, kCommandSaveSetting}) {
+    EnableButton(id, enable);
+  }
+  if (!enable) {
+    EnableButton(kCommandRename, false);
+    EnableButton(kCommandDelete, false);
+  }
+  ::EnableWindow(list_, enable);
+  int on = enable ? 1 : 0;
+  BusSend(kBusIdPluginHost, imgproc::kPnlEnable, reinterpret_cast<intptr_t>(&on), 0);
+  Invalidate(FALSE);
+}
+
+void CEnhancerDlg::ApplySetting(const SettingRecord& record, uint32_t flags) {
+  queues_.PostRequest(imgproc::kPnlReqSettings, flags, record.filters.get(), &record.settings);
+}
+
+void CEnhancerDlg::RenderAllThumbnails(bool selectNew) {
+  // Without a processed frame the plug-in sends no thumbnails: the controls
+  // stay usable instead of waiting for pictures that never come.
+  if (!queues_.CurrentResult()) {
+    for (size_t i = static_cast<size_t>(ListView_GetItemCount(list_)); i < settings_.Count(); ++i) InsertListItem(i);
+    RepositionItems();
+    SetSettingButtonsAfterChange();
+    return;
+  }
+  SetSettingControlsEnabled(false);
+  ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+  selectNewItem_ = selectNew;
+  thumbnailCounter_ = 0;
+  for (const SettingRecord& record : settings_.Records()) ApplySetting(record, imgproc::kWantThumbnail);
+}
+
 void CEnhancerDlg::OnAddSetting() {
   if (settings_.IsFull()) {
     ShowEnhancerMessage(hwnd_, LangText("Message", "IDS_MSG_SETTINGFULL", IDS_MSG_SETTINGFULL), MB_ICONWARNING);
     return;
   }
+  imgproc::CFilterList* panelList = nullptr;
+  imgproc::FilterSettings* panelSettings = nullptr;
+  BusSend(kBusIdPluginHost, imgproc::kPnlGetSettings, reinterpret_cast<intptr_t>(&panelList),
+          reinterpret_cast<intptr_t>(&panelSettings));
+  const imgproc::FilterSettings values = panelSettings ? *panelSettings : imgproc::FilterSettings::Neutral();
+  const std::string name =
+      LangText("Lantrive", "IDS_SETTINGNAME", IDS_SETTINGNAME) + std::to_string(settings_.Count() + 1);
+  settings_.Add(name, panelList, values);
+  if (images_ != nullptr) ImageList_SetImageCount(images_, static_cast<UINT>(settings_.Count()));
+  queues_.PostOriginal(imgproc::kWantOriginal);
+  RenderAllThumbnails(true);
+  ApplySetting(settings_.At(settings_.Count() - 1), imgproc::kWantMain);
+  EnableButton(kCommandSaveSetting, true);
 }
 
 void CEnhancerDlg::OnDeleteSetting() {
@@ -492,6 +950,10 @@ void CEnhancerDlg::OnGetInfoTip(NMHDR* header, LRESULT* result) {
 
 void CEnhancerDlg::OnListClick(NMHDR* /*header*/, LRESULT* result) {
   *result = 0;
+  const int selected = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
+  if (selected >= 0 && static_cast<size_t>(selected) < settings_.Count()) {
+    ApplySetting(settings_.At(static_cast<size_t>(selected)), imgproc::kWantMain);
+  }
   SetSettingButtonsAfterChange();
 }
 
@@ -511,12 +973,9 @@ void CEnhancerDlg::OnLoadSetting() {
   ListView_DeleteAllItems(list_);
   if (images_ != nullptr) ImageList_SetImageCount(images_, 0);
   settings_.ReplaceAll(std::move(contents.records));
-  for (size_t i = 0; i < settings_.Count(); ++i) {
-    if (images_ != nullptr) ImageList_SetImageCount(images_, static_cast<UINT>(i + 1));
-    InsertListItem(i);
-  }
-  RepositionItems();
-  SetSettingButtonsAfterChange();
+  if (images_ != nullptr) ImageList_SetImageCount(images_, static_cast<UINT>(settings_.Count()));
+  RenderAllThumbnails(false);
+  queues_.PostOriginal(imgproc::kWantMain);
 }
 
 void CEnhancerDlg::OnSaveSetting() {

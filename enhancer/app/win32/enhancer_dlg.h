@@ -7,9 +7,13 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "enhancer/app/main_dialog_layout.h"
+#include "enhancer/enhancer_player.h"
+#include "enhancer/request_reply_queues.h"
+#include "enhancer/win32/plugin_host.h"
 #include "enhancer/app/setting_list.h"
 #include "enhancer/app/win32/video_view.h"
 #include "enhancer/win32/skin_button.h"
@@ -19,7 +23,7 @@
 
 namespace enhancer {
 
-class CEnhancerDlg : public framework::CDialog {
+class CEnhancerDlg : public framework::CDialog, public PlayerHost, public ReplyHandler {
  public:
   CEnhancerDlg();
   ~CEnhancerDlg() override;
@@ -32,6 +36,14 @@ class CEnhancerDlg : public framework::CDialog {
   RECT LayoutRect(const char* section, const char* key) const;
   bool Branded() const { return oem_ != 0; }
   const std::string& CurrentFilePath() const { return filePath_; }
+
+  // PlayerHost (player thread) and ReplyHandler (reply thread): each posts
+  // to the dialog's own thread, which draws.
+  void OnTimeLabel(const storage::FrameInfo& frame, const std::string& text, bool moveSlider, int positionMs) override;
+  void OnPlayButtonReleased(bool speedPlay) override;
+  void OnThumbnail(const PluginResult& result) override;
+  void OnOriginalThumbnail(const PluginResult& result) override;
+  void OnProcessedFrame(const PluginResult& result) override;
 
  protected:
   BOOL OnInitDialog() override;
@@ -88,6 +100,14 @@ class CEnhancerDlg : public framework::CDialog {
   void RepositionItems();
   void InsertListItem(size_t index);
   void SetSettingButtonsAfterChange();
+  void ApplySetting(const SettingRecord& record, uint32_t flags);
+  void RenderAllThumbnails(bool selectNew);
+  void SetSettingControlsEnabled(bool enable);
+  void PaintOriginalThumbnail(HDC dc);
+  void ResetSegmentMarkers();
+  LRESULT OnPipelineMessage(UINT msg, WPARAM wp, LPARAM lp);
+  std::shared_ptr<const PluginResult> FetchCurrentPicture();
+  bool PrintPage(const uint8_t* pixels, int width, int height);
 
   RECT rects_[64] = {};
   bool layoutMessageShown_ = false;
@@ -102,7 +122,24 @@ class CEnhancerDlg : public framework::CDialog {
   CVideoView view_;
   HICON icon_ = nullptr;
 
-  std::string timeLabel_;
+  // The pipeline, in start order (stopped in reverse by OnCancel).
+  NamedFrameGate gate_;
+  BusRequestTarget target_;
+  RequestReplyQueues queues_;
+  CPluginLoader loader_;
+  EnhancerPlayer player_;
+  bool pipelineStarted_ = false;
+  std::shared_ptr<const PluginResult> shown_;  // the picture the view points into
+  BITMAPINFOHEADER shownHeader_{};
+
+  std::mutex textLock_;                     // the time label, written by the player thread
+  std::shared_ptr<PluginResult> original_;  // the last unadjusted thumbnail (under textLock_)
+  size_t thumbnailCounter_ = 0;
+  bool selectNewItem_ = false;
+  RECT segmentBegin_{}, segmentEnd_{};
+  bool beginSet_ = false, endSet_ = false;
+  std::string timeLabel_;  // under textLock_
+  int channel_ = 0;        // of the frame shown, under textLock_
   std::string beginTime_;
   std::string endTime_;
   std::string filePath_;
