@@ -67,4 +67,8 @@ class Network {
 // (started on first use).
 Network& SystemNetwork();
 
+// Starts the system's network now (Winsock; nothing natively), so a library
+// can report a failure from its set-up call. False with the reason.
+bool StartSystemNetwork(NetError& error);
+
 }  // namespace sdk

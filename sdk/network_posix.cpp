@@ -212,4 +212,6 @@ Network& SystemNetwork() {
   return network;
 }
 
+bool StartSystemNetwork(NetError&) { return true; }
+
 }  // namespace sdk

@@ -202,6 +202,10 @@ int SEDRIN_API OrvInitialize(void) {
   Library& lib = Lib();
   std::lock_guard<std::mutex> hold(lib.lock);
   if (lib.initialised) return SDR_OK;
+  // Windows Sockets start here, on the client's thread, not while the
+  // library loads; without them the library cannot work.
+  NetError netError;
+  if (!StartSystemNetwork(netError)) return SDR_CONNECT_FAILED;
   std::string why;
   lib.Platform().Initialize(why);  // a missing library leaves its frames undecoded
   lib.initialised = true;

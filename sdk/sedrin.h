@@ -136,8 +136,9 @@ typedef void(SEDRIN_CALLBACK* VideoFrameCallback)(ORV_HANDLE handle, DecodedVide
 typedef void(SEDRIN_CALLBACK* AudioFrameCallback)(ORV_HANDLE handle, DecodedAudioFrame* frame);
 typedef void(SEDRIN_CALLBACK* MessageCallback)(ORV_HANDLE handle, int code);
 
-/* Set-up: once per process, before the first connection; OrvCleanup closes
- * every handle still open. */
+/* Set-up: once per process, before the first connection (SDR_CONNECT_FAILED
+ * when Windows Sockets cannot be started); OrvCleanup closes every handle
+ * still open. */
 int SEDRIN_API OrvInitialize(void);
 int SEDRIN_API OrvCleanup(void);
 

@@ -239,4 +239,6 @@ Network& SystemNetwork() {
   return network;
 }
 
+bool StartSystemNetwork(NetError& error) { return StartWinsock(error); }
+
 }  // namespace sdk
