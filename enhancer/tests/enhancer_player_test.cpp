@@ -157,6 +157,8 @@ struct StreamKind {
   uint32_t fourcc;
   int width, height;
   int shownWidth, shownHeight;
+  int32_t key = 0;      // the stream is encrypted with key words (key, key)
+  bool unlock = false;  // and the password is given after each open
 };
 
 testing::StreamLayout LayoutFor(const StreamKind& kind) {
@@ -170,7 +172,10 @@ testing::StreamLayout LayoutFor(const StreamKind& kind) {
   if (kind.fourcc == kFourCcIjpg) {
     layout.payload = [](int index, bool) { return MakeJpeg(352, 288, index); };
   } else {
-    layout.payload = [](int index, bool key) { return testing::MakeFakeFrame(key ? 'K' : 'P', uint32_t(index)); };
+    const int32_t k = kind.key;
+    layout.payload = [k](int index, bool key) {
+      return testing::MakeFakeFrame(key ? 'K' : 'P', uint32_t(index), k, k);
+    };
   }
   return layout;
 }
@@ -266,16 +271,21 @@ void RunSequences(const StreamKind& kind) {
     PlayerRig rig;
     const OpenResult opened = rig.player.OpenFile(path);
     ASSERT_TRUE(opened.isDvr && opened.opened && opened.shown);
+    if (kind.unlock) rig.bridge.SetKeyWords(kind.key, kind.key);
+    rig.player.Command(kCmdFirst);  // the first frame again, with the key words
+    rig.WaitPaused();
     rig.player.Command(kCmdPlay);
     rig.WaitPaused();
     for (const Shown& s : rig.sink.Take()) reference[s.sequence] = s.hash;
     ASSERT_EQ(reference.size(), 24u);
+    EXPECT_EQ(rig.bridge.LockState(), kind.key == 0 ? LOCK_NONE : kind.unlock ? LOCK_UNLOCKED : LOCK_LOCKED);
   }
 
   for (const SequenceCase& c : kSequences) {
     SCOPED_TRACE(c.name);
     PlayerRig rig;
     ASSERT_TRUE(rig.player.OpenFile(path).shown);
+    if (kind.unlock) rig.bridge.SetKeyWords(kind.key, kind.key);
     std::vector<Shown> first = rig.sink.Take();
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].sequence, video[0]);  // the file begins with audio: its first video frame
@@ -315,6 +325,8 @@ TEST(EnhancerPlayerTest, CommandSequencesShowFramesInOrderForEveryFourCc) {
       {"int_d1", kFourCcInt, 720, 288, 704, 288},
       {"int_cif", kFourCcInt, 352, 240, 352, 240},
       {"ijpg", kFourCcIjpg, 352, 288, 352, 288},
+      {"keyed_locked", kFourCcXvid, 352, 288, 352, 288, 77, false},
+      {"keyed_unlocked", kFourCcXvid, 352, 288, 352, 288, 77, true},
   };
   for (const StreamKind& kind : kinds) {
     SCOPED_TRACE(kind.name);
