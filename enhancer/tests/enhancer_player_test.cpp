@@ -427,6 +427,28 @@ TEST(EnhancerPlayerTest, LostVideoShowsTheDarkPictureForItsSpan) {
   EXPECT_EQ(storage::DiffMs(shown[14].time, shown[10].time), 1000);
 }
 
+TEST(EnhancerPlayerTest, AFrameThatDoesNotDecodeIsSkippedAndPlayingGoesOn) {
+  const StreamKind kind{"xvid", kFourCcXvid, 352, 288, 352, 288};
+  testing::StreamLayout layout = LayoutFor(kind);
+  layout.payload = [](int index, bool key) {
+    return testing::MakeFakeFrame(index == 3 || index == 15 ? 'X' : key ? 'K' : 'P', uint32_t(index));
+  };
+  const std::string path = Scratch("broken.dvr");
+  const auto built = testing::WriteStreamFile(path, layout);
+  const auto video = VideoSequences(built);
+  PlayerRig rig;
+  ASSERT_TRUE(rig.player.OpenFile(path).shown);
+  rig.sink.Take();
+  rig.player.Command(kCmdPlay);
+  rig.WaitPaused();
+  std::vector<uint32_t> shown;
+  for (const Shown& s : rig.sink.Take()) shown.push_back(s.sequence);
+  std::vector<uint32_t> expected;
+  for (int i = 1; i < 24; ++i)
+    if (i != 3 && i != 15) expected.push_back(video[size_t(i)]);
+  EXPECT_EQ(shown, expected);
+}
+
 TEST(EnhancerPlayerTest, AFileThatIsNotARecordFileLeavesThePlayerIdle) {
   const std::string path = Scratch("clip.avi");
   { std::ofstream(path) << "RIFF"; }
