@@ -255,6 +255,10 @@ void CDvrPlayer::PlayReverse() {
 
 void CDvrPlayer::ResumeLocked(bool reverse) {
   if (!reverse) SeekLocked(0, true);
+  ContinueLocked(reverse);
+}
+
+void CDvrPlayer::ContinueLocked(bool reverse) {
   step_ = false;
   reverse_ = reverse;
   playing_ = true;
@@ -385,11 +389,13 @@ void CDvrPlayer::OnTick() {
         clock_ = t;
         const bool wasPlaying = playing_, wasReverse = reverse_, stepping = step_;
         SeekToAbsolute(t, true);
-        // The seek drew the frames at t: a step ends with them.
+        // The seek drew the frames at t: a step ends with them, and play
+        // goes on from them without seeking and decoding them again, so
+        // that this tick decodes each channel once.
         if (stepping)
           step_ = false;
         else if (wasPlaying)
-          ResumeLocked(wasReverse);
+          ContinueLocked(wasReverse);
       }
     } else {
       const int64_t gap = clock_ > t ? storage::DiffMs(clock_, t) : 0;

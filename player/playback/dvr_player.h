@@ -114,6 +114,8 @@ class CDvrPlayer : public IVideoEngine {
   void StartStep(bool reverse);
   // Resumes play from inside a tick, where the timer runs at the play rate.
   void ResumeLocked(bool reverse);
+  // The same where the readers and tiles already stand at the clock.
+  void ContinueLocked(bool reverse);
   void DecodeAndDraw(int channel);
   void PlayAudioRecord(int channel);
   template <typename F>

@@ -134,6 +134,44 @@ TEST_F(DvrFixture, GapAboveFiveSecondsJumpsFiveSecondsPlaysThrough) {
   }
 }
 
+TEST_F(DvrFixture, TheTickThatJumpsAGapDecodesEachChannelOnce) {
+  // Four channels, each with a key frame at t0 and the next ones after a
+  // 7 s gap: the tick that reaches the gap re-synchronises every channel at
+  // the next record; one decode per channel is all that tick may cost.
+  for (int ch = 0; ch < 4; ++ch) {
+    AddChannel(ch);
+    folder.Add(ch, kFrameKeyVideo, t0);
+    folder.Add(ch, kFrameKeyVideo, At(7000));
+    folder.Add(ch, kFrameKeyVideo, At(8000));
+  }
+  ASSERT_TRUE(Open());
+  player->GoToBegin();
+  player->Play();
+  int ticks = 0;
+  do {
+    decoders.log.clear();
+    output.draws.clear();
+    timer.Fire();
+  } while (player->Clock() < At(7000) && ++ticks < 400);
+  ASSERT_GE(player->Clock(), At(7000)) << "the gap was not jumped";
+  EXPECT_EQ(decoders.log, (std::vector<std::pair<int, uint32_t>>{{0, FakeFolder::Tag(0, 1)},
+                                                                  {1, FakeFolder::Tag(1, 1)},
+                                                                  {2, FakeFolder::Tag(2, 1)},
+                                                                  {3, FakeFolder::Tag(3, 1)}}));
+  std::vector<std::pair<int, uint32_t>> drawn;
+  for (const auto& d : output.draws)
+    if (d.withFrame) drawn.push_back({d.channel, d.tag});
+  EXPECT_EQ(drawn, decoders.log) << "each tile drawn once, with the frame decoded for it";
+  // Play goes on from there: the next second's key frames come in turn.
+  EXPECT_TRUE(player->IsPlaying());
+  decoders.log.clear();
+  timer.Fire(70);
+  EXPECT_EQ(decoders.log, (std::vector<std::pair<int, uint32_t>>{{0, FakeFolder::Tag(0, 2)},
+                                                                  {1, FakeFolder::Tag(1, 2)},
+                                                                  {2, FakeFolder::Tag(2, 2)},
+                                                                  {3, FakeFolder::Tag(3, 2)}}));
+}
+
 TEST_F(DvrFixture, AudioOnlyForTheSelectedChannelAtNormalSpeed) {
   for (int ch : {0, 1}) {
     AddChannel(ch);
