@@ -154,22 +154,22 @@ TEST_F(DvrFixture, TheTickThatJumpsAGapDecodesEachChannelOnce) {
     timer.Fire();
   } while (player->Clock() < At(7000) && ++ticks < 400);
   ASSERT_GE(player->Clock(), At(7000)) << "the gap was not jumped";
-  EXPECT_EQ(decoders.log, (std::vector<std::pair<int, uint32_t>>{{0, FakeFolder::Tag(0, 1)},
-                                                                  {1, FakeFolder::Tag(1, 1)},
-                                                                  {2, FakeFolder::Tag(2, 1)},
-                                                                  {3, FakeFolder::Tag(3, 1)}}));
+  // Record `index` of every channel, in channel order.
+  const auto records = [](int index) {
+    std::vector<std::pair<int, uint32_t>> r;
+    for (int ch = 0; ch < 4; ++ch) r.push_back({ch, FakeFolder::Tag(ch, index)});
+    return r;
+  };
+  EXPECT_EQ(decoders.log, records(1));
   std::vector<std::pair<int, uint32_t>> drawn;
   for (const auto& d : output.draws)
     if (d.withFrame) drawn.push_back({d.channel, d.tag});
-  EXPECT_EQ(drawn, decoders.log) << "each tile drawn once, with the frame decoded for it";
+  EXPECT_EQ(drawn, records(1)) << "each tile drawn once, with the frame decoded for it";
   // Play goes on from there: the next second's key frames come in turn.
   EXPECT_TRUE(player->IsPlaying());
   decoders.log.clear();
   timer.Fire(70);
-  EXPECT_EQ(decoders.log, (std::vector<std::pair<int, uint32_t>>{{0, FakeFolder::Tag(0, 2)},
-                                                                  {1, FakeFolder::Tag(1, 2)},
-                                                                  {2, FakeFolder::Tag(2, 2)},
-                                                                  {3, FakeFolder::Tag(3, 2)}}));
+  EXPECT_EQ(decoders.log, records(2));
 }
 
 TEST_F(DvrFixture, AudioOnlyForTheSelectedChannelAtNormalSpeed) {
