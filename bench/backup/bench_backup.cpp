@@ -1,8 +1,11 @@
 // Backup throughput: a large generated recorder disk (kind 3, four streams
 // of 720x288 MPEG-4 with audio, 300 seconds) backed up into record files,
-// against a plain sequential read of the same event data in the same run.
-// Both read the image from the page cache after a warm-up; the backup also
-// writes every record (into a fresh folder each time).
+// against a raw sequential read of the same event data in the same run.
+// A recorder disk is read raw (the physical drive, no file cache), so neither
+// side may find the image in the page cache: its cached pages are dropped
+// before every timed pass, and the yardstick reads with O_DIRECT into aligned
+// 1 MB buffers (plain reads after the drop where O_DIRECT is refused). The
+// backup also writes every record (into a fresh folder each time).
 // Prints "ratio backup_throughput VALUE" (backup MB/s / read MB/s, where MB
 // are the event's bytes on the source disk).
 #include <benchmark/benchmark.h>
@@ -10,6 +13,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -26,6 +31,15 @@ std::string gImage;
 std::string gTarget;
 uint64_t gFirstSector = 0, gEndSector = 0;
 uint64_t gRecords = 0;
+
+// Drops the image's pages from the page cache (they were written back when
+// the image was built), so the next pass reads the disk.
+void DropImageFromCache() {
+  const int fd = ::open(gImage.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
 
 class QuietHost : public backup::IBackupHost {
  public:
@@ -49,6 +63,7 @@ void Backup(benchmark::State& state) {
     state.PauseTiming();
     std::filesystem::remove_all(gTarget);
     std::filesystem::create_directories(gTarget);
+    DropImageFromCache();
     state.ResumeTiming();
     const backup::BackupResult r = worker.Run(selection, gTarget, host, stop);
     if (r.outcome != backup::BackupOutcome::Complete) {
@@ -61,21 +76,43 @@ void Backup(benchmark::State& state) {
 }
 
 void SequentialRead(benchmark::State& state) {
-  const int fd = ::open(gImage.c_str(), O_RDONLY);
-  std::vector<uint8_t> chunk(1 << 20);
+  constexpr size_t kChunk = 1 << 20, kAlign = 4096;
+  bool direct = true;
+  int fd = ::open(gImage.c_str(), O_RDONLY | O_DIRECT);
+  if (fd < 0) {
+    direct = false;
+    fd = ::open(gImage.c_str(), O_RDONLY);
+  }
+  if (fd < 0) {
+    state.SkipWithError("cannot open the image");
+    return;
+  }
+  std::unique_ptr<uint8_t, decltype(&std::free)> chunk(static_cast<uint8_t*>(std::aligned_alloc(kAlign, kChunk)),
+                                                       &std::free);
+  // O_DIRECT reads start on an aligned offset; the few bytes before the
+  // event's first sector are read too but not counted.
   const uint64_t begin = gFirstSector * 512, end = gEndSector * 512;
+  const uint64_t from = direct ? begin & ~uint64_t(kAlign - 1) : begin;
   for (auto _ : state) {
+    state.PauseTiming();
+    DropImageFromCache();
+    state.ResumeTiming();
     uint64_t sum = 0;
-    for (uint64_t pos = begin; pos < end;) {
-      const size_t n = size_t(std::min<uint64_t>(chunk.size(), end - pos));
-      const ssize_t got = ::pread(fd, chunk.data(), n, off_t(pos));
-      if (got <= 0) break;
-      sum += chunk[0];
+    for (uint64_t pos = from; pos < end;) {
+      size_t n = size_t(std::min<uint64_t>(kChunk, end - pos));
+      if (direct) n = (n + kAlign - 1) & ~(kAlign - 1);
+      const ssize_t got = ::pread(fd, chunk.get(), n, off_t(pos));
+      if (got <= 0) {
+        state.SkipWithError("short read of the image");
+        break;
+      }
+      sum += chunk.get()[0];
       pos += uint64_t(got);
     }
     benchmark::DoNotOptimize(sum);
   }
   ::close(fd);
+  state.SetLabel(direct ? "O_DIRECT" : "after dropping the cache");
   state.SetBytesProcessed(int64_t(state.iterations() * (end - begin)));
 }
 
@@ -109,14 +146,21 @@ int main(int argc, char** argv) {
   gFirstSector = s0.secondStartSector.front();
   gEndSector = s3.secondStartSector.back() + s3.secondSectors.back();
   storage::SetDriveImagePath(0, gImage);
+  // The built image is written back now so that its pages can be dropped.
+  if (const int fd = ::open(gImage.c_str(), O_RDONLY); fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
   std::printf("image: %.1f MB of event data\n", double(gEndSector - gFirstSector) * 512 / 1e6);
 
   benchmark::RegisterBenchmark("backup", Backup)
       ->Repetitions(5)
+      ->UseRealTime()
       ->ReportAggregatesOnly(true)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("sequential_read", SequentialRead)
       ->Repetitions(5)
+      ->UseRealTime()
       ->ReportAggregatesOnly(true)
       ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
