@@ -1,6 +1,7 @@
 #include "backup/channel_frame_ring.h"
 
 #include <cstring>
+#include <new>
 
 #include "storage/dvr_record.h"
 
@@ -28,21 +29,21 @@ uint32_t CChannelFrameRing::GroupBytes() const {
 
 const storage::FrameInfo& CChannelFrameRing::Slot(int i) {
   storage::FrameInfo& f = slots_[size_t(i)];
-  f.data = region_.data() + offsets_[size_t(i)];
+  f.data = region_.get() + offsets_[size_t(i)];
   return f;
 }
 
 bool CChannelFrameRing::Reserve(size_t bytes) {
-  if (bytes <= region_.size()) return true;
+  if (bytes <= regionBytes_) return true;
   if (bytes > kMaxRegionBytes) return false;
-  size_t grown = region_.empty() ? kInitialRegionBytes : region_.size();
+  size_t grown = regionBytes_ == 0 ? kInitialRegionBytes : regionBytes_;
   while (grown < bytes) grown *= 2;
   if (grown > kMaxRegionBytes) grown = kMaxRegionBytes;
-  try {
-    region_.resize(grown);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[grown]);
+  if (!bigger) return false;
+  if (used_ > 0) std::memcpy(bigger.get(), region_.get(), used_);
+  region_ = std::move(bigger);
+  regionBytes_ = grown;
   return true;
 }
 
@@ -55,7 +56,7 @@ bool CChannelFrameRing::Add(const storage::FrameInfo& frame) {
   storage::CopyFrameInfo(frame, copy, false);
   copy.capacity = frame.length;
   copy.data = nullptr;
-  std::memcpy(region_.data() + used_, frame.data, frame.length);
+  std::memcpy(region_.get() + used_, frame.data, frame.length);
   slots_.push_back(copy);
   offsets_.push_back(used_);
   used_ += rounded;

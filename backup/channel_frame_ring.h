@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "storage/frame_info.h"
@@ -38,14 +39,17 @@ class CChannelFrameRing {
   // Sum of the record sizes (payload + 144) of the group.
   uint32_t GroupBytes() const;
   size_t UsedBytes() const { return used_; }
-  size_t RegionBytes() const { return region_.size(); }
+  size_t RegionBytes() const { return regionBytes_; }
 
  private:
   bool Reserve(size_t bytes);
 
   std::vector<storage::FrameInfo> slots_;
   std::vector<size_t> offsets_;
-  std::vector<uint8_t> region_;  // allocated on first use, grown (never shrunk) for longer groups
+  // Allocated on first use, grown (never shrunk) for longer groups; left
+  // uninitialised, since only the bytes of the records added are ever read.
+  std::unique_ptr<uint8_t[]> region_;
+  size_t regionBytes_ = 0;
   size_t used_ = 0;
 };
 

@@ -27,6 +27,8 @@
 
 namespace {
 
+constexpr int kPasses = 9;  // timed passes of each side; their medians make the ratio
+
 std::string gImage;
 std::string gTarget;
 uint64_t gFirstSector = 0, gEndSector = 0;
@@ -154,16 +156,24 @@ int main(int argc, char** argv) {
   std::printf("image: %.1f MB of event data\n", double(gEndSector - gFirstSector) * 512 / 1e6);
 
   benchmark::RegisterBenchmark("backup", Backup)
-      ->Repetitions(5)
+      ->Iterations(1)
+      ->Repetitions(kPasses)
       ->UseRealTime()
       ->ReportAggregatesOnly(true)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("sequential_read", SequentialRead)
-      ->Repetitions(5)
+      ->Iterations(1)
+      ->Repetitions(kPasses)
       ->UseRealTime()
       ->ReportAggregatesOnly(true)
       ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
+  // The passes of the two sides are interleaved in random order, so that a
+  // busy spell of the machine's disk or processors falls on both alike.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave.data());
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double ours = reporter.seconds["backup"], read = reporter.seconds["sequential_read"];
