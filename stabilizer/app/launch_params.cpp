@@ -8,6 +8,9 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Quotes around the arguments (as a shell adds them) separate like blanks.
+bool IsSeparator(char c) { return IsBlank(c) || c == '"'; }
+
 bool StartsWith(const std::string& text, size_t at, const char* prefix) {
   return text.compare(at, std::char_traits<char>::length(prefix), prefix) == 0;
 }
@@ -38,17 +41,21 @@ LaunchParams ParseLaunchParams(const std::string& arguments) {
   LaunchParams params;
   size_t at = 0;
   while (at < arguments.size()) {
-    if (IsBlank(arguments[at])) {
+    if (IsSeparator(arguments[at])) {
       ++at;
       continue;
     }
     if (StartsWith(arguments, at, "/f")) {
-      std::string path = arguments.substr(at + 2);
+      // No file name holds a quote: quotes around the path, or around the
+      // whole line, are dropped.
+      std::string path;
+      for (char c : arguments.substr(at + 2)) {
+        if (c != '"') path += c;
+      }
       while (!path.empty() && IsBlank(path.back())) path.pop_back();
       size_t lead = 0;
       while (lead < path.size() && IsBlank(path[lead])) ++lead;
       path.erase(0, lead);
-      if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
       if (path.size() > kMaxLaunchPath) {
         params.pathTooLong = true;
         params.path.clear();
@@ -67,7 +74,7 @@ LaunchParams ParseLaunchParams(const std::string& arguments) {
       params.owner = handle > 0 ? uint32_t(handle) : 0;
     }
     // Whatever else follows up to the next blank is not ours.
-    while (at < arguments.size() && !IsBlank(arguments[at])) ++at;
+    while (at < arguments.size() && !IsSeparator(arguments[at])) ++at;
   }
   return params;
 }

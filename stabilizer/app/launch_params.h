@@ -21,9 +21,11 @@ struct LaunchParams {
 
 // Reads the switches in order from the start of the arguments: "/h" and
 // "/OEM" each take the decimal number that follows them; "/f" takes the rest
-// of the line as the path (spaces and any "/h" inside it included; one pair
-// of surrounding quotes and trailing blanks removed). Anything else up to
-// the next blank is skipped. A switch that is repeated takes its last value.
+// of the line as the path (spaces and any "/h" inside it included; quotes,
+// which no file name holds, and trailing blanks removed). Anything else up
+// to the next blank is skipped; quotes around the whole line, as a shell
+// adds them, separate like blanks. A switch that is repeated takes its last
+// value.
 LaunchParams ParseLaunchParams(const std::string& arguments);
 
 // The name without its extension: everything from the last '.' of the last

@@ -30,6 +30,7 @@ TEST(LaunchParams, SwitchesAreReadInOrder) {
       {"/h99999999999 /OEM1", 0, 1, ""},  // beyond 32 bits: no handle
       {"/fC:\\only.dvr", 0, 0, "C:\\only.dvr"},
       {"-x /zz /h12", 12, 0, ""},
+      {"\"/h7 /OEM1 /fZ:\\tmp\\a b.dvr\"", 7, 1, "Z:\\tmp\\a b.dvr"},  // the whole line quoted
   };
   for (const Case& c : cases) {
     const LaunchParams p = ParseLaunchParams(c.arguments);
