@@ -413,7 +413,7 @@ bool CStabilizerDlg::OpenSourceFile(const std::string& path) {
   segEnd_ = 0;
   PlaceMarkers();
   ShowFrameTime(frames_[0], true);
-  ShowFrames();
+  ShowFrames(false);
   RedrawAll();
   return true;
 }
@@ -482,11 +482,18 @@ void CStabilizerDlg::RedrawPlayTime() {
 void CStabilizerDlg::RedrawAll() { ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN); }
 
 void CStabilizerDlg::OnDrawItem(int id, LPDRAWITEMSTRUCT) {
-  if (id == IDC_ORIGINAL || id == IDC_STABILIZED) ShowFrames();
+  if (id == IDC_ORIGINAL || id == IDC_STABILIZED) ShowFrames(false);
 }
 
-void CStabilizerDlg::ShowFrames() {
-  std::lock_guard<std::mutex> hold(drawLock_);
+void CStabilizerDlg::ShowFrames(bool wait) {
+  // The window's own thread never waits for a worker that is drawing: the
+  // drawing may need this thread (DirectDraw's clipping asks the window).
+  std::unique_lock<std::mutex> hold(drawLock_, std::defer_lock);
+  if (wait) {
+    hold.lock();
+  } else if (!hold.try_lock()) {
+    return;
+  }
   if (pictures_[0].empty() || display_.empty()) return;
   if (ddraw_) {
     renderers_[0]->Render(pictures_[0].data(), width_, height_, nullptr, nullptr);

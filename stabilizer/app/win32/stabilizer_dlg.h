@@ -120,7 +120,8 @@ class CStabilizerDlg : public framework::CDialog {
   bool DecodeAndDeinterlace(int channel, storage::FrameInfo* frame, storage::CDvrRecordFile* file, uint8_t* buffer);
   void ShowFrameTime(const storage::FrameInfo& frame, bool moveSlider);
   void ShowStatus(int step, int percent);
-  void ShowFrames();
+  // Draws both pictures; wait false: only when no worker is drawing.
+  void ShowFrames(bool wait = true);
   void RedrawPlayTime();
   // The whole window again, its controls included (the dialog paints
   // under its children: the slider's track shows through it).

@@ -63,6 +63,7 @@ void CStabilizerDlg::OnSaveVideo() {
   enhancer::CSaveAviDlg progressDialog(
       kind == kExportDvr ? enhancer::CSaveAviDlg::kStabilizerDvr : enhancer::CSaveAviDlg::kStabilizerAvi, lang_);
   if (!progressDialog.Create(this)) return;
+  progressDialog.ShowWindow(SW_SHOW);
   std::shared_ptr<enhancer::ExportProgress> progress = progressDialog.Progress();
   exporting_ = 1;
   if (export_.joinable()) export_.join();

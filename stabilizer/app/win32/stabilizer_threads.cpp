@@ -39,14 +39,15 @@ bool CStabilizerDlg::ReturnTo(uint32_t sequence) {
   return true;
 }
 
-// Shows file 0's current record: time, decode, stabilise, draw. False when
-// the record has another size (message 7012 and a pause) or does not decode.
+// Shows file 0's current record: time, decode, stabilise; the pictures are
+// drawn by the caller once it has let go of file 0 (drawing may wait for the
+// window's thread, which may wait for file 0). False when the record has
+// another size (message 7012 and a pause) or does not decode.
 bool CStabilizerDlg::ShowCurrent(int* delay) {
   storage::FrameInfo& f = frames_[0];
   if (delay) *delay = 0;
   if (f.width != width_ || f.height != height_) {
     PostMessageBox(IDS_MSG_MULTIFRAMESIZE, MB_ICONWARNING);
-    ShowFrames();
     playState_ = PLAY_PAUSE;
     PostEnableControls(false, true);
     return false;
@@ -64,7 +65,6 @@ bool CStabilizerDlg::ShowCurrent(int* delay) {
     frame.time = f.time;
     result = engine_->StabilizeFrame(frame, playWarp_);
   }
-  ShowFrames();
   if (delay) *delay = result;
   return true;
 }
@@ -159,6 +159,7 @@ void CStabilizerDlg::StepPlay() {
         continue;
       }
     }
+    ShowFrames();
     if (delay < 1) {
       // Not analysed or not smoothed yet: the analysis thread takes over.
       analysisIdle_ = 0;
@@ -245,6 +246,7 @@ void CStabilizerDlg::PlaybackThreadProc() {
           break;
       }
     }
+    ShowFrames();
     if (state != PLAY_SLIDER_TRACK && state != PLAY_SLIDER_END) {
       analysisIdle_ = 1;
       int expected = state;
