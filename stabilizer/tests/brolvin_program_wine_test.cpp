@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/file_bytes.h"
 #include "codec/dispatcher/orv_codec51.h"
 #include "enhancer/testing/avi_layout.h"
 #include "framework/testing/gui_driver.h"
@@ -41,23 +42,6 @@ std::string WinPath(const std::string& native) {
 }
 
 std::string Scratch(const std::string& name) { return std::string(BROLVIN_HANDOFF) + "/" + name; }
-
-void CopyFolder(const std::string& from, const std::string& to) {
-  CreateDirectoryA(to.c_str(), nullptr);
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((from + "\\*").c_str(), &found);
-  ASSERT_NE(find, INVALID_HANDLE_VALUE) << from;
-  do {
-    const std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      CreateDirectoryA((to + "\\" + name).c_str(), nullptr);
-    } else {
-      CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE);
-    }
-  } while (FindNextFileA(find, &found));
-  FindClose(find);
-}
 
 void EmptyCache(const std::string& install) {
   const std::string cache = install + "\\Stabilize Data";
@@ -155,7 +139,7 @@ bool ChooseFile(Program& program, const std::string& path, int choice = 0) {
 // Whole slot records in the program's analysis log of its first file (read
 // as bytes: opening the cache through an engine of our own could change it).
 int CachedSlots(const std::string& install) {
-  const std::vector<uint8_t> log = enhancer::testing::ReadWholeFile(install + "\\Stabilize Data\\Tamsel0.log");
+  const std::vector<uint8_t> log = base::testing::ReadFileBytes(install + "\\Stabilize Data\\Tamsel0.log");
   size_t at = 0;
   int slots = 0;
   SlotHeader header;
@@ -237,7 +221,8 @@ class BrolvinProgram : public ::testing::Test {
     ORV_CodecInit(0, 0);
     CreateDirectoryA(WinPath(Scratch("")).c_str(), nullptr);
     install_ = WinPath(Scratch("Lantrive"));
-    CopyFolder(WinPath(std::string(SUITE_DIST_DIR) + "/Lantrive"), install_);
+    // The copy of the installed folder that the test's setup made.
+    ASSERT_NE(GetFileAttributesA((install_ + "\\Brolvin.exe").c_str()), INVALID_FILE_ATTRIBUTES) << install_;
     storage::FileTime start;
     storage::SystemTimeToFileTime(storage::MakeSystemTime(2009, 3, 5, 7, 0, 48), start);
     std::string problem;
@@ -359,9 +344,9 @@ TEST_F(BrolvinProgram, PlaysAnalysingEachMinuteThenExportsAllThreeKinds) {
   EXPECT_GT(partial, 0u);
   EXPECT_LT(partial, size_t(kFrames));
 
-  const auto speedLayout = enhancer::testing::ReadAviLayout(enhancer::testing::ReadWholeFile(speed));
+  const auto speedLayout = enhancer::testing::ReadAviLayout(base::testing::ReadFileBytes(speed));
   EXPECT_EQ(int(speedLayout.frames.size()), kFrames);
-  const std::vector<uint8_t> speedBytes = enhancer::testing::ReadWholeFile(speed);
+  const std::vector<uint8_t> speedBytes = base::testing::ReadFileBytes(speed);
   std::vector<std::vector<uint8_t>> speedFrames;
   for (const auto& f : speedLayout.frames)
     speedFrames.emplace_back(speedBytes.begin() + f.dataOffset, speedBytes.begin() + f.dataOffset + f.size);
