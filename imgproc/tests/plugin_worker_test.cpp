@@ -35,9 +35,11 @@ class Host {
     };
   }
   // The first n results, waiting up to two seconds for them.
-  std::vector<Result> Wait(size_t n) {
+  std::vector<Result> Wait(size_t n, std::chrono::milliseconds limit = 30s) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, 2s, [&] { return results_.size() >= n; });
+    // Generous: a loaded machine under the sanitizers is slow, and a wait
+    // ends as soon as the results are there.
+    changed_.wait_for(lock, limit, [&] { return results_.size() >= n; });
     return results_;
   }
 
@@ -167,7 +169,9 @@ TEST(PluginWorkerTest, RequestsByCodeAndFlags) {
   const std::vector<uint8_t> other = Picture(704, 576, 4);
   worker.QueueRequest(Request(kPnlReqFrame, const_cast<uint8_t*>(other.data()), &format, 0));
   worker.QueueRequest(Request(kPnlReqCurrent, nullptr, nullptr, 1));
-  results = host.Wait(11);
+  // Results come in request order: a result of the flags-0 frame would come
+  // before the current picture's.
+  results = host.Wait(10);
   ASSERT_EQ(results.size(), 10u);
   EXPECT_EQ(results[9].code, kPnlNtfCurrent);
   EXPECT_FALSE(results[9].pixels == results[7].pixels);
@@ -185,7 +189,8 @@ TEST(PluginWorkerTest, RefusedFrameIsAnsweredWithTheHostsFrameUnchanged) {
   worker.QueueRequest(Request(kPnlReqFrame, frame.data(), &odd, 1));
   worker.QueueRequest(Request(kPnlReqFrame, frame.data(), nullptr, 1));
   worker.QueueRequest(Request(kPnlReqCurrent, nullptr, nullptr, 1));  // still no frame stored
-  const auto results = host.Wait(4);
+  host.Wait(3);
+  const auto results = host.Wait(4, 500ms);
   ASSERT_EQ(results.size(), 3u);  // each refused frame answered; the current request finds no frame
   for (const Result& r : results) {
     EXPECT_EQ(r.code, kPnlNtfFrame);
