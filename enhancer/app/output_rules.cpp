@@ -86,6 +86,36 @@ PictureSize DoubleRgb24Picture(const uint8_t* pixels, int width, int height, std
   return size;
 }
 
+PictureSize DoubleYuy2Picture(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out) {
+  const Doubling doubling = DoublingOf(width, height);
+  const PictureSize size = DoubledSize(width, height);
+  const size_t sourceRow = size_t(width) * 2, row = size_t(size.width) * 2;
+  out->assign(row * size_t(size.height), 0);
+  uint8_t* at = out->data();
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* source = pixels + sourceRow * size_t(y);
+    if (doubling == Doubling::kPixels) {
+      DoubleYuy2Pixels(source, width, at);
+    } else {
+      std::memcpy(at, source, sourceRow);
+    }
+    at += row;
+    if (doubling == Doubling::kRows) {
+      std::memcpy(at, at - row, row);
+      at += row;
+    }
+  }
+  return size;
+}
+
+bool IsMpeg4KeyFrame(const uint8_t* data, size_t size) {
+  if (data == nullptr) return false;
+  for (size_t i = 0; i + 4 < size; ++i) {
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xB6) return (data[i + 4] >> 6) == 0;
+  }
+  return false;
+}
+
 bool BuildSnapshotBmp(const uint8_t* pixels, int width, int height, BmpSnapshot* out) {
   if (pixels == nullptr || width <= 0 || height <= 0 || width > kLargestWidth || height > kLargestHeight) return false;
   std::vector<uint8_t> picture;

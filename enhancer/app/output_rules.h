@@ -53,6 +53,15 @@ std::vector<ExportFilePlan> PlanExportFiles(const std::string& path, const std::
 // the doubling rules into rows padded to 4 bytes. out receives the pixels.
 PictureSize DoubleRgb24Picture(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out);
 
+// Doubles a YUY2 picture (rows of 2 x width bytes, top-down) by the
+// doubling rules of its size; out receives the pixels.
+PictureSize DoubleYuy2Picture(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out);
+
+// Whether an MPEG-4 frame as the encoder made it is a key frame: its first
+// picture header (00 00 01 B6) says intra coding. The export marks its index
+// entries by this, never by the source record's type.
+bool IsMpeg4KeyFrame(const uint8_t* data, size_t size);
+
 // A BMP file of the picture after the doubling rules, with the block
 // watermark embedded (pictures whose sides are not multiples of 8 are written
 // unmarked; marked says which). False for a picture without area or larger

@@ -152,6 +152,43 @@ TEST(OutputRules, PrintedCropOfANarrowPictureDoublesPixelsIntoPaddedRows) {
   }
 }
 
+TEST(OutputRules, Yuy2PicturesAreDoubledForTheExport) {
+  // 640 x 2: one field, rows twice; 2 x 480: narrow, pixels twice.
+  std::vector<uint8_t> field(640 * 2 * 2);
+  for (size_t i = 0; i < field.size(); ++i) field[i] = uint8_t(i);
+  std::vector<uint8_t> out;
+  EXPECT_EQ(DoubleYuy2Picture(field.data(), 640, 2, &out), (PictureSize{640, 4}));
+  ASSERT_EQ(out.size(), 640u * 2 * 4);
+  EXPECT_EQ(0, std::memcmp(&out[0], &field[0], 1280));
+  EXPECT_EQ(0, std::memcmp(&out[1280], &field[0], 1280));
+  EXPECT_EQ(0, std::memcmp(&out[3840], &field[1280], 1280));
+
+  std::vector<uint8_t> narrow(2 * 2 * 480);
+  for (int y = 0; y < 480; ++y) {
+    const uint8_t pair[4] = {10, 20, 30, 40};  // Y0 U Y1 V
+    std::memcpy(&narrow[4 * y], pair, 4);
+  }
+  EXPECT_EQ(DoubleYuy2Picture(narrow.data(), 2, 480, &out), (PictureSize{4, 480}));
+  const uint8_t doubled[8] = {10, 20, 10, 40, 30, 20, 30, 40};
+  EXPECT_EQ(0, std::memcmp(&out[8 * 479], doubled, 8));
+}
+
+TEST(OutputRules, KeyFramesAreToldByTheEncodedPicture) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    bool key;
+  } cases[] = {
+      {{0, 0, 1, 0xB0, 0xF5, 0, 0, 1, 0xB6, 0x10}, true},  // after a sequence header: intra
+      {{0, 0, 1, 0xB6, 0x30}, true},
+      {{0, 0, 1, 0xB6, 0x40}, false},  // predicted
+      {{0, 0, 1, 0xB6, 0x80}, false},  // bidirectional
+      {{0, 0, 1, 0xB6}, false},        // cut short
+      {{0, 0, 1, 0xB3, 0x00}, false},  // no picture header
+      {{}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsMpeg4KeyFrame(c.bytes.data(), c.bytes.size()), c.key);
+}
+
 TEST(OutputRules, PrintedCropsOutsideThePictureAreRefused) {
   const std::vector<uint8_t> picture = Gradient(16, 16);
   std::vector<uint8_t> out;

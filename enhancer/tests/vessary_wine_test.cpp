@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -47,22 +48,44 @@ void WriteAll(const std::string& path, const std::string& bytes) {
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Keeps a picture of the screen when SUITE_SCREENSHOTS names a folder (the
-// run script's "import" does the same from outside).
+// Keeps a picture of the screen as a BMP when SUITE_SCREENSHOTS names a folder.
 void Screenshot(const std::string& name) {
   const char* folder = std::getenv("SUITE_SCREENSHOTS");
   if (!folder || !*folder) return;
   ::Sleep(400);
-  const std::string command = "import -window root '" + std::string(folder) + "/vessary_" + name + ".png'";
-  // Run through the host's shell: Wine starts Linux programs.
-  std::string line = "/bin/sh -c \"" + command + "\"";
-  STARTUPINFOA si{sizeof si};
-  PROCESS_INFORMATION pi{};
-  if (::CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    ::WaitForSingleObject(pi.hProcess, 10000);
-    ::CloseHandle(pi.hProcess);
-    ::CloseHandle(pi.hThread);
-  }
+  const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP dib = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = ::SelectObject(memory, dib);
+  ::BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  ::GdiFlush();
+  const size_t stride = (size_t(w) * 3 + 3) & ~size_t{3};
+  std::string file(54, '\0');
+  const uint32_t size = uint32_t(54 + stride * h);
+  const uint32_t header[] = {size, 0, 54, 40, uint32_t(w), uint32_t(h)};
+  file[0] = 'B';
+  file[1] = 'M';
+  std::memcpy(&file[2], &header[0], 4);
+  std::memcpy(&file[10], &header[2], 4);
+  std::memcpy(&file[14], &header[3], 4);
+  std::memcpy(&file[18], &header[4], 8);
+  const uint16_t planes = 1, bitCount = 24;
+  std::memcpy(&file[26], &planes, 2);
+  std::memcpy(&file[28], &bitCount, 2);
+  file.append(static_cast<const char*>(bits), stride * h);
+  WriteAll(std::string(folder) + "/vessary_" + name + ".bmp", file);
+  ::SelectObject(memory, old);
+  ::DeleteObject(dib);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
 }
 
 class VessaryProgram : public ::testing::Test {
@@ -259,14 +282,19 @@ COLORREF ScreenColour(HWND window, int x, int y) {
   return colour;
 }
 
-// A record file of 'INT$' frames, 720 x 240 (one field), three seconds with audio.
-std::string WriteFieldRecording(const std::string& path) {
+// A record file of 'INT$' frames, 720 x 240 (one field), three seconds with
+// audio. videoFrames: the video records before the last one (what an export
+// of the whole file writes: the record at the range's end is not written).
+std::string WriteFieldRecording(const std::string& path, int* videoFrames = nullptr) {
   fixtures::BuiltDvrFile built;
   built.dvrPath = path;
   built.idxPath = path.substr(0, path.size() - 4) + ".idx";
   built.records =
       fixtures::MakeChannelRecords(0, storage::FileTime::FromTicks(128000000000000000ull), 3, 720, 240, true);
   fixtures::WriteDvrFile(built, true);
+  int video = 0;
+  for (const auto& r : built.records) video += r.info.frameType != storage::kFrameTypeAudio;
+  if (videoFrames) *videoFrames = video - 1;
   return path;
 }
 
@@ -313,6 +341,32 @@ TEST_F(VessaryProgram, PlaysARecordingThroughThePlugInAndSavesAFieldAsAFullFrame
   EXPECT_FALSE(check.IsTampered());
   PressButton(kCommandExit);
   EXPECT_EQ(::WaitForSingleObject(process_, kWaitMs), WAIT_OBJECT_0) << "Exit did not end the program";
+}
+
+TEST_F(VessaryProgram, ExportsAFieldRecordingAsXvidAtFullFrameSize) {
+  ::CreateDirectoryA((gFolder + "\\my clips").c_str(), nullptr);
+  int frames = 0;
+  const std::string record = WriteFieldRecording(gFolder + "\\my clips\\export 720.dvr", &frames);
+  ASSERT_NE(Start(), nullptr);
+  OpenFile(record);
+  ::Sleep(1500);  // the first frame comes back from the plug-in
+  const std::string aviPath = gFolder + "\\my clips\\export.avi";
+  PressButton(kCommandSaveVideo);
+  HWND save = WaitDialog("Save As");
+  ASSERT_NE(save, nullptr);
+  Screenshot("save_video_dialog");
+  ASSERT_TRUE(ft::AnswerFileDialog(save, aviPath));
+  ft::WaitGone(save);
+  HWND box = ft::WaitForMessageOf(pid_, "AVI file transfer", 120000);
+  ASSERT_NE(box, nullptr) << "the export did not end";
+  EXPECT_EQ(ft::MessageBoxText(box), "AVI file transfer finished!");
+  Screenshot("export_finished");
+  ft::PostClick(box, IDOK);
+  ft::WaitGone(box);
+  // What the native check expects of the file (ffprobe there).
+  WriteAll(aviPath + ".expect", "video=mpeg4\nwidth=704\nheight=480\nframes=" + std::to_string(frames) + "\n");
+  PressButton(kCommandExit);
+  EXPECT_EQ(::WaitForSingleObject(process_, kWaitMs), WAIT_OBJECT_0);
 }
 
 int ListCount(HWND list) { return static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); }

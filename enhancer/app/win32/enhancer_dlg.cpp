@@ -677,8 +677,6 @@ void CEnhancerDlg::OnSaveImage() {
   }
 }
 
-void CEnhancerDlg::OnSaveVideo() {}
-
 void CEnhancerDlg::OnPrintImage() {
   PlayCommand(kCommandPause);
   if (view_.Model().Zoom() > 10.0f &&

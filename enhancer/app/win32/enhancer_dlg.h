@@ -14,6 +14,7 @@
 #include "enhancer/enhancer_player.h"
 #include "enhancer/request_reply_queues.h"
 #include "enhancer/win32/plugin_host.h"
+#include "enhancer/win32/save_avi_dlg.h"
 #include "enhancer/app/setting_list.h"
 #include "enhancer/app/win32/video_view.h"
 #include "enhancer/win32/skin_button.h"
@@ -108,6 +109,8 @@ class CEnhancerDlg : public framework::CDialog, public PlayerHost, public ReplyH
   LRESULT OnPipelineMessage(UINT msg, WPARAM wp, LPARAM lp);
   std::shared_ptr<const PluginResult> FetchCurrentPicture();
   bool PrintPage(const uint8_t* pixels, int width, int height);
+  // The export worker's whole run; returns the message to show.
+  std::string RunExport(const std::string& path, bool storage, ExportProgress& progress, UINT* icon);
 
   RECT rects_[64] = {};
   bool layoutMessageShown_ = false;
