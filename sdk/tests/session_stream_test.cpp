@@ -191,13 +191,21 @@ TEST(PullStreamTest, EmptyRoundsDoNotSpin) {
   std::string error;
   ASSERT_TRUE(rig.Start(error)) << error;
   ASSERT_TRUE(rig.ConnectAndLogin(false));
+  const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(rig.Session().StartStreaming(0x1, false), SDR_OK);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto requests = [&] {
+    size_t n = 0;
+    for (const std::string& command : rig.Recorder().Commands()) n += command.rfind("GET_FRAME", 0) == 0;
+    return n;
+  };
+  // Empty rounds go on (a slow machine takes its time) ...
+  EXPECT_TRUE(rig.Recorder().WaitUntil([&] { return requests() > 3; }, 10000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   rig.Session().StopStreaming();
-  size_t requests = 0;
-  for (const std::string& command : rig.Recorder().Commands()) requests += command.rfind("GET_FRAME", 0) == 0;
-  EXPECT_GT(requests, 3u);
-  EXPECT_LT(requests, 40u) << "one request per rest, not a busy loop";
+  const auto elapsedMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  // ... at most one request per rest of 20 ms, not a busy loop.
+  EXPECT_LE(requests(), size_t(elapsedMs / 20 + 2)) << elapsedMs << " ms";
 }
 
 TEST(DeliveryTest, DecodeResultsDecideWhatIsDelivered) {
