@@ -13,6 +13,7 @@
 #include "framework/module_info.h"
 #include "framework/win_app.h"
 #include "player/shared/win32/disk_select_dlg.h"
+#include "player/shared/win32/event_list_columns.h"
 #include "player/shared/win32/folder_browser.h"
 #include "storage/language_text.h"
 
@@ -151,24 +152,8 @@ BOOL CBackupDlg::OnInitDialog() {
   ApplyLanguage();
   HWND list = GetDlgItem(IDC_EVENT_LIST);
   ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-  struct Column {
-    const char* key;
-    const char* title;
-    int width;
-  } columns[] = {{"IDS_NUMBER", "No.", 60},
-                 {"IDS_RECORD", "Record.", 55},
-                 {"IDS_RECORDBEGIN", "Begin Time", 136},
-                 {"IDS_RECORDEND", "End Time", 136}};
-  for (int i = 0; i < 4; ++i) {
-    std::string title = Text(kSection, columns[i].key, columns[i].title);
-    LVCOLUMNA column{};
-    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    column.fmt = LVCFMT_CENTER;
-    column.cx = columns[i].width;
-    column.pszText = &title[0];
-    column.iSubItem = i;
-    ::SendMessageA(list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
-  }
+  player::AddEventListColumns(list, 60,
+                              [this](const char* key, const char* fallback) { return Text(kSection, key, fallback); });
   ::SendDlgItemMessageA(hwnd_, IDC_PREVIEW_SLIDER, TBM_SETRANGE, TRUE, MAKELPARAM(0, kSliderRange));
   ::SendDlgItemMessageA(hwnd_, IDC_PREVIEW_SLIDER, TBM_SETPAGESIZE, 0, 2);
   for (int bar : {IDC_EVENT_PROGRESS, IDC_TOTAL_PROGRESS}) ::SendDlgItemMessageA(hwnd_, bar, PBM_SETRANGE32, 0, 100);

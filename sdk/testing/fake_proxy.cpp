@@ -78,6 +78,35 @@ uint16_t FreeLoopbackPort() {
 }
 
 #ifndef _WIN32
+int StartLocalServer(const char* program, const std::vector<std::string>& args, uint16_t port, std::string& failure) {
+  const std::string name = std::string(program).substr(std::string(program).rfind('/') + 1);
+  std::vector<char*> argv{const_cast<char*>(program)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ) != 0) {
+    failure = name + " did not start";
+    return -1;
+  }
+  // Ready when it accepts connections (or gone when the port was taken).
+  for (int i = 0; i < 100; ++i) {
+    NetError error;
+    if (SystemNetwork().Connect("127.0.0.1", port, 200, error)) return pid;
+    int exitStatus = 0;
+    if (waitpid(pid, &exitStatus, WNOHANG) == pid) break;
+    usleep(20000);
+  }
+  StopLocalServer(pid);
+  failure = name + " did not listen";
+  return -1;
+}
+
+void StopLocalServer(int pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
 RealProxy::RealProxy(const std::string& user, const std::string& password) {
   char dir[] = "/tmp/sdk_proxy_XXXXXX";
   if (!mkdtemp(dir)) {
@@ -95,37 +124,12 @@ RealProxy::RealProxy(const std::string& user, const std::string& password) {
       failure_ = "tinyproxy is not installed (scripts/setup.sh installs it)";
       return;
     }
-    char* argv[] = {const_cast<char*>(program), const_cast<char*>("-d"), const_cast<char*>("-c"),
-                    const_cast<char*>(conf.c_str()), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) {
-      failure_ = "tinyproxy did not start";
-      return;
-    }
-    // Ready when it accepts connections (or gone when the port was taken).
-    for (int i = 0; i < 100; ++i) {
-      NetError error;
-      if (SystemNetwork().Connect("127.0.0.1", port_, 200, error)) {
-        pid_ = pid;
-        break;
-      }
-      int exitStatus = 0;
-      if (waitpid(pid, &exitStatus, WNOHANG) == pid) break;
-      usleep(20000);
-    }
-    if (pid_ <= 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-      failure_ = "tinyproxy did not listen";
-    }
+    pid_ = StartLocalServer(program, {"-d", "-c", conf}, port_, failure_);
   }
 }
 
 RealProxy::~RealProxy() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  StopLocalServer(pid_);
   if (!dir_.empty()) {
     std::remove((dir_ + "/tinyproxy.conf").c_str());
     rmdir(dir_.c_str());

@@ -52,4 +52,13 @@ class RealProxy {
 // A free loopback port (taken and released at once).
 uint16_t FreeLoopbackPort();
 
+#ifndef _WIN32
+// Starts the server `program` with `args` and waits until it accepts
+// connections on the loopback `port`: its process id, or -1 with `failure`
+// set ("<program> did not start", "... did not listen", when the port was taken).
+int StartLocalServer(const char* program, const std::vector<std::string>& args, uint16_t port, std::string& failure);
+// Ends a server started by StartLocalServer.
+void StopLocalServer(int pid);
+#endif
+
 }  // namespace sdk::testing

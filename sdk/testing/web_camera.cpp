@@ -7,11 +7,7 @@
 #include "sdk/testing/fake_proxy.h"
 
 #ifndef _WIN32
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-extern char** environ;
 #endif
 
 namespace sdk::testing {
@@ -41,37 +37,11 @@ WebCamera::WebCamera(const std::string& root, const std::string& work, const std
     port_ = FreeLoopbackPort();
     const std::string conf = work + "lighttpd.conf";
     std::ofstream(conf) << LighttpdConfig(root, port_, work + "users", work + "error.log");
-    char* argv[] = {const_cast<char*>(program), const_cast<char*>("-D"), const_cast<char*>("-f"),
-                    const_cast<char*>(conf.c_str()), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) {
-      failure_ = "lighttpd did not start";
-      return;
-    }
-    for (int i = 0; i < 100; ++i) {
-      NetError error;
-      if (SystemNetwork().Connect("127.0.0.1", port_, 200, error)) {
-        pid_ = pid;
-        break;
-      }
-      int exitStatus = 0;
-      if (waitpid(pid, &exitStatus, WNOHANG) == pid) break;
-      usleep(20000);
-    }
-    if (pid_ <= 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-      failure_ = "lighttpd did not listen";
-    }
+    pid_ = StartLocalServer(program, {"-D", "-f", conf}, port_, failure_);
   }
 }
 
-WebCamera::~WebCamera() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-}
+WebCamera::~WebCamera() { StopLocalServer(pid_); }
 #else
 WebCamera::WebCamera(const std::string&, const std::string&, const std::string&, const std::string&) {
   failure_ = "started by the Wine test script";

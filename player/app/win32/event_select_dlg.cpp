@@ -14,6 +14,7 @@
 #include "player/playback/win32/mm_playback_timer.h"
 #include "player/playback/win32/video_decoders.h"
 #include "player/shared/tooltip_file.h"
+#include "player/shared/win32/event_list_columns.h"
 
 namespace player {
 
@@ -78,24 +79,9 @@ BOOL CEventSelectDlg::OnInitDialog() {
                    folder);
   HWND list = GetDlgItem(IDC_EVENT_LIST);
   ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-  struct Column {
-    const char* key;
-    const char* title;
-    int width;
-  } columns[] = {{"IDS_NUMBER", "No.", 39},
-                 {"IDS_RECORD", "Record.", 55},
-                 {"IDS_RECORDBEGIN", "Begin Time", 136},
-                 {"IDS_RECORDEND", "End Time", 136}};
-  for (int i = 0; i < 4; ++i) {
-    std::string title = LanguageText("IDD_EVENT_DIALOG", columns[i].key, columns[i].title, folder);
-    LVCOLUMNA column{};
-    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    column.fmt = LVCFMT_CENTER;
-    column.cx = columns[i].width;
-    column.pszText = &title[0];
-    column.iSubItem = i;
-    ::SendMessageA(list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
-  }
+  AddEventListColumns(list, 39, [&folder](const char* key, const char* fallback) {
+    return LanguageText("IDD_EVENT_DIALOG", key, fallback, folder);
+  });
   if (HWND preview = GetDlgItem(IDC_PREVIEW)) preview_ = std::make_unique<Preview>(playback_.Database(), preview);
 
   storage::CDiskDatabase& db = playback_.Database();
