@@ -47,7 +47,7 @@ const LayoutKey kLayoutRectKeys[] = {
 };
 const size_t kLayoutRectKeyCount = sizeof kLayoutRectKeys / sizeof kLayoutRectKeys[0];
 
-const SkinButtonSpec kSkinButtons[kSkinButtonCount] = {
+const SkinButtonEntry kSkinButtons[kSkinButtonCount] = {
     {kCommandOpen, "IDB_OPENFILE", {"FileTool", "FileOpen"}, 8008, "IDS_TIP_OPENFILE"},
     {kCommandSaveImage, "IDB_SAVEIMAGE", {"FileTool", "FileSaveImage"}, 8009, "IDS_TIP_SAVEIMAGE"},
     {kCommandSaveVideo, "IDB_SAVEVIDEO", {"FileTool", "FileSaveVideo"}, 8010, "IDS_TIP_SAVEVIDEO"},
@@ -76,8 +76,8 @@ const SkinButtonSpec kSkinButtons[kSkinButtonCount] = {
 };
 static_assert(sizeof kSkinButtons / sizeof kSkinButtons[0] == kSkinButtonCount, "25 buttons");
 
-const SkinButtonSpec* FindSkinButton(unsigned id) {
-  for (const SkinButtonSpec& b : kSkinButtons) {
+const SkinButtonEntry* FindSkinButton(unsigned id) {
+  for (const SkinButtonEntry& b : kSkinButtons) {
     if (b.id == id) return &b;
   }
   return nullptr;

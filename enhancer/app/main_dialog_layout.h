@@ -59,7 +59,7 @@ struct LayoutKey {
 extern const LayoutKey kLayoutRectKeys[];
 extern const size_t kLayoutRectKeyCount;
 
-struct SkinButtonSpec {
+struct SkinButtonEntry {
   unsigned id;
   const char* stem;  // bitmaps stem + "_UP", "_DW", "_ON", "_UN"
   LayoutKey place;
@@ -70,10 +70,10 @@ struct SkinButtonSpec {
 // The buttons in the order they are created (the slider comes between the
 // first 18 and the seven play buttons).
 constexpr size_t kSkinButtonCount = 25;
-extern const SkinButtonSpec kSkinButtons[kSkinButtonCount];
+extern const SkinButtonEntry kSkinButtons[kSkinButtonCount];
 constexpr size_t kButtonsBeforeSlider = 18;
 
-const SkinButtonSpec* FindSkinButton(unsigned id);
+const SkinButtonEntry* FindSkinButton(unsigned id);
 
 // Buttons that a file must be open for (with the slider), and the settings
 // buttons that start disabled.

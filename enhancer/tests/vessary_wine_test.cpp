@@ -145,13 +145,13 @@ class VessaryProgram : public ::testing::Test {
 
   // A click on a skin button where the layout file places it.
   void PressButton(unsigned id) {
-    const SkinButtonSpec* spec = FindSkinButton(id);
-    ASSERT_NE(spec, nullptr);
+    const SkinButtonEntry* button = FindSkinButton(id);
+    ASSERT_NE(button, nullptr);
     char value[64] = {};
-    ::GetPrivateProfileStringA(spec->place.section, spec->place.key, "", value, sizeof value,
+    ::GetPrivateProfileStringA(button->place.section, button->place.key, "", value, sizeof value,
                                (gFolder + "\\QNlayout.bin").c_str());
     ViewRect r;
-    ASSERT_TRUE(ParseLayoutRect(value, &r)) << spec->place.key;
+    ASSERT_TRUE(ParseLayoutRect(value, &r)) << button->place.key;
     const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     ::PostMessageA(main_, WM_MOUSEMOVE, 0, at);
     ::PostMessageA(main_, WM_LBUTTONDOWN, MK_LBUTTON, at);

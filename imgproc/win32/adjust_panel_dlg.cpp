@@ -28,13 +28,13 @@ constexpr UINT kMsgRefresh = WM_APP + 0x31;
 constexpr UINT kMsgEnable = WM_APP + 0x32;
 constexpr UINT kMsgDeinterlace = WM_APP + 0x33;
 
-struct SkinButtonSpec {
+struct SkinButtonEntry {
   int id;
   const char* key;   // layout key in [Control]
   const char* stem;  // bitmap names stem + _UP, _DW, _ON, _UN
 };
 
-const SkinButtonSpec kButtons[14] = {
+const SkinButtonEntry kButtons[14] = {
     {kIdBrightnessMinus, "LArrowB", "IDB_ARROWLEFT"},
     {kIdBrightnessPlus, "RArrowB", "IDB_ARROWRIGHT"},
     {kIdContrastMinus, "LArrowC", "IDB_ARROWLEFT"},
@@ -64,14 +64,14 @@ const std::pair<int, const char*> kRegions[6] = {
     {kIdBob, "BOBRegion"},        {kIdGreedy, "GreedyRegion"},
 };
 
-struct ToolSpec {
+struct ToolPlace {
   const char* key;  // layout key of the area (a skin button's key for the buttons)
   int id;
   const char* textKey;
   unsigned textId;
 };
 
-const ToolSpec kTools[15] = {
+const ToolPlace kTools[15] = {
     {"EditB", kIdBrightnessEdit, "IDS_TIP_BRIGHTNESS", IDS_TIP_BRIGHTNESS},
     {"EditC", kIdContrastEdit, "IDS_TIP_CONTRAST", IDS_TIP_CONTRAST},
     {"EditS", kIdSaturationEdit, "IDS_TIP_SATURATION", IDS_TIP_SATURATION},
@@ -294,7 +294,7 @@ bool CAdjustPanelDlg::LoadLayout() {
 }
 
 void CAdjustPanelDlg::AddToolTips() {
-  for (const ToolSpec& tool : kTools) {
+  for (const ToolPlace& tool : kTools) {
     const std::string text = Text("ToolTip", tool.textKey, tool.textId);
     TOOLINFOA info{};
     info.cbSize = TTTOOLINFOA_V1_SIZE;

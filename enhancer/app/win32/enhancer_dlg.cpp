@@ -210,9 +210,9 @@ bool CEnhancerDlg::LoadLayout() {
       const RECT bar = LayoutRect("PlayTool", "PlayBar");
       if (!slider_.Create(0x10018, bar, this, kIdPositionSlider, TRUE)) return false;
     }
-    const SkinButtonSpec& spec = kSkinButtons[i];
-    const RECT r = LayoutRect(spec.place.section, spec.place.key);
-    if (!buttons_[i].Create(hwnd_, skin, r, r, spec.id) || !buttons_[i].SetBitmapStem(spec.stem)) return false;
+    const SkinButtonEntry& button = kSkinButtons[i];
+    const RECT r = LayoutRect(button.place.section, button.place.key);
+    if (!buttons_[i].Create(hwnd_, skin, r, r, button.id) || !buttons_[i].SetBitmapStem(button.stem)) return false;
   }
   slider_.SetBitmaps("IDB_SLIDERCTRLBIG_UP", "IDB_SLIDERCTRLBIG_DW", LayoutRect("Main", "SliderCtrlBig"), skin);
   EnableFileControls(false);
@@ -223,8 +223,8 @@ bool CEnhancerDlg::LoadLayout() {
 }
 
 void CEnhancerDlg::EnableFileControls(bool enable) {
-  for (const SkinButtonSpec& spec : kSkinButtons) {
-    if (IsFileControl(spec.id)) EnableButton(spec.id, enable);
+  for (const SkinButtonEntry& button : kSkinButtons) {
+    if (IsFileControl(button.id)) EnableButton(button.id, enable);
   }
   if (slider_.GetSafeHwnd()) slider_.EnableSlider(enable);
 }
@@ -240,9 +240,9 @@ void CEnhancerDlg::AddTooltips() {
     tool.lpszText = const_cast<char*>(text.c_str());
     ::SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
   };
-  for (const SkinButtonSpec& spec : kSkinButtons) {
-    addTool(spec.id, LayoutRect(spec.place.section, spec.place.key),
-            LangText("ToolTip", spec.tooltipKey, spec.tooltipId));
+  for (const SkinButtonEntry& button : kSkinButtons) {
+    addTool(button.id, LayoutRect(button.place.section, button.place.key),
+            LangText("ToolTip", button.tooltipKey, button.tooltipId));
   }
   addTool(kIdOriginalThumb, LayoutRect("Main", "OriginalThumb"), LangText("ToolTip", "IDS_TIP_ORIGINAL", 8025));
   addTool(kIdPlayBeginTime, LayoutRect("Main", "PlayBeginTime"), LangText("ToolTip", "IDS_TIP_FILEBEGINTIME", 8026));

@@ -51,14 +51,14 @@ const MessageKey kMessageKeys[] = {
     {IDS_MSG_TRANSDVRFINISH, "IDS_MSG_TRANSDVRFINISH"},
 };
 
-struct ButtonSpec {
+struct ButtonPlace {
   int id;
   const char* key;  // layout key when running alone
   const char* stem;
   int tip;
   bool aloneOnly;
 };
-const ButtonSpec kPlayButtons[] = {
+const ButtonPlace kPlayButtons[] = {
     {IDC_PLAYFIRST, "PlayFirst", "IDB_PLAY1FIRST", 8001, false},
     {IDC_PLAYPREVIOUS, "PlayPrevious", "IDB_PLAY2PREVIOUS", 8002, false},
     {IDC_PLAYPAUSE, "PlayPause", "IDB_PLAY3PAUSE", 8003, false},
@@ -206,7 +206,7 @@ bool CStabilizerDlg::LoadLayout() {
             {IDC_SEGMENT, "FileSaveVideo", "IDB_SEGMENT"},
             {IDC_EXIT, "FileSegment", "IDB_RETURN"}};
   }
-  for (const ButtonSpec& b : kPlayButtons) made.push_back({b.id, b.key, b.stem});
+  for (const ButtonPlace& b : kPlayButtons) made.push_back({b.id, b.key, b.stem});
   for (const Made& m : made) {
     auto button = std::make_unique<enhancer::CSkinButton>();
     const RECT place = rects_[m.key];
@@ -247,7 +247,7 @@ void CStabilizerDlg::EnableControls(bool enable, bool enableOpen) {
   if (launchMode_ == 2) set(IDC_OPENFILE, enableOpen);
   set(IDC_SAVEVIDEO, enable);
   set(IDC_SEGMENT, enable);
-  for (const ButtonSpec& b : kPlayButtons) set(b.id, enable);
+  for (const ButtonPlace& b : kPlayButtons) set(b.id, enable);
   if (slider_.GetSafeHwnd()) slider_.EnableSlider(enable ? TRUE : FALSE);
   ::EnableWindow(GetDlgItem(IDC_SMOOTHNESS), enable);
   if (height_ < 480) {
@@ -312,7 +312,7 @@ BOOL CStabilizerDlg::OnInitDialog() {
   tooltip_ = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                              CW_USEDEFAULT, hwnd_, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (tooltip_ != nullptr) {
-    for (const ButtonSpec& b : kPlayButtons) {
+    for (const ButtonPlace& b : kPlayButtons) {
       TOOLINFOA info{};
       info.cbSize = TTTOOLINFOA_V1_SIZE;
       info.uFlags = TTF_SUBCLASS;
