@@ -20,6 +20,12 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 suite_wine_prefix_ready  # brings the display up first
 suite_wine_session_ready
+# Without a display of the caller's, whatever this script started (the
+# program, wineserver, Xvfb) ends with it, also when it stops early.
+pid=""
+if [ "$headless" -eq 1 ]; then
+  trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; suite_wine_stop' EXIT
+fi
 
 # Sample data, made by the project's own generators.
 sample_dir="$PWD/build/sample"
@@ -71,7 +77,6 @@ if [ "$headless" -eq 1 ]; then
   fi
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  suite_wine_stop
 else
   wait "$pid"
 fi

@@ -125,7 +125,7 @@ TEST(PageRules, EightWrapsPastChannel15) {
 }
 
 TEST(PageRules, ChannelOffThePageHasNoTile) {
-  // Channel 5 with page start 12 in Eight used to land in tile 1.
+  // The Eight page that starts at 12 shows 12-15 and 0-3: channel 5 is not on it.
   EXPECT_EQ(TileOfChannel(5, 12, 8), -1);
   EXPECT_EQ(TileOfChannel(3, 4, 4), -1);
   EXPECT_EQ(TileOfChannel(8, 4, 4), -1);
