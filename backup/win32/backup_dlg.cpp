@@ -13,7 +13,7 @@
 #include "framework/module_info.h"
 #include "framework/win_app.h"
 #include "player/shared/win32/disk_select_dlg.h"
-#include "player/shared/win32/event_list_columns.h"
+#include "player/shared/win32/list_columns.h"
 #include "player/shared/win32/folder_browser.h"
 #include "storage/language_text.h"
 

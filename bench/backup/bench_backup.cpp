@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/median_reporter.h"
 #include "base/testing/scratch_dir.h"
 #include "backup/backup_worker.h"
 #include "fixtures/disk_image_builder.h"
@@ -118,16 +119,6 @@ void SequentialRead(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations() * (end - begin)));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.aggregate_name == "median") seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,7 +165,7 @@ int main(int argc, char** argv) {
   args.insert(args.begin() + 1, interleave.data());
   int count = int(args.size());
   benchmark::Initialize(&count, args.data());
-  RatioReporter reporter;
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double ours = reporter.seconds["backup"], read = reporter.seconds["sequential_read"];
   if (ours > 0 && read > 0) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/median_reporter.h"
 #include "fixtures/mpeg4_samples.h"
 #include "sdk/testing/host_codecs.h"
 #include "sdk/testing/session_rig.h"
@@ -130,16 +131,6 @@ void SessionPush(benchmark::State& state) {
   state.SetItemsProcessed(done);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.aggregate_name == "median") seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,7 +152,7 @@ int main(int argc, char** argv) {
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double direct = reporter.seconds["direct_decode"], session = reporter.seconds["session_push"];
   if (direct > 0 && session > 0) {

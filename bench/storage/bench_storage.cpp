@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/median_reporter.h"
 #include "base/testing/scratch_dir.h"
 #include "fixtures/disk_image_builder.h"
 #include "storage/disk_database.h"
@@ -74,16 +75,6 @@ void SequentialRead(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations() * (end - begin)));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.aggregate_name == "median") seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,7 +109,7 @@ int main(int argc, char** argv) {
       ->ReportAggregatesOnly(true)
       ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double ours = reporter.seconds["extract"], read = reporter.seconds["sequential_read"];
   if (ours > 0 && read > 0) {

@@ -14,7 +14,7 @@
 #include "player/playback/win32/mm_playback_timer.h"
 #include "player/playback/win32/video_decoders.h"
 #include "player/shared/tooltip_file.h"
-#include "player/shared/win32/event_list_columns.h"
+#include "player/shared/win32/list_columns.h"
 
 namespace player {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "player/shared/win32/list_columns.h"
 #include "storage/language_text.h"
 #include "storage/physical_disk.h"
 
@@ -47,23 +48,10 @@ BOOL CDiskSelectDlg::OnInitDialog() {
     }
   HWND list = GetDlgItem(settings_.listId);
   ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-  struct Column {
-    const char* key;
-    const char* title;
-    int width;
-  } columns[] = {{settings_.diskKey ? settings_.diskKey : "IDS_HD", "HDD", 50},
-                 {"IDS_SIZE", "Size", 89},
-                 {"IDS_NAME", "Name", 200}};
-  for (int i = 0; i < 3; ++i) {
-    std::string title = Text(columns[i].key, columns[i].title);
-    LVCOLUMNA column{};
-    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    column.fmt = LVCFMT_CENTER;
-    column.cx = columns[i].width;
-    column.pszText = &title[0];
-    column.iSubItem = i;
-    ::SendMessageA(list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
-  }
+  const ListColumn columns[] = {{settings_.diskKey ? settings_.diskKey : "IDS_HD", "HDD", 50},
+                                {"IDS_SIZE", "Size", 89},
+                                {"IDS_NAME", "Name", 200}};
+  AddListColumns(list, columns, 3, [this](const char* key, const char* fallback) { return Text(key, fallback); });
   FillDiskList();
   return TRUE;
 }
