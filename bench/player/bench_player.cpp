@@ -1,13 +1,16 @@
 // Playback engine timing:
 //  - worst-case recorder-disk tick: 16 channels of D1 (720 x 576) MPEG-4 in
-//    the 16-view at x1, each tick decoding (libavcodec) and drawing (stretch
-//    into an 800 x 600 32-bit surface) one frame per channel, against the
-//    40 ms period of a 25 fps event; 500 ticks hold two resynchronisations
-//    (every 10 s). A tick's time is the CPU time of the thread that runs it,
-//    so that other work on the machine does not count; wall times are
-//    printed beside them.
+//    the 16-view at x1, each tick decoding (libavcodec, the channels side by
+//    side on the engine's worker threads) and drawing (stretch into an
+//    800 x 600 32-bit surface) one frame per channel, against the 40 ms
+//    period of a 25 fps event; 500 ticks hold two resynchronisations (every
+//    10 s). A tick's time is its wall time, from the timer's call to its
+//    return, which is what must fit the period; the CPU time the whole
+//    process spent on it is printed beside it.
 //      ratio player_tick_headroom_16xD1 = 40 ms / mean tick
 //      ratio player_tick_headroom_16xD1_worst = 40 ms / slowest tick
+//    BENCH_PLAYER_WORKERS sets the decoding threads beside the tick's (by
+//    default one fewer than the processors).
 //  - record-folder playback clock against the wall clock over 60 s of x1
 //    play on a periodic timer thread (BENCH_PLAYER_CLOCK_SECONDS overrides):
 //      ratio player_clock_vs_wall = clock advance / wall time
@@ -30,6 +33,7 @@ extern "C" {
 
 #include "base/testing/file_bytes.h"
 #include "base/testing/scratch_dir.h"
+#include "player/playback/channel_workers.h"
 #include "player/playback/dvr_player.h"
 #include "player/playback/hdd_player.h"
 #include "player/testing/engine_rig.h"
@@ -113,33 +117,39 @@ class AvDecoders : public player::IChannelDecoders {
  public:
   AvDecoders() {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
-    for (auto& c : ctx_) {
-      c = avcodec_alloc_context3(codec);
-      c->thread_count = 1;
-      avcodec_open2(c, codec, nullptr);
+    for (Channel& c : channels_) {
+      c.ctx = avcodec_alloc_context3(codec);
+      c.ctx->thread_count = 1;
+      avcodec_open2(c.ctx, codec, nullptr);
+      c.frame = av_frame_alloc();
+      c.packet = av_packet_alloc();
     }
-    frame_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
   }
   ~AvDecoders() override {
-    for (auto& c : ctx_) avcodec_free_context(&c);
-    av_frame_free(&frame_);
-    av_packet_free(&packet_);
+    for (Channel& c : channels_) {
+      avcodec_free_context(&c.ctx);
+      av_frame_free(&c.frame);
+      av_packet_free(&c.packet);
+    }
   }
   bool Open(int, int, int) override { return true; }
   void Close(int) override {}
   bool Decode(int ch, const uint8_t* data, size_t length, uint8_t* out, size_t cap, int w, int h) override {
     if (length <= 29) return false;
-    packet_->data = const_cast<uint8_t*>(data + 29);
-    packet_->size = static_cast<int>(length - 29);
-    if (avcodec_send_packet(ctx_[ch], packet_) < 0) return false;
-    if (avcodec_receive_frame(ctx_[ch], frame_) < 0) return false;
-    if (frame_->width != w || frame_->height != h || static_cast<size_t>(w) * h * 2 > cap) return false;
+    // Channels decode on several threads at once: each has its own context,
+    // packet and frame, as each Video for Windows decoder has its own handle.
+    Channel& c = channels_[static_cast<size_t>(ch)];
+    c.packet->data = const_cast<uint8_t*>(data + 29);
+    c.packet->size = static_cast<int>(length - 29);
+    if (avcodec_send_packet(c.ctx, c.packet) < 0) return false;
+    if (avcodec_receive_frame(c.ctx, c.frame) < 0) return false;
+    const AVFrame* frame = c.frame;
+    if (frame->width != w || frame->height != h || static_cast<size_t>(w) * h * 2 > cap) return false;
     // YUV 4:2:0 to YUY2, as the Video for Windows decoder hands it over.
     for (int y = 0; y < h; ++y) {
-      const uint8_t* Y = frame_->data[0] + y * frame_->linesize[0];
-      const uint8_t* U = frame_->data[1] + (y / 2) * frame_->linesize[1];
-      const uint8_t* V = frame_->data[2] + (y / 2) * frame_->linesize[2];
+      const uint8_t* Y = frame->data[0] + y * frame->linesize[0];
+      const uint8_t* U = frame->data[1] + (y / 2) * frame->linesize[1];
+      const uint8_t* V = frame->data[2] + (y / 2) * frame->linesize[2];
       uint8_t* o = out + static_cast<size_t>(y) * w * 2;
       for (int x = 0; x < w; x += 2) {
         o[x * 2] = Y[x];
@@ -152,9 +162,12 @@ class AvDecoders : public player::IChannelDecoders {
   }
 
  private:
-  std::array<AVCodecContext*, player::kChannelCount> ctx_{};
-  AVFrame* frame_ = nullptr;
-  AVPacket* packet_ = nullptr;
+  struct Channel {
+    AVCodecContext* ctx = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+  };
+  std::array<Channel, player::kChannelCount> channels_{};
 };
 
 // Stretches each tile into an 800 x 600 RGB32 surface, the work of the
@@ -199,10 +212,11 @@ struct TickTime {
 };
 std::vector<TickTime> gTicks;
 unsigned gPeriod = 0;
+int gWorkers = 0;
 
-double ThreadCpuMs() {
+double ProcessCpuMs() {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
@@ -222,6 +236,11 @@ void Tick16xD1(benchmark::State& state) {
   d.services.output = &surface;
   d.services.audioDecoder = nullptr;
   d.services.waveOut = nullptr;
+  const char* workerSetting = std::getenv("BENCH_PLAYER_WORKERS");
+  player::ChannelWorkers workers(workerSetting ? std::atoi(workerSetting)
+                                               : player::ChannelWorkers::DefaultWorkerCount());
+  d.services.workers = &workers;
+  gWorkers = workers.Workers();
   player::FakeTimer& timer = rig.timer;
   player::CHddPlayer player(d);
   player.OpenEvent(0);
@@ -232,9 +251,9 @@ void Tick16xD1(benchmark::State& state) {
   for (auto _ : state) {
     const bool keyFrames = disk.AtSecondStart();
     const auto t0 = Clock::now();
-    const double c0 = ThreadCpuMs();
+    const double c0 = ProcessCpuMs();
     timer.Fire();
-    const double cpu = ThreadCpuMs() - c0;
+    const double cpu = ProcessCpuMs() - c0;
     gTicks.push_back(
         {std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), cpu, rig.ticks == 0, keyFrames});
   }
@@ -248,11 +267,11 @@ void ReportTicks() {
     wall.push_back(gTicks[i].wallMs);
     cpu.push_back(gTicks[i].cpuMs);
     if (gTicks[i].resync || (i > 0 && gTicks[i - 1].resync))
-      slowestAroundResync = std::max(slowestAroundResync, gTicks[i].cpuMs);
+      slowestAroundResync = std::max(slowestAroundResync, gTicks[i].wallMs);
     else if (gTicks[i].keyFrames)
-      slowestKeyFrames = std::max(slowestKeyFrames, gTicks[i].cpuMs);
+      slowestKeyFrames = std::max(slowestKeyFrames, gTicks[i].wallMs);
     else
-      slowestOther = std::max(slowestOther, gTicks[i].cpuMs);
+      slowestOther = std::max(slowestOther, gTicks[i].wallMs);
   }
   std::sort(wall.begin(), wall.end());
   std::sort(cpu.begin(), cpu.end());
@@ -262,13 +281,14 @@ void ReportTicks() {
     return sum / static_cast<double>(v.size());
   };
   std::printf(
-      "16 x D1 tick over %zu ticks, period %u ms: CPU mean %.2f ms, 95th %.2f ms, slowest %.2f ms; slowest "
-      "resynchronising tick or tick after one %.2f ms, slowest other tick at the start of a second (16 key "
-      "frames) %.2f ms, slowest other tick %.2f ms; wall mean %.2f ms, slowest %.2f ms\n",
-      cpu.size(), gPeriod, mean(cpu), cpu[cpu.size() * 95 / 100], cpu.back(), slowestAroundResync, slowestKeyFrames,
-      slowestOther, mean(wall), wall.back());
-  std::printf("ratio player_tick_headroom_16xD1 %.3f\n", 40.0 / mean(cpu));
-  std::printf("ratio player_tick_headroom_16xD1_worst %.3f\n", 40.0 / cpu.back());
+      "16 x D1 tick over %zu ticks, period %u ms, %d decoding threads beside the tick's: wall mean %.2f ms, 95th "
+      "%.2f ms, slowest %.2f ms; slowest resynchronising tick or tick after one %.2f ms, slowest other tick at the "
+      "start of a second (16 key frames) %.2f ms, slowest other tick %.2f ms; process CPU per tick mean %.2f ms, "
+      "slowest %.2f ms\n",
+      wall.size(), gPeriod, gWorkers, mean(wall), wall[wall.size() * 95 / 100], wall.back(), slowestAroundResync,
+      slowestKeyFrames, slowestOther, mean(cpu), cpu.back());
+  std::printf("ratio player_tick_headroom_16xD1 %.3f\n", 40.0 / mean(wall));
+  std::printf("ratio player_tick_headroom_16xD1_worst %.3f\n", 40.0 / wall.back());
 }
 
 // A periodic timer thread scheduled like timeSetEvent: fixed period from the start.

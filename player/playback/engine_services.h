@@ -12,6 +12,8 @@
 
 namespace player {
 
+class ChannelWorkers;
+
 struct EngineServices {
   // Each engine's own.
   IChannelDecoders* decoders = nullptr;
@@ -23,6 +25,9 @@ struct EngineServices {
   CWaveOutPlayer* waveOut = nullptr;
   FrameBuffers* buffers = nullptr;
   const std::atomic<bool>* soundOff = nullptr;  // null: sound on
+  // Threads that decode a tick's channels side by side; null: one after
+  // another on the tick's thread.
+  ChannelWorkers* workers = nullptr;
 };
 
 }  // namespace player

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/playback/channel_workers.h"
+
 namespace player {
 
 namespace {
@@ -142,16 +144,58 @@ void CHddPlayer::Repaint() {
 
 void CHddPlayer::SetUseDirectDraw(bool on) { view_.SetEmptyColour(on ? kEmptyColourDDraw : kEmptyColourGdi); }
 
-void CHddPlayer::DecodeAndMaybeDraw(int channel, const uint8_t* data, uint32_t length, bool draw) {
+void CHddPlayer::QueueDecode(int channel, const uint8_t* data, uint32_t length, bool draw) {
   IDiskEventSource& src = *source_;
   const int w = src.FrameWidth(channel), h = src.FrameHeight(channel);
   if (!IsPlayableFrameSize(w, h)) {
-    if (draw) DrawEmpty(channel);
+    if (draw) QueueEmpty(channel);
     return;
   }
-  if (services_.decoders)
-    services_.decoders->Decode(channel, data, length, services_.buffers->Decoded(channel), kDecodedFrameBytes, w, h);
-  if (draw) view_.DrawTile(channel, services_.buffers->Decoded(channel), w, h);
+  if (queuedCount_ == static_cast<int>(queued_.size())) DecodeAndDrawQueued();
+  queued_[static_cast<size_t>(queuedCount_++)] = {channel, data, length, w, h, draw};
+}
+
+void CHddPlayer::QueueEmpty(int channel) {
+  if (queuedCount_ == static_cast<int>(queued_.size())) DecodeAndDrawQueued();
+  queued_[static_cast<size_t>(queuedCount_++)] = {channel, nullptr, 0, 0, 0, true};
+}
+
+void CHddPlayer::DecodeAndDrawQueued() {
+  const int count = queuedCount_;
+  queuedCount_ = 0;
+  if (count == 0) return;
+  // One decode job per channel, taking that channel's frames in reading
+  // order: a channel's frames decode on each other's references.
+  std::array<int, kChannelCount> channels{};
+  int channelCount = 0;
+  for (int j = 0; j < count; ++j) {
+    const TileJob& job = queued_[static_cast<size_t>(j)];
+    if (job.data &&
+        std::find(channels.begin(), channels.begin() + channelCount, job.channel) == channels.begin() + channelCount)
+      channels[static_cast<size_t>(channelCount++)] = job.channel;
+  }
+  if (IChannelDecoders* decoders = services_.decoders) {
+    const auto decodeChannel = [&](int k) {
+      const int channel = channels[static_cast<size_t>(k)];
+      for (int j = 0; j < count; ++j) {
+        const TileJob& job = queued_[static_cast<size_t>(j)];
+        if (job.data && job.channel == channel)
+          decoders->Decode(channel, job.data, job.length, services_.buffers->Decoded(channel), kDecodedFrameBytes,
+                           job.width, job.height);
+      }
+    };
+    if (services_.workers)
+      services_.workers->Run(channelCount, decodeChannel);
+    else
+      for (int k = 0; k < channelCount; ++k) decodeChannel(k);
+  }
+  for (int j = 0; j < count; ++j) {
+    const TileJob& job = queued_[static_cast<size_t>(j)];
+    if (!job.data)
+      DrawEmpty(job.channel);
+    else if (job.draw)
+      view_.DrawTile(job.channel, services_.buffers->Decoded(job.channel), job.width, job.height);
+  }
 }
 
 bool CHddPlayer::SeekToSecond(int second, bool draw, bool moveSlider) {
@@ -171,7 +215,7 @@ bool CHddPlayer::SeekLocked(int second, bool draw, bool moveSlider) {
     DiskFrameRead read;
     const int result = src.ReadFrame(n, comp, kCompressedFrameBytes, true, -1, nullptr, 0, read);
     if (result != 1) {
-      if (draw && view_.OnPage(n)) DrawEmpty(n);
+      if (draw && view_.OnPage(n)) QueueEmpty(n);
       continue;
     }
     // The frame belongs to the channel the reader reports, not to n.
@@ -180,11 +224,12 @@ bool CHddPlayer::SeekLocked(int second, bool draw, bool moveSlider) {
     if (src.HasVideo(channel)) {
       // Key frames are decoded even when not drawn so that the following
       // frames decode on fresh references.
-      DecodeAndMaybeDraw(channel, comp, std::min<uint32_t>(read.length, kCompressedFrameBytes), draw);
+      QueueDecode(channel, comp, std::min<uint32_t>(read.length, kCompressedFrameBytes), draw);
     } else if (draw) {
-      DrawEmpty(channel);
+      QueueEmpty(channel);
     }
   }
+  DecodeAndDrawQueued();
   if (moveSlider) UpdateSlider(second, true);
   if (draw) DrawPanelText(true);
   return true;
@@ -303,8 +348,9 @@ void CHddPlayer::OnTick() {
       }
       const int channel = (n / 4) * 4 + std::clamp(read.outChannel, 0, 3);
       if (src.HasVideo(channel) && view_.OnPage(channel))
-        DecodeAndMaybeDraw(channel, comp, std::min<uint32_t>(read.length, kCompressedFrameBytes), true);
+        QueueDecode(channel, comp, std::min<uint32_t>(read.length, kCompressedFrameBytes), true);
     }
+    DecodeAndDrawQueued();
   }
   const int s = CurrentSecond();
   DrawPanelText(false);
@@ -345,13 +391,17 @@ bool CHddPlayer::StepForward() {
       DiskFrameRead read;
       const int result = src.ReadFrame(n, comp, kCompressedFrameBytes, keyOnly, -1, nullptr, 0, read);
       if (result < 0) continue;
-      if (result == 0) return false;
+      if (result == 0) {
+        DecodeAndDrawQueued();
+        return false;
+      }
       const int channel = (n / 4) * 4 + std::clamp(read.outChannel, 0, 3);
       if (src.HasVideo(channel) && view_.OnPage(channel)) {
-        DecodeAndMaybeDraw(channel, comp, std::min<uint32_t>(read.length, kCompressedFrameBytes), true);
+        QueueDecode(channel, comp, std::min<uint32_t>(read.length, kCompressedFrameBytes), true);
         drew = true;
       }
     }
+    DecodeAndDrawQueued();
     if (drew) {
       UpdateSlider(CurrentSecond(), true);
       DrawPanelText(true);

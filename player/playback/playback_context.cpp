@@ -29,6 +29,7 @@ EngineServices CPlaybackContext::SharedServices() {
   s.waveOut = &waveOut_;
   s.buffers = &buffers_;
   s.soundOff = &soundOff_;
+  s.workers = &workers_;
   return s;
 }
 

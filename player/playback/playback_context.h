@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "player/playback/channel_workers.h"
 #include "player/playback/compose_view.h"
 #include "player/playback/engine_services.h"
 #include "player/playback/frame_buffers.h"
@@ -33,7 +34,8 @@ class CPlaybackContext {
   IVideoEngine* ActiveEngine() const { return Engine(Source()); }
 
   // The part of the engines' services the context owns: wave-out, frame
-  // buffers and the sound-off flag.
+  // buffers, the sound-off flag and the decoding threads (one engine plays
+  // at a time).
   EngineServices SharedServices();
 
   // Stops every registered engine: each is paused, then its timer stopped
@@ -62,6 +64,7 @@ class CPlaybackContext {
   std::atomic<bool> soundOff_{false};
   std::atomic<bool> fullScreen_{false};
   std::atomic<int> tickCounter_{0};
+  ChannelWorkers workers_;
   IVideoEngine* diskEngine_ = nullptr;
   IVideoEngine* folderEngine_ = nullptr;
 };

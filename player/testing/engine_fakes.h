@@ -161,10 +161,14 @@ class FakeDecoders : public IChannelDecoders {
     std::memcpy(out, data + skip_, 4);
     uint32_t tag;
     std::memcpy(&tag, data + skip_, 4);
+    std::lock_guard<std::mutex> g(m);
     log.push_back({ch, tag});
     return true;
   }
   std::map<int, std::pair<int, int>> opened;
+  // Channels may decode on several threads at once (ChannelWorkers): the log
+  // keeps each channel's frames in order, not the order across channels.
+  std::mutex m;
   std::vector<std::pair<int, uint32_t>> log;
   bool failOpen = false;
 

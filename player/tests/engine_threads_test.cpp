@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "player/playback/channel_workers.h"
 #include "player/playback/dvr_player.h"
 #include "player/playback/hdd_player.h"
 #include "player/testing/engine_rig.h"
@@ -98,8 +99,10 @@ TEST(EngineThreads, RecorderDiskCommandsWhileTheTimerTicks) {
   disk.audio[0] = true;
   EngineRig rig(kVolHeaderBytes);
   ThreadTimer timer;
+  ChannelWorkers workers(3);
   HddPlayerDeps deps = rig.Hdd(disk);
   deps.services.timer = &timer;
+  deps.services.workers = &workers;
   CHddPlayer player(deps);
   ASSERT_EQ(player.OpenEvent(0), 1);
   player.SeekToSecond(0, true, true);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "player/playback/channel_workers.h"
 #include "player/playback/hdd_player.h"
 #include "player/testing/engine_rig.h"
 
@@ -374,6 +379,51 @@ TEST_F(HddFixture, ShutdownWhileATimerThreadTicks) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(realTimer.ticks, after);
   EXPECT_FALSE(p.IsOpened());
+}
+
+// Decoding a tick's channels on worker threads changes when a frame is
+// decoded, never what is shown: the same tiles are drawn in the same order
+// with the same pictures, and every channel decodes its frames in reading
+// order, across ticks, a resynchronisation, an A-B loop, seeks and steps.
+TEST(HddPlayerWorkers, DecodingSideBySideShowsWhatOneThreadShows) {
+  using Draw = std::tuple<int, bool, uint32_t>;  // channel, with a picture, its tag
+  struct Shown {
+    std::vector<Draw> draws;
+    std::map<int, std::vector<uint32_t>> decodes;  // per channel, in order
+  };
+  const auto play = [](ChannelWorkers* workers) {
+    FakeDisk disk;
+    disk.seconds = 200;
+    disk.rotation = {0, 0, 1, 3};  // channel 0 twice per tick, channel 2 never
+    disk.video[6] = false;         // drawn empty
+    EngineRig rig(kVolHeaderBytes);
+    HddPlayerDeps deps = rig.Hdd(disk);
+    deps.services.workers = workers;
+    CHddPlayer player(deps);
+    EXPECT_EQ(player.OpenEvent(0), 1);
+    player.SeekToSecond(0, true, true);
+    player.Play();
+    rig.timer.Fire(260);  // past the resynchronisation after 250 ticks
+    player.SeekToSecond(150, true, true);
+    player.ToggleSegment();
+    player.Play();
+    rig.timer.Fire(8);
+    player.ToggleSegment();  // A-B of four seconds, played round once
+    player.Play();
+    rig.timer.Fire(12);
+    player.StepForward();
+    player.StepBackward();
+    Shown shown;
+    for (const DrawnTile& d : rig.output.Take()) shown.draws.emplace_back(d.channel, d.withFrame, d.tag);
+    for (auto [ch, tag] : rig.decoders.log) shown.decodes[ch].push_back(tag);
+    return shown;
+  };
+  const Shown alone = play(nullptr);
+  ChannelWorkers workers(4);
+  const Shown sideBySide = play(&workers);
+  ASSERT_GT(alone.draws.size(), 4000u);
+  EXPECT_EQ(sideBySide.draws, alone.draws);
+  EXPECT_EQ(sideBySide.decodes, alone.decodes);
 }
 
 }  // namespace
