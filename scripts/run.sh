@@ -24,7 +24,9 @@ suite_wine_session_ready
 # program, wineserver, Xvfb) ends with it, also when it stops early.
 pid=""
 if [ "$headless" -eq 1 ]; then
-  trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; suite_wine_stop' EXIT
+  # (An if, not &&: under set -e a failed test in a trap ends the script
+  # before the stop.)
+  trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi; suite_wine_stop' EXIT
 fi
 
 # Sample data, made by the project's own generators.

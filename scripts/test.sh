@@ -37,6 +37,10 @@ suite_wine_prefix_ready  # brings the display up first
 trap suite_wine_stop EXIT
 suite_wine_session_ready
 ctest --preset win32 || status=1
+suite_wine_stop
+
+echo "== the run command without a display: screenshot, and nothing left running"
+./scripts/tests/run_headless_test.sh || status=1
 
 if [ "$status" -ne 0 ]; then
   echo "== some tests failed"
