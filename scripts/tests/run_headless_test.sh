@@ -8,10 +8,18 @@
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")/../.."
 
-ours() { pgrep -x "$1" 2>/dev/null | sort || true; }
-before_x="$(ours Xvfb)"
-before_ws="$(pgrep -f wineserver 2>/dev/null | sort || true)"
-before_prog="$(pgrep -f 'Lumeno\.exe' 2>/dev/null | sort || true)"
+# Processes of this checkout's Wine prefix (run.sh exports WINEPREFIX before
+# it starts Xvfb, wineserver or the program), so that Wine runs of other
+# checkouts on the machine do not count.
+prefix="${SUITE_WINEPREFIX:-$PWD/build/wineprefix}"
+ours() {
+  local pid
+  for pid in $(pgrep -f "$1" 2>/dev/null); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && echo "$pid"
+  done | sort
+}
+snapshot() { { ours '^Xvfb'; ours wineserver; ours 'Lumeno\.exe'; } | sort; }
+before="$(snapshot)"
 shot=build/screenshots/Lumeno.png
 rm -f "$shot"
 
@@ -29,11 +37,7 @@ if [ ! -s "$shot" ] || [ "$(stat -c %s "$shot")" -lt 20000 ]; then
 fi
 
 # What the script started must be gone (Xvfb may take a moment to exit).
-leftover() {
-  comm -13 <(echo "$before_x") <(ours Xvfb)
-  comm -13 <(echo "$before_ws") <(pgrep -f wineserver 2>/dev/null | sort || true)
-  comm -13 <(echo "$before_prog") <(pgrep -f 'Lumeno\.exe' 2>/dev/null | sort || true)
-}
+leftover() { comm -13 <(echo "$before") <(snapshot); }
 for _ in $(seq 1 50); do
   [ -z "$(leftover | tr -d '[:space:]')" ] && break
   sleep 0.2
