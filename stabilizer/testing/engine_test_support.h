@@ -68,13 +68,16 @@ struct ShakyClip {
   std::vector<storage::FileTime> times;
 };
 
-inline bool MakeShakyClip(int width, int height, double scenePixelsPerFramePixel, int n, bool moving,
-                          const stabilizer::testing::JitterAmplitude& amplitude, ShakyClip* clip, std::string* reason) {
+// Films the clip with the camera poses given, one frame each.
+inline bool MakeClipWithPoses(int width, int height, double scenePixelsPerFramePixel,
+                              const std::vector<stabilizer::testing::CameraPose>& poses, bool moving, ShakyClip* clip,
+                              std::string* reason) {
   std::vector<stabilizer::testing::GrayImage> scene;
   if (!stabilizer::testing::LoadSceneClip(&scene, reason)) return false;
+  const int n = int(poses.size());
   clip->width = width;
   clip->height = height;
-  clip->poses = stabilizer::testing::JitterPoses(n, 7, amplitude);
+  clip->poses = poses;
   clip->frames.assign(size_t(n), std::vector<uint8_t>(size_t(width) * size_t(height) * 2));
   clip->times.clear();
   const storage::FileTime t0 = MakeTime(2023, 5, 6, 10, 20, 0, 0);
@@ -85,6 +88,13 @@ inline bool MakeShakyClip(int width, int height, double scenePixelsPerFramePixel
     clip->times.push_back(storage::AddMs(t0, 40 * i));  // 25 frames a second
   }
   return true;
+}
+
+// Films the clip with the rig's jittering camera.
+inline bool MakeShakyClip(int width, int height, double scenePixelsPerFramePixel, int n, bool moving,
+                          const stabilizer::testing::JitterAmplitude& amplitude, ShakyClip* clip, std::string* reason) {
+  return MakeClipWithPoses(width, height, scenePixelsPerFramePixel, stabilizer::testing::JitterPoses(n, 7, amplitude),
+                           moving, clip, reason);
 }
 
 inline stabilizer::StabFrame FrameOf(const ShakyClip& clip, int i, uint8_t* destination = nullptr) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "stabilizer/stabilizer_engine.h"
@@ -402,4 +403,120 @@ TEST(Stabilisation, AShakyClipComesOutSteady) {
   const double before = rig::MeanInterFrameMotion(in), after = rig::MeanInterFrameMotion(out);
   std::printf("inter-frame motion of the pictures: shaky %.2f px, stabilised %.2f px\n", before, after);
   EXPECT_LT(after, before / 4);
+}
+
+namespace {
+
+constexpr double kDeg = 0.017453292519943295;
+
+// Scene position (frame pixels, y up, from the scene's centre) of the point
+// that the camera of `pose` films at pixel (px, py) of a w x h frame (pixel
+// indices, rows down).
+void SceneOfPixel(const rig::CameraPose& pose, int w, int h, double px, double py, double* sx, double* sy) {
+  const double u = px + 0.5 - w / 2.0, v = h / 2.0 - (py + 0.5);
+  const double c = std::cos(pose.angle * kDeg) * pose.scale, s = std::sin(pose.angle * kDeg) * pose.scale;
+  *sx = c * u - s * v + pose.x;
+  *sy = s * u + c * v + pose.y;
+}
+
+// Orientation against the scene (degrees, counter-clockwise) of the middle
+// row of a stabilised frame: its ends sampled through the frame's matrix and
+// seen by the frame's true camera.
+double OutputTilt(const CorrectionMatrix& matrix, const rig::CameraPose& pose, int w, int h) {
+  double sx[2], sy[2];
+  for (int e = 0; e < 2; ++e) {
+    const double X = e ? w - 1 : 0, Y = h / 2;
+    const int64_t* m = matrix.m;
+    const double px = (double(m[0]) + double(m[2]) * X + double(m[4]) * Y) / 67108864.0;
+    const double py = (double(m[1]) + double(m[3]) * X + double(m[5]) * Y) / 67108864.0;
+    SceneOfPixel(pose, w, h, px, py, &sx[e], &sy[e]);
+  }
+  return std::atan2(sy[1] - sy[0], sx[1] - sx[0]) / kDeg;
+}
+
+}  // namespace
+
+// The orientation of the stabilised picture, clips of 704 x 576 filmed with
+// known camera poses: a shake without any rotation must neither be measured
+// as one nor leave the output turned; a rotating shake is measured with its
+// sign and turned back to level; a steady turn of the camera is kept. The
+// tilt is checked from the true poses through the matrices, and on the
+// pictures by the estimator of the rig, which shares nothing with the engine.
+TEST(Tilt, RotationIsMeasuredWithItsSignAndUndoneOnlyWhereTheCameraTurned) {
+  // 49 frames: the rocking below starts and ends level, so the pinned ends
+  // of the smoothed path lie on its mean.
+  constexpr int kWidth = 704, kHeight = 576, kFrames = 49;
+  struct Case {
+    const char* name;
+    double shift;       // pixels each way, uniform
+    double rocking;     // degrees: 0, +a, 0, -a, 0, ...
+    double turn;        // degrees per frame, centred on the middle frame
+    double angleError;  // largest error of a frame's measured angle
+  } cases[] = {
+      {"shake without rotation", 20.0, 0.0, 0.0, 0.01},
+      {"rocking shake", 6.0, 1.0, 0.0, 0.03},
+      {"steady turn", 6.0, 0.0, 0.1, 0.02},
+  };
+  const base::testing::ScratchDir scratch;
+  std::vector<rig::GrayImage> scene;
+  std::string reason;
+  ASSERT_TRUE(rig::LoadSceneClip(&scene, &reason)) << reason;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::vector<rig::CameraPose> poses(kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+      poses[size_t(i)].x = c.shift * unit(rng);
+      poses[size_t(i)].y = c.shift * unit(rng);
+      const int phase = i % 4;
+      poses[size_t(i)].angle = (phase == 1 ? c.rocking : phase == 3 ? -c.rocking : 0.0) + c.turn * (i - kFrames / 2);
+    }
+    ShakyClip clip;
+    ASSERT_TRUE(MakeClipWithPoses(kWidth, kHeight, 1.25, poses, false, &clip, &reason)) << reason;
+    CStabilizerEngine engine(NoCache(scratch));
+    ASSERT_EQ(AnalyseClip(engine, clip), kSlotComplete);
+    const int slot = engine.SlotOf(clip.times[0]);
+    ASSERT_EQ(engine.SmoothSlot(slot), CStabilizerEngine::kSmoothDone);
+
+    // Each frame's measured angle against the true one, and their sum (the
+    // camera's turn over the clip).
+    const std::vector<MotionRecord> records = engine.SlotRecords(slot);
+    double worst = 0.0, measuredTurn = 0.0;
+    int wrongSign = 0;
+    for (int i = 1; i < kFrames; ++i) {
+      const double truth = rig::TrueMotion(poses[size_t(i) - 1], poses[size_t(i)]).angle;
+      const double angle = records[size_t(i)].angle;
+      worst = std::fmax(worst, std::fabs(angle - truth));
+      measuredTurn += angle;
+      if (std::fabs(truth) > 0.05 && (angle > 0) != (truth > 0)) ++wrongSign;
+    }
+    const double trueTurn = poses.back().angle - poses.front().angle;
+    EXPECT_EQ(wrongSign, 0);
+    EXPECT_LE(worst, c.angleError);
+    EXPECT_NEAR(measuredTurn, trueTurn, c.angleError * 3);
+
+    // The output's orientation: level where the camera only shook, the
+    // camera's own where it turned steadily.
+    const std::vector<CorrectionMatrix> matrices = engine.SlotMatrices(slot);
+    rig::CameraPose level;
+    std::vector<uint8_t> reference(clip.frames[0].size()), out(clip.frames[0].size());
+    rig::RenderFrame(scene[0], 1.25, level, kWidth, kHeight, 0.0, 1, reference.data());
+    const rig::GrayImage referenceLuma = rig::LumaOf(reference.data(), kWidth, kHeight);
+    WarpWorkspace ws;
+    double worstTilt = 0.0, worstPicture = 0.0;
+    for (int j = 0; j < kFrames; ++j) {
+      const double expected = c.turn * (j - kFrames / 2);
+      const double tilt = OutputTilt(matrices[size_t(j)], poses[size_t(j)], kWidth, kHeight) - expected;
+      worstTilt = std::fmax(worstTilt, std::fabs(tilt));
+      if (j % 6 != 1) continue;  // rocked up and down, in turn
+      ASSERT_GT(engine.StabilizeFrame(FrameOf(clip, j, out.data()), ws), 0);
+      const double seen = rig::EstimateMotion(referenceLuma, rig::LumaOf(out.data(), kWidth, kHeight)).angle;
+      worstPicture = std::fmax(worstPicture, std::fabs(seen - expected));
+    }
+    std::printf("%s: worst angle error %.4f deg, turn %.3f measured %.3f, worst output tilt %.4f deg (pictures %.4f)\n",
+                c.name, worst, trueTurn, measuredTurn, worstTilt, worstPicture);
+    EXPECT_LE(worstTilt, 0.05);
+    EXPECT_LE(worstPicture, 0.05);
+  }
 }
