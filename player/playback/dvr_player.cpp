@@ -10,7 +10,10 @@ constexpr size_t kPcmSecondBytes = 16000;
 }
 
 CDvrPlayer::CDvrPlayer(const DvrPlayerDeps& deps)
-    : source_(deps.source), services_(deps.services), view_(deps.services.output, kEmptyColour) {
+    : source_(deps.source),
+      services_(deps.services),
+      view_(deps.services.output, kEmptyColour),
+      queue_(services_, view_) {
   // No channel is selected before a folder is opened.
   view_.Place(LayoutKind::Four, 0, -1);
 }
@@ -187,17 +190,13 @@ void CDvrPlayer::Repaint() {
   view_.Repaint([this](int ch) { return Picture(ch); });
 }
 
-void CDvrPlayer::DecodeAndDraw(int ch) {
-  PlayerFrame& f = frames_[ch];
+void CDvrPlayer::QueueDecode(int ch) {
+  const PlayerFrame& f = frames_[ch];
   // Record sizes come from the file: refuse what the buffers cannot hold.
-  if (!IsPlayableFrameSize(f.width, f.height) || f.length > f.capacity) {
-    DrawEmpty(ch);
-    return;
-  }
-  if (services_.decoders)
-    services_.decoders->Decode(ch, f.data, f.length, services_.buffers->Decoded(ch), kDecodedFrameBytes, f.width,
-                               f.height);
-  view_.DrawTile(ch, services_.buffers->Decoded(ch), f.width, f.height);
+  if (!IsPlayableFrameSize(f.width, f.height) || f.length > f.capacity)
+    queue_.AddEmpty(ch);
+  else
+    queue_.Add(ch, f.data, f.length, f.width, f.height, true);
 }
 
 void CDvrPlayer::SeekToTime(int64_t deltaMs, bool moveSlider) {
@@ -212,10 +211,11 @@ void CDvrPlayer::SeekLocked(int64_t deltaMs, bool moveSlider) {
   for (int p = 0; p < view_.Cells(); ++p) {
     const int ch = view_.ChannelAt(p);
     if (presence_[ch] && source_->SeekToTime(ch, clock_, frames_[ch]))
-      DecodeAndDraw(ch);
+      QueueDecode(ch);
     else
       DrawEmpty(ch);
   }
+  queue_.Flush();
   if (clock_ > lastTime_) clock_ = lastTime_;
   pending_.fill(false);
   if (moveSlider) UpdateSlider(false);
@@ -357,16 +357,17 @@ void CDvrPlayer::OnTick() {
       if (f.type == kFrameAudio) {
         if (!step_ && soundOn && speed == 1.0f && ch == view_.Selected()) PlayAudioRecord(ch);
       } else {
-        DecodeAndDraw(ch);
+        QueueDecode(ch);
         drew = true;
       }
     } else {
       if (f.time < clock_) return;
-      DecodeAndDraw(ch);
+      QueueDecode(ch);
       drew = true;
     }
     pending_[ch] = false;
   });
+  queue_.Flush();
 
   if (step_ && drew) {
     Pause();
@@ -436,10 +437,11 @@ void CDvrPlayer::GoToBegin() {
   for (int p = 0; p < view_.Cells(); ++p) {
     const int ch = view_.ChannelAt(p);
     if (presence_[ch] && storage::DiffMs(src.FirstTime(ch), clock_) < 3000)
-      DecodeAndDraw(ch);
+      QueueDecode(ch);
     else
       DrawEmpty(ch);
   }
+  queue_.Flush();
   pending_.fill(false);
   UpdateSlider(true);
   DrawPanelText(true);
@@ -460,10 +462,11 @@ void CDvrPlayer::GoToEnd() {
   for (int p = 0; p < view_.Cells(); ++p) {
     const int ch = view_.ChannelAt(p);
     if (presence_[ch])
-      DecodeAndDraw(ch);
+      QueueDecode(ch);
     else
       DrawEmpty(ch);
   }
+  queue_.Flush();
   pending_.fill(false);
   UpdateSlider(true);
   DrawPanelText(true);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "player/playback/decode_queue.h"
 #include "player/playback/engine_services.h"
 #include "player/playback/record_folder_source.h"
 #include "player/playback/segment_markers.h"
@@ -116,7 +117,9 @@ class CDvrPlayer : public IVideoEngine {
   void ResumeLocked(bool reverse);
   // The same where the readers and tiles already stand at the clock.
   void ContinueLocked(bool reverse);
-  void DecodeAndDraw(int channel);
+  // Queues the channel's last read frame for decoding and drawing (queue_),
+  // or its empty tile when the record's size is not one the buffers hold.
+  void QueueDecode(int channel);
   void PlayAudioRecord(int channel);
   template <typename F>
   void ForVisiblePresent(F f) const;
@@ -125,12 +128,13 @@ class CDvrPlayer : public IVideoEngine {
   storage::FileTime NextFrameTime(bool reverse) const;
   storage::FileTime LatestFrameTime() const;
   void ResetFrame(int channel);
-  void DrawEmpty(int channel) { view_.DrawTile(channel, nullptr, 0, 0); }
+  void DrawEmpty(int channel) { queue_.AddEmpty(channel); }
 
   IRecordFolderSource* source_;
   EngineServices services_;
   mutable std::recursive_mutex seekTickLock_;
   TileView view_;
+  DecodeQueue queue_;
   std::string root_;
   std::atomic<bool> exporting_{false};
   SegmentMarkers<storage::FileTime> segment_;

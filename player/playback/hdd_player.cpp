@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "player/playback/channel_workers.h"
-
 namespace player {
 
 namespace {
@@ -16,7 +14,8 @@ CHddPlayer::CHddPlayer(const HddPlayerDeps& deps)
     : source_(deps.source),
       services_(deps.services),
       tickCounter_(deps.tickCounter),
-      view_(deps.services.output, kEmptyColourDDraw) {}
+      view_(deps.services.output, kEmptyColourDDraw),
+      queue_(services_, view_) {}
 
 CHddPlayer::~CHddPlayer() { StopTimer(); }
 
@@ -147,55 +146,10 @@ void CHddPlayer::SetUseDirectDraw(bool on) { view_.SetEmptyColour(on ? kEmptyCol
 void CHddPlayer::QueueDecode(int channel, const uint8_t* data, uint32_t length, bool draw) {
   IDiskEventSource& src = *source_;
   const int w = src.FrameWidth(channel), h = src.FrameHeight(channel);
-  if (!IsPlayableFrameSize(w, h)) {
-    if (draw) QueueEmpty(channel);
-    return;
-  }
-  if (queuedCount_ == static_cast<int>(queued_.size())) DecodeAndDrawQueued();
-  queued_[static_cast<size_t>(queuedCount_++)] = {channel, data, length, w, h, draw};
-}
-
-void CHddPlayer::QueueEmpty(int channel) {
-  if (queuedCount_ == static_cast<int>(queued_.size())) DecodeAndDrawQueued();
-  queued_[static_cast<size_t>(queuedCount_++)] = {channel, nullptr, 0, 0, 0, true};
-}
-
-void CHddPlayer::DecodeAndDrawQueued() {
-  const int count = queuedCount_;
-  queuedCount_ = 0;
-  if (count == 0) return;
-  // One decode job per channel, taking that channel's frames in reading
-  // order: a channel's frames decode on each other's references.
-  std::array<int, kChannelCount> channels{};
-  int channelCount = 0;
-  for (int j = 0; j < count; ++j) {
-    const TileJob& job = queued_[static_cast<size_t>(j)];
-    if (job.data &&
-        std::find(channels.begin(), channels.begin() + channelCount, job.channel) == channels.begin() + channelCount)
-      channels[static_cast<size_t>(channelCount++)] = job.channel;
-  }
-  if (IChannelDecoders* decoders = services_.decoders) {
-    const auto decodeChannel = [&](int k) {
-      const int channel = channels[static_cast<size_t>(k)];
-      for (int j = 0; j < count; ++j) {
-        const TileJob& job = queued_[static_cast<size_t>(j)];
-        if (job.data && job.channel == channel)
-          decoders->Decode(channel, job.data, job.length, services_.buffers->Decoded(channel), kDecodedFrameBytes,
-                           job.width, job.height);
-      }
-    };
-    if (services_.workers)
-      services_.workers->Run(channelCount, decodeChannel);
-    else
-      for (int k = 0; k < channelCount; ++k) decodeChannel(k);
-  }
-  for (int j = 0; j < count; ++j) {
-    const TileJob& job = queued_[static_cast<size_t>(j)];
-    if (!job.data)
-      DrawEmpty(job.channel);
-    else if (job.draw)
-      view_.DrawTile(job.channel, services_.buffers->Decoded(job.channel), job.width, job.height);
-  }
+  if (IsPlayableFrameSize(w, h))
+    queue_.Add(channel, data, length, w, h, draw);
+  else if (draw)
+    queue_.AddEmpty(channel);
 }
 
 bool CHddPlayer::SeekToSecond(int second, bool draw, bool moveSlider) {
@@ -215,7 +169,7 @@ bool CHddPlayer::SeekLocked(int second, bool draw, bool moveSlider) {
     DiskFrameRead read;
     const int result = src.ReadFrame(n, comp, kCompressedFrameBytes, true, -1, nullptr, 0, read);
     if (result != 1) {
-      if (draw && view_.OnPage(n)) QueueEmpty(n);
+      if (draw && view_.OnPage(n)) queue_.AddEmpty(n);
       continue;
     }
     // The frame belongs to the channel the reader reports, not to n.
@@ -226,10 +180,10 @@ bool CHddPlayer::SeekLocked(int second, bool draw, bool moveSlider) {
       // frames decode on fresh references.
       QueueDecode(channel, comp, std::min<uint32_t>(read.length, kCompressedFrameBytes), draw);
     } else if (draw) {
-      QueueEmpty(channel);
+      queue_.AddEmpty(channel);
     }
   }
-  DecodeAndDrawQueued();
+  queue_.Flush();
   if (moveSlider) UpdateSlider(second, true);
   if (draw) DrawPanelText(true);
   return true;
@@ -350,7 +304,7 @@ void CHddPlayer::OnTick() {
       if (src.HasVideo(channel) && view_.OnPage(channel))
         QueueDecode(channel, comp, std::min<uint32_t>(read.length, kCompressedFrameBytes), true);
     }
-    DecodeAndDrawQueued();
+    queue_.Flush();
   }
   const int s = CurrentSecond();
   DrawPanelText(false);
@@ -392,7 +346,7 @@ bool CHddPlayer::StepForward() {
       const int result = src.ReadFrame(n, comp, kCompressedFrameBytes, keyOnly, -1, nullptr, 0, read);
       if (result < 0) continue;
       if (result == 0) {
-        DecodeAndDrawQueued();
+        queue_.Flush();
         return false;
       }
       const int channel = (n / 4) * 4 + std::clamp(read.outChannel, 0, 3);
@@ -401,7 +355,7 @@ bool CHddPlayer::StepForward() {
         drew = true;
       }
     }
-    DecodeAndDrawQueued();
+    queue_.Flush();
     if (drew) {
       UpdateSlider(CurrentSecond(), true);
       DrawPanelText(true);

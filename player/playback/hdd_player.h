@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "player/playback/decode_queue.h"
 #include "player/playback/disk_event_source.h"
 #include "player/playback/engine_services.h"
 #include "player/playback/segment_markers.h"
@@ -122,14 +123,10 @@ class CHddPlayer : public IVideoEngine {
   void ArmTimer(float rate, bool pauseAndReset);
   float ForwardRate() const;
   void ResumeAs(bool wasPlaying, bool wasReverse);
-  // A frame read for a channel is queued; once every channel is read, the
-  // queued frames are decoded side by side (services_.workers) and the tiles
-  // drawn in reading order.
+  // Queues the frame of a channel for decoding (queue_), or its empty tile
+  // when the picture size is not one the buffers hold.
   void QueueDecode(int channel, const uint8_t* data, uint32_t length, bool draw);
-  void QueueEmpty(int channel);
-  void DecodeAndDrawQueued();
   void PlayAudio();
-  void DrawEmpty(int channel) { view_.DrawTile(channel, nullptr, 0, 0); }
   std::atomic<int>& TickCounter();
 
   IDiskEventSource* source_;
@@ -137,6 +134,7 @@ class CHddPlayer : public IVideoEngine {
   std::atomic<int>* tickCounter_;
   mutable std::recursive_mutex seekTickLock_;
   TileView view_;
+  DecodeQueue queue_;
   std::atomic<float> speed_{1.0f};
   // The timer's state, changed only under timerLock_ (never taken in a tick).
   std::mutex timerLock_;
@@ -149,18 +147,6 @@ class CHddPlayer : public IVideoEngine {
   std::atomic<bool> opened_{false};
   std::atomic<bool> reverse_{false};
   std::array<bool, kChannelCount> presence_{};
-  struct TileJob {
-    int channel = 0;
-    const uint8_t* data = nullptr;  // null: the tile is drawn empty
-    uint32_t length = 0;
-    int width = 0;
-    int height = 0;
-    bool draw = true;
-  };
-  // A channel group of four may hand over more frames of one channel than of
-  // another, so a tick can queue more than one frame per channel.
-  std::array<TileJob, 2 * kChannelCount> queued_{};
-  int queuedCount_ = 0;
   bool halfRate_ = false;
   bool keyFramesDue_ = false;  // the next forward read takes key frames only
   int lastReverseSecond_ = -1;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "player/playback/channel_workers.h"
 #include "player/playback/dvr_player.h"
 #include "storage/dvr_paths.h"
 #include "player/testing/engine_rig.h"
@@ -328,6 +333,59 @@ TEST(DvrEngineWithoutTimer, TicksStillAdvanceTheClockBySixteenMilliseconds) {
   const storage::FileTime before = player.Clock();
   player.OnTick();
   EXPECT_EQ(player.Clock(), storage::AddMs(before, 16));
+}
+
+// Decoding the channels of a tick on worker threads changes when a frame is
+// decoded, never what is shown: the same tiles in the same order with the
+// same pictures, each channel's frames decoded in order, through play, a
+// jump over a recording gap, an A-B loop and steps.
+TEST(DvrPlayerWorkers, DecodingSideBySideShowsWhatOneThreadShows) {
+  using Draw = std::tuple<int, bool, uint32_t>;  // channel, with a picture, its tag
+  struct Shown {
+    std::vector<Draw> draws;
+    std::map<int, std::vector<uint32_t>> decodes;  // per channel, in order
+  };
+  const auto play = [](ChannelWorkers* workers) {
+    FakeFolder folder;
+    const storage::FileTime start = TimeAt(2026, 5, 6, 14, 0, 0);
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+      if (ch == 5) continue;  // an empty tile
+      folder.AddFile(BuildChannelHourPath("R", 2026, 5, 6, 14, ch), ch);
+      // Channels a few milliseconds apart; a 7 s gap after 8 s.
+      for (int i = 0; i < 500; ++i) {
+        const int64_t ms = int64_t{i} * 40 + ch * 3 + (i >= 200 ? 7000 : 0);
+        folder.Add(ch, i % 25 ? kFrameVideo : kFrameKeyVideo, storage::AddMs(start, ms));
+      }
+    }
+    EngineRig rig;
+    DvrPlayerDeps deps = rig.Dvr(folder);
+    deps.services.workers = workers;
+    CDvrPlayer player(deps);
+    EXPECT_TRUE(player.Open("R", 2026, 5, 6, 14));
+    player.SetLayout(LayoutKind::Sixteen);
+    player.GoToBegin();
+    player.Play();
+    rig.timer.Fire(400);  // over the gap
+    player.ToggleSegment();
+    rig.timer.Fire(50);
+    player.ToggleSegment();  // A-B of about a second, played round
+    player.Play();
+    rig.timer.Fire(80);
+    player.StepForward();
+    rig.timer.Fire(3);
+    player.StepBackward();
+    rig.timer.Fire(3);
+    Shown shown;
+    for (const DrawnTile& d : rig.output.Take()) shown.draws.emplace_back(d.channel, d.withFrame, d.tag);
+    for (auto [ch, tag] : rig.decoders.log) shown.decodes[ch].push_back(tag);
+    return shown;
+  };
+  const Shown alone = play(nullptr);
+  ChannelWorkers workers(4);
+  const Shown sideBySide = play(&workers);
+  ASSERT_GT(alone.draws.size(), 2000u);
+  EXPECT_EQ(sideBySide.draws, alone.draws);
+  EXPECT_EQ(sideBySide.decodes, alone.decodes);
 }
 
 }  // namespace

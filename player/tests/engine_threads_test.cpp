@@ -22,7 +22,7 @@ void Breathe() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
 TEST(EngineThreads, RecordFolderCommandsWhileTheTimerTicks) {
   FakeFolder folder;
   const storage::FileTime start = TimeAt(2026, 5, 6, 14, 0, 0);
-  for (int ch = 0; ch < 2; ++ch) {
+  for (int ch = 0; ch < 4; ++ch) {
     folder.AddFile(BuildChannelHourPath("R", 2026, 5, 6, 14, ch), ch);
     // 40 s at 25 frames a second with a key frame a second, and a 7 s gap
     // after 20 s that the ticks jump over.
@@ -33,8 +33,10 @@ TEST(EngineThreads, RecordFolderCommandsWhileTheTimerTicks) {
   }
   EngineRig rig;
   ThreadTimer timer;
+  ChannelWorkers workers(3);
   DvrPlayerDeps deps = rig.Dvr(folder);
   deps.services.timer = &timer;
+  deps.services.workers = &workers;
   CDvrPlayer player(deps);
   ASSERT_TRUE(player.Open("R", 2026, 5, 6, 14));
   player.GoToBegin();
