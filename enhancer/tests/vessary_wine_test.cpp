@@ -1,7 +1,9 @@
 // Vessary.exe from a copy of its installed folder (under a name with a
 // space), driven through its windows under Wine: the start-up refusals, the
 // single instance, the main dialog's buttons as the layout places them,
-// About, the stabiliser's command line, and the settings list with its files.
+// About, the stabiliser's command line, the settings list with its files,
+// exports (finished, cancelled part-way, split where the picture size
+// changes) and the lock icon of a keyed stream with its password dialog.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -13,12 +15,15 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/endian.h"
 #include "enhancer/app/main_dialog_layout.h"
 #include "enhancer/app/settings_file.h"
 #include "fixtures/dvr_folder_builder.h"
 #include "framework/testing/process_windows.h"
+#include "outside/keying/codec_keying.h"
 #include "player/shared/byte_source.h"
 #include "player/shared/watermark.h"
 #include "storage/file_time.h"
@@ -169,6 +174,56 @@ class VessaryProgram : public ::testing::Test {
     ft::WaitIdle(main_);
   }
 
+  // Save Video to the path, in the storage form (the save dialog's check box)
+  // or as XviD; the export then runs.
+  void StartExport(const std::string& aviPath, bool storage) {
+    PressButton(kCommandSaveVideo);
+    HWND save = WaitDialog("Save As");
+    ASSERT_NE(save, nullptr);
+    HWND box = DescendantById(save, kStorageCheckBox);
+    ASSERT_NE(box, nullptr) << "no storage choice in the save dialog";
+    ::SendMessageA(box, BM_SETCHECK, storage ? BST_CHECKED : BST_UNCHECKED, 0);
+    ASSERT_TRUE(ft::AnswerFileDialog(save, aviPath));
+    ft::WaitGone(save);
+  }
+
+  // The message an export ends with (the box answered), or what was missing.
+  std::string ExportOutcome(DWORD timeoutMs, const std::string& screenshot) {
+    HWND box = ft::WaitForMessageOf(pid_, "AVI file transfer", timeoutMs);
+    if (!box) return "(the export did not end)";
+    const std::string text = ft::MessageBoxText(box);
+    Screenshot(screenshot);
+    ft::PostClick(box, IDOK);
+    ft::WaitGone(box);
+    return text;
+  }
+
+  // Save Image to the path; the file's bytes once it has the expected size.
+  std::string SaveImage(const std::string& bmpPath, size_t expectedSize) {
+    PressButton(kCommandSaveImage);
+    HWND save = WaitDialog("Save As");
+    if (!save || !ft::AnswerFileDialog(save, bmpPath)) return "(no save dialog)";
+    ft::WaitGone(save);
+    ft::WaitFor([&] { return ReadAll(bmpPath).size() == expectedSize ? main_ : nullptr; }, kWaitMs);
+    return ReadAll(bmpPath);
+  }
+
+  static constexpr int kStorageCheckBox = 1043;
+
+  // A control anywhere under the window (the file dialog's added template
+  // sits a level below it).
+  static HWND DescendantById(HWND parent, int id) {
+    std::pair<int, HWND> search{id, nullptr};
+    ::EnumChildWindows(parent, FindId, reinterpret_cast<LPARAM>(&search));
+    return search.second;
+  }
+  static BOOL CALLBACK FindId(HWND child, LPARAM p) {
+    auto* search = reinterpret_cast<std::pair<int, HWND>*>(p);
+    if (::GetDlgCtrlID(child) != search->first) return TRUE;
+    search->second = child;
+    return FALSE;
+  }
+
   HANDLE process_ = nullptr;
   DWORD pid_ = 0;
   HWND main_ = nullptr;
@@ -282,19 +337,47 @@ COLORREF ScreenColour(HWND window, int x, int y) {
   return colour;
 }
 
-// A record file of 'INT$' frames, 720 x 240 (one field), three seconds with
-// audio. videoFrames: the video records before the last one (what an export
-// of the whole file writes: the record at the range's end is not written).
-std::string WriteFieldRecording(const std::string& path, int* videoFrames = nullptr) {
+// One stretch of a recording: 'INT$' frames of one picture size.
+struct RecordingPart {
+  int width, height, seconds;
+};
+
+// The records of a file made of parts one after another in time, with audio
+// (not yet written). videoFrames: the video records of each part.
+fixtures::BuiltDvrFile MakeRecording(const std::string& path, const std::vector<RecordingPart>& parts,
+                                     std::vector<int>* videoFrames = nullptr) {
   fixtures::BuiltDvrFile built;
   built.dvrPath = path;
   built.idxPath = path.substr(0, path.size() - 4) + ".idx";
-  built.records =
-      fixtures::MakeChannelRecords(0, storage::FileTime::FromTicks(128000000000000000ull), 3, 720, 240, true);
+  storage::FileTime start = storage::FileTime::FromTicks(128000000000000000ull);
+  for (const RecordingPart& part : parts) {
+    int video = 0;
+    for (auto& r : fixtures::MakeChannelRecords(0, start, part.seconds, part.width, part.height, true)) {
+      r.info.sequence = uint32_t(built.records.size());
+      video += r.info.frameType != storage::kFrameTypeAudio;
+      built.records.push_back(std::move(r));
+    }
+    if (videoFrames) videoFrames->push_back(video);
+    start = storage::AddMs(start, part.seconds * 1000);
+  }
+  return built;
+}
+
+// Writes the recording; what an export of the whole file writes of each part
+// (the record at the range's end is not written).
+std::vector<int> WriteRecording(const std::string& path, const std::vector<RecordingPart>& parts) {
+  std::vector<int> frames;
+  fixtures::BuiltDvrFile built = MakeRecording(path, parts, &frames);
   fixtures::WriteDvrFile(built, true);
-  int video = 0;
-  for (const auto& r : built.records) video += r.info.frameType != storage::kFrameTypeAudio;
-  if (videoFrames) *videoFrames = video - 1;
+  --frames.back();
+  return frames;
+}
+
+// A record file of 'INT$' frames, 720 x 240 (one field), three seconds with
+// audio. videoFrames: the video records an export of the whole file writes.
+std::string WriteFieldRecording(const std::string& path, int* videoFrames = nullptr) {
+  const std::vector<int> frames = WriteRecording(path, {{720, 240, 3}});
+  if (videoFrames) *videoFrames = frames[0];
   return path;
 }
 
@@ -365,6 +448,194 @@ TEST_F(VessaryProgram, ExportsAFieldRecordingAsXvidAtFullFrameSize) {
   ft::WaitGone(box);
   // What the native check expects of the file (ffprobe there).
   WriteAll(aviPath + ".expect", "video=mpeg4\nwidth=704\nheight=480\nframes=" + std::to_string(frames) + "\n");
+  PressButton(kCommandExit);
+  EXPECT_EQ(::WaitForSingleObject(process_, kWaitMs), WAIT_OBJECT_0);
+}
+
+TEST_F(VessaryProgram, CancelStopsAnExportAndLeavesAClosedPlayableFile) {
+  ::CreateDirectoryA((gFolder + "\\my clips").c_str(), nullptr);
+  const std::vector<int> frames = WriteRecording(gFolder + "\\my clips\\long 720.dvr", {{720, 240, 40}});
+  ASSERT_NE(Start(), nullptr);
+  OpenFile(gFolder + "\\my clips\\long 720.dvr");
+  ::Sleep(1500);  // the first frame comes back from the plug-in
+  const std::string aviPath = gFolder + "\\my clips\\cancelled.avi";
+  StartExport(aviPath, false);
+  HWND progress = WaitDialog("Vessary");
+  ASSERT_NE(progress, nullptr) << "no progress window";
+  HWND bar = ::GetDlgItem(progress, 1029);
+  ASSERT_NE(bar, nullptr);
+  // Cancel once two seconds of the range are written.
+  const auto position = [bar] { return static_cast<int>(::SendMessageA(bar, PBM_GETPOS, 0, 0)); };
+  ASSERT_NE(ft::WaitFor([&] { return position() >= 2000 ? bar : nullptr; }, 120000), nullptr)
+      << "the export did not get on: " << position();
+  const int reached = position();
+  Screenshot("export_running");
+  ft::PostClick(progress, IDCANCEL);
+  EXPECT_EQ(ExportOutcome(kWaitMs, "export_cancelled"), "AVI file transfer cancelled!");
+  EXPECT_FALSE(::IsWindow(progress)) << "the progress window was left";
+
+  // The file is closed while the program runs on: it opens without sharing.
+  HANDLE file = ::CreateFileA(aviPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE) << "still open: " << ::GetLastError();
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  // Written up to where it stopped (15 frames a second, the bar in ms), and
+  // not to the end; the native check reads and decodes every frame.
+  WriteAll(aviPath + ".expect",
+           "video=mpeg4\nwidth=704\nheight=480\nmin_frames=" + std::to_string(reached * 15 / 1000) +
+               "\nmax_frames=" + std::to_string(frames[0] - 1) + "\nheader_frames=counted\n");
+
+  // The pipeline is whole after the cancel: the plug-in still answers.
+  EXPECT_EQ(SaveImage(gFolder + "\\my clips\\after cancel.bmp", 54u + 704u * 3 * 480).size(), 54u + 704u * 3 * 480);
+  PressButton(kCommandExit);
+  EXPECT_EQ(::WaitForSingleObject(process_, kWaitMs), WAIT_OBJECT_0);
+}
+
+TEST_F(VessaryProgram, AnExportContinuesInANumberedFileWhereThePictureSizeChanges) {
+  ::CreateDirectoryA((gFolder + "\\my clips").c_str(), nullptr);
+  const std::string record = gFolder + "\\my clips\\size change.dvr";
+  const std::vector<int> frames = WriteRecording(record, {{720, 240, 2}, {352, 240, 1}});
+  ASSERT_NE(Start(), nullptr);
+  OpenFile(record);
+  ::Sleep(1500);
+  const std::string first = gFolder + "\\my clips\\split.avi";
+  StartExport(first, false);
+  EXPECT_EQ(ExportOutcome(120000, "export_split_finished"), "AVI file transfer finished!");
+  // 704 x 480 from the fields, then 352 x 240 as recorded; nothing more.
+  const std::string second = gFolder + "\\my clips\\split_1.avi";
+  WriteAll(first + ".expect", "video=mpeg4\nwidth=704\nheight=480\nframes=" + std::to_string(frames[0]) + "\n");
+  WriteAll(second + ".expect", "video=mpeg4\nwidth=352\nheight=240\nframes=" + std::to_string(frames[1]) + "\n");
+  EXPECT_NE(::GetFileAttributesA(second.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(::GetFileAttributesA((gFolder + "\\my clips\\split_2.avi").c_str()), INVALID_FILE_ATTRIBUTES);
+  PressButton(kCommandExit);
+  EXPECT_EQ(::WaitForSingleObject(process_, kWaitMs), WAIT_OBJECT_0);
+}
+
+// The two key words the installed codec dispatcher makes of a password.
+outside::StreamKey KeyOfPassword(const std::string& password) {
+  outside::StreamKey key;
+  HMODULE dispatcher = ::LoadLibraryExA((gFolder + "\\OrvCodec51.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (dispatcher == nullptr) return key;
+  using GenCrypKey = int(__stdcall*)(const char*, int*);
+  if (auto gen = reinterpret_cast<GenCrypKey>(::GetProcAddress(dispatcher, "ORV_GenCrypKey"))) {
+    key.word2 = gen(password.c_str(), &key.word1);
+  }
+  ::FreeLibrary(dispatcher);
+  return key;
+}
+
+// The skin's two lock pictures, to tell on the screen which one the view shows.
+class LockIcons {
+ public:
+  explicit LockIcons(const std::string& skin) {
+    module_ = ::LoadLibraryExA(skin.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    for (int i = 0; i < 2; ++i) {
+      HBITMAP bitmap = module_ ? ::LoadBitmapA(module_, i == 0 ? "IDB_LOCK_ON" : "IDB_LOCK_OFF") : nullptr;
+      if (!bitmap) continue;
+      BITMAP info{};
+      ::GetObjectA(bitmap, sizeof info, &info);
+      HDC dc = ::CreateCompatibleDC(nullptr);
+      HGDIOBJ old = ::SelectObject(dc, bitmap);
+      // Sampled at the 15 x 20 pixels the view draws.
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+          pixels_[i][y][x] = ::GetPixel(dc, x * info.bmWidth / kWidth, y * info.bmHeight / kHeight);
+      ::SelectObject(dc, old);
+      ::DeleteDC(dc);
+      ::DeleteObject(bitmap);
+      loaded_[i] = true;
+    }
+  }
+  ~LockIcons() {
+    if (module_) ::FreeLibrary(module_);
+  }
+  bool Loaded() const { return loaded_[0] && loaded_[1]; }
+
+  // Of the points where the two pictures differ and the asked one is not
+  // transparent: the share that the screen shows as the asked one.
+  double Shown(HWND view, POINT at, bool locked) const {
+    int points = 0, matching = 0;
+    const int which = locked ? 0 : 1;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const COLORREF want = pixels_[which][y][x];
+        if (pixels_[0][y][x] == pixels_[1][y][x] || want == RGB(255, 0, 255)) continue;
+        ++points;
+        matching += Near(ScreenColour(view, at.x + x, at.y + y), want);
+      }
+    return points ? double(matching) / points : 0.0;
+  }
+
+ private:
+  static constexpr int kWidth = 15, kHeight = 20;
+  static bool Near(COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 8 && std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 8;
+  }
+  HMODULE module_ = nullptr;
+  bool loaded_[2] = {false, false};
+  COLORREF pixels_[2][kHeight][kWidth] = {};
+};
+
+TEST_F(VessaryProgram, AKeyedStreamShowsTheLockAndOpensWithItsPassword) {
+  ::CreateDirectoryA((gFolder + "\\my clips").c_str(), nullptr);
+  const char kPassword[] = "Gate 7 at night";
+  const outside::StreamKey key = KeyOfPassword(kPassword);
+  ASSERT_TRUE(key.Enabled()) << "no key words from the dispatcher";
+  // MPEG-4 frames sealed with the key, the way the stand-in encoder keys a stream.
+  fixtures::BuiltDvrFile built = MakeRecording(gFolder + "\\my clips\\keyed.dvr", {{352, 288, 2}});
+  for (auto& r : built.records) {
+    if (r.info.frameType == storage::kFrameTypeAudio) continue;
+    r.info.codecTag = base::MakeFourCc('X', 'V', 'I', 'D');
+    r.payload = outside::SealFrame(key, r.payload.data(), r.payload.size());
+    r.info.length = uint32_t(r.payload.size());
+  }
+  fixtures::WriteDvrFile(built, true);
+  LockIcons icons(gFolder + "\\QNRes.dll");
+  ASSERT_TRUE(icons.Loaded());
+
+  ASSERT_NE(Start(), nullptr);
+  OpenFile(built.dvrPath);
+  HWND view = ::FindWindowExA(main_, nullptr, "VessaryVideoView", nullptr);
+  ASSERT_NE(view, nullptr);
+  // The lock sits at the top right of the 352 x 288 picture, centred in the view.
+  RECT client;
+  ::GetClientRect(view, &client);
+  const int right = (client.right - 352) / 2 + 352, top = (client.bottom - 288) / 2;
+  const POINT icon{right - 45, top + 10};
+  const auto lockShown = [&](bool locked) {
+    return ft::WaitFor([&] { return icons.Shown(view, icon, locked) > 0.9 ? view : nullptr; }, kWaitMs) != nullptr;
+  };
+  EXPECT_TRUE(lockShown(true)) << "no closed lock: " << icons.Shown(view, icon, true);
+  Screenshot("keyed_locked");
+
+  // Cancel and a wrong password leave the stream locked; its own password opens it.
+  struct Case {
+    const char* password;  // null: Cancel
+    bool locked;
+    const char* screenshot;
+  };
+  for (const Case& c : {Case{nullptr, true, "password_dialog"}, Case{"gate 7 at night", true, "keyed_wrong"},
+                        Case{kPassword, false, "keyed_unlocked"}}) {
+    SCOPED_TRACE(c.screenshot);
+    const LPARAM at = MAKELPARAM(icon.x + 7, icon.y + 10);
+    ::PostMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageA(view, WM_LBUTTONUP, 0, at);
+    HWND dialog = WaitDialog("Video Decryption");
+    ASSERT_NE(dialog, nullptr) << "no password dialog";
+    if (c.password) {
+      ::SendMessageA(::GetDlgItem(dialog, 1000), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.password));
+      ft::PostClick(dialog, IDOK);
+    } else {
+      Screenshot(c.screenshot);
+      ft::PostClick(dialog, IDCANCEL);
+    }
+    ft::WaitGone(dialog);
+    // The key words take effect from the next frame decoded.
+    PressButton(kCommandNext);
+    ft::WaitIdle(main_);
+    EXPECT_TRUE(lockShown(c.locked)) << icons.Shown(view, icon, c.locked);
+    if (c.password) Screenshot(c.screenshot);
+  }
   PressButton(kCommandExit);
   EXPECT_EQ(::WaitForSingleObject(process_, kWaitMs), WAIT_OBJECT_0);
 }

@@ -4,6 +4,8 @@ ffprobe reads its streams and ffmpeg decodes every frame.
 
 usage: check_export_media.py FILE key=value ...
   video=CODEC width=W height=H frames=N fps=F   the video stream
+  min_frames=A max_frames=B                     frames within A..B (a file whose length only its writer knows)
+  header_frames=counted                         the stream header's frame count is the frames ffprobe counted
   audio=CODEC audio_rate=R audio_channels=C     the audio stream (audio=none: no audio stream)
   audio_seconds=S                               audio duration in seconds (within 0.01 s)
   expect=PATH                                   more key=value lines from a file
@@ -46,6 +48,13 @@ def main():
             expect("height", v.get("height"), want["height"])
         if "frames" in want:
             expect("frames counted by ffprobe", v.get("nb_read_frames"), want["frames"])
+        counted = int(v.get("nb_read_frames", 0))
+        if "min_frames" in want and counted < int(want["min_frames"]):
+            problems.append(f"{counted} frames counted by ffprobe, expected at least {want['min_frames']}")
+        if "max_frames" in want and counted > int(want["max_frames"]):
+            problems.append(f"{counted} frames counted by ffprobe, expected at most {want['max_frames']}")
+        if want.get("header_frames") == "counted":
+            expect("frames in the stream header", v.get("nb_frames"), v.get("nb_read_frames"))
         if "fps" in want:
             num, den = (int(x) for x in v.get("r_frame_rate", "0/1").split("/"))
             if den == 0 or abs(num / den - float(want["fps"])) > 0.01:
@@ -86,6 +95,8 @@ def main():
     frames = [line for line in decoded.stdout.splitlines() if line and not line.startswith("#")]
     if "frames" in want:
         expect("frames decoded by ffmpeg", len(frames), want["frames"])
+    elif video:
+        expect("frames decoded by ffmpeg", len(frames), video[0].get("nb_read_frames"))
 
     for p in problems:
         print("FAIL:", p)
