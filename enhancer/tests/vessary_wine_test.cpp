@@ -607,6 +607,7 @@ TEST_F(VessaryProgram, AKeyedStreamShowsTheLockAndOpensWithItsPassword) {
   };
   EXPECT_TRUE(lockShown(true)) << "no closed lock: " << icons.Shown(view, icon, true);
   Screenshot("keyed_locked");
+  const COLORREF lockedPicture = ScreenColour(view, client.right / 2, client.bottom / 2);
 
   // Cancel and a wrong password leave the stream locked; its own password opens it.
   struct Case {
@@ -636,6 +637,8 @@ TEST_F(VessaryProgram, AKeyedStreamShowsTheLockAndOpensWithItsPassword) {
     EXPECT_TRUE(lockShown(c.locked)) << icons.Shown(view, icon, c.locked);
     if (c.password) Screenshot(c.screenshot);
   }
+  // Open, the frames are pictures again, no longer what the locked stream gave.
+  EXPECT_NE(ScreenColour(view, client.right / 2, client.bottom / 2), lockedPicture);
   PressButton(kCommandExit);
   EXPECT_EQ(::WaitForSingleObject(process_, kWaitMs), WAIT_OBJECT_0);
 }

@@ -280,7 +280,13 @@ BOOL CEnhancerDlg::OnInitDialog() {
     AddTooltips();
   }
 
+  // The view shows the bridge's lock state as its lock icon and hands the
+  // password dialog's key words to the bridge.
   VideoViewHooks hooks;
+  hooks.lockState = [] { return ProgramCodecBridge().LockState(); };
+  hooks.setKeyWords = [](uint32_t word1, uint32_t word2) {
+    ProgramCodecBridge().SetKeyWords(static_cast<int32_t>(word1), static_cast<int32_t>(word2));
+  };
   hooks.languageId = [] { return ProgramLangTable().LanguageId(); };
   view_.Create(this, LayoutRect("Main", "ImageShow"), EnhancerApp().SkinModule(), EnhancerApp().ProgramFolder(), hooks);
 

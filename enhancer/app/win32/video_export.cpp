@@ -128,7 +128,15 @@ void CEnhancerDlg::OnSaveVideo() {
   app.WriteProfileString("Save", "Video", path);
   const bool storage = dialog.StorageChecked() != FALSE;
 
+  // The progress dialog is modeless (the worker closes it); the main dialog
+  // takes no input meanwhile. Messages keep flowing, so that Cancel and the
+  // plug-in's answers get through. Its template is not visible by itself: it
+  // is shown here, so that the user sees the bar and can reach Cancel. The
+  // worker takes the link the window was created with (each Create makes a
+  // new one), so that the bar moves and Cancel reaches the export.
   CSaveAviDlg progressDialog(CSaveAviDlg::kEnhancer, ProgramLangTable());
+  progressDialog.Create(this);
+  progressDialog.ShowWindow(SW_SHOW);
   std::shared_ptr<ExportProgress> progress = progressDialog.Progress();
   std::string outcome;
   UINT icon = MB_ICONINFORMATION;
@@ -140,10 +148,6 @@ void CEnhancerDlg::OnSaveVideo() {
     progress->Close();
     done = true;
   });
-  // The progress dialog is modeless (the worker closes it); the main dialog
-  // takes no input meanwhile. Messages keep flowing, so that Cancel and the
-  // plug-in's answers get through.
-  progressDialog.Create(this);
   ::EnableWindow(hwnd_, FALSE);
   while (!done) {
     PumpWaitingMessages();
