@@ -458,34 +458,43 @@ TEST_F(VessaryProgram, CancelStopsAnExportAndLeavesAClosedPlayableFile) {
   ASSERT_NE(Start(), nullptr);
   OpenFile(gFolder + "\\my clips\\long 720.dvr");
   ::Sleep(1500);  // the first frame comes back from the plug-in
-  const std::string aviPath = gFolder + "\\my clips\\cancelled.avi";
-  StartExport(aviPath, false);
-  HWND progress = WaitDialog("Vessary");
-  ASSERT_NE(progress, nullptr) << "no progress window";
-  HWND bar = ::GetDlgItem(progress, 1029);
-  ASSERT_NE(bar, nullptr);
-  // Cancel once two seconds of the range are written.
-  const auto position = [bar] { return static_cast<int>(::SendMessageA(bar, PBM_GETPOS, 0, 0)); };
-  ASSERT_NE(ft::WaitFor([&] { return position() >= 2000 ? bar : nullptr; }, 120000), nullptr)
-      << "the export did not get on: " << position();
-  const int reached = position();
-  Screenshot("export_running");
-  ft::PostClick(progress, IDCANCEL);
-  EXPECT_EQ(ExportOutcome(kWaitMs, "export_cancelled"), "AVI file transfer cancelled!");
-  EXPECT_FALSE(::IsWindow(progress)) << "the progress window was left";
+  // Both forms; the storage form's frames are large, so it is cancelled sooner.
+  struct Case {
+    bool storage;
+    const char* name;
+    int cancelAtMs;
+  };
+  for (const Case& c : {Case{false, "cancelled", 2000}, Case{true, "cancelled_stored", 700}}) {
+    SCOPED_TRACE(c.name);
+    const std::string aviPath = gFolder + "\\my clips\\" + c.name + ".avi";
+    StartExport(aviPath, c.storage);
+    HWND progress = WaitDialog("Vessary");
+    ASSERT_NE(progress, nullptr) << "no progress window";
+    HWND bar = ::GetDlgItem(progress, 1029);
+    ASSERT_NE(bar, nullptr);
+    const auto position = [bar] { return static_cast<int>(::SendMessageA(bar, PBM_GETPOS, 0, 0)); };
+    ASSERT_NE(ft::WaitFor([&] { return position() >= c.cancelAtMs ? bar : nullptr; }, 120000), nullptr)
+        << "the export did not get on: " << position();
+    const int reached = position();
+    Screenshot(std::string(c.name) + "_running");
+    ft::PostClick(progress, IDCANCEL);
+    EXPECT_EQ(ExportOutcome(kWaitMs, c.name), "AVI file transfer cancelled!");
+    EXPECT_FALSE(::IsWindow(progress)) << "the progress window was left";
 
-  // The file is closed while the program runs on: it opens without sharing.
-  HANDLE file = ::CreateFileA(aviPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_NE(file, INVALID_HANDLE_VALUE) << "still open: " << ::GetLastError();
-  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
-  // Written up to where it stopped (15 frames a second, the bar in ms), and
-  // not to the end; the native check reads and decodes every frame.
-  WriteAll(aviPath + ".expect",
-           "video=mpeg4\nwidth=704\nheight=480\nmin_frames=" + std::to_string(reached * 15 / 1000) +
-               "\nmax_frames=" + std::to_string(frames[0] - 1) + "\nheader_frames=counted\n");
+    // The file is closed while the program runs on: it opens without sharing.
+    HANDLE file = ::CreateFileA(aviPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << "still open: " << ::GetLastError();
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    // Written up to where it stopped (15 frames a second, the bar in ms), and
+    // not to the end; the native check reads and decodes every frame.
+    WriteAll(aviPath + ".expect",
+             "video=mpeg4\nwidth=704\nheight=480\nmin_frames=" + std::to_string(reached * 15 / 1000) +
+                 "\nmax_frames=" + std::to_string(frames[0] - 1) + "\nheader_frames=counted\n");
 
-  // The pipeline is whole after the cancel: the plug-in still answers.
-  EXPECT_EQ(SaveImage(gFolder + "\\my clips\\after cancel.bmp", 54u + 704u * 3 * 480).size(), 54u + 704u * 3 * 480);
+    // The pipeline is whole after the cancel: the plug-in still answers.
+    const size_t bmpSize = 54u + 704u * 3 * 480;
+    EXPECT_EQ(SaveImage(gFolder + "\\my clips\\after " + c.name + ".bmp", bmpSize).size(), bmpSize);
+  }
   PressButton(kCommandExit);
   EXPECT_EQ(::WaitForSingleObject(process_, kWaitMs), WAIT_OBJECT_0);
 }
