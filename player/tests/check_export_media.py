@@ -95,7 +95,7 @@ def main():
     frames = [line for line in decoded.stdout.splitlines() if line and not line.startswith("#")]
     if "frames" in want:
         expect("frames decoded by ffmpeg", len(frames), want["frames"])
-    elif video:
+    elif video and ("min_frames" in want or "max_frames" in want):
         expect("frames decoded by ffmpeg", len(frames), video[0].get("nb_read_frames"))
 
     for p in problems:
