@@ -4,8 +4,11 @@
 // exports read back (the record file by the project's reader, the OpenDML
 // file by a reader written from the byte layout; the files' motion measured
 // by an estimator that shares nothing with the engine), Cancel during an
-// export, and Exit during an analysis.
+// export, Exit during an analysis, and the tooltips of both launch modes
+// with the language file's texts.
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 #include "framework/testing/gui_driver.h"
 #include "framework/testing/process_windows.h"
 #include "stabilizer/analysis_cache.h"
+#include "stabilizer/app/dialog_layout.h"
 #include "stabilizer/testing/global_motion.h"
 #include "stabilizer/testing/shaky_dvr.h"
 #include "storage/dvr_record_file.h"
@@ -209,6 +213,118 @@ std::vector<std::vector<uint8_t>> DvrPayloads(const std::string& path, int* keys
   return out;
 }
 
+// The tooltip control of the dialog: a hidden pop-up that it owns.
+HWND TooltipOf(HWND dialog) {
+  struct Search {
+    HWND owner, found;
+  } search{dialog, nullptr};
+  EnumWindows(
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lp);
+        if (GetWindow(h, GW_OWNER) != s->owner || ft::WindowClass(h) != TOOLTIPS_CLASSA) return TRUE;
+        s->found = h;
+        return FALSE;
+      },
+      LPARAM(&search));
+  return search.found;
+}
+
+struct Tool {
+  int id = 0;
+  RECT rect{};
+  std::string text;
+};
+
+// A tool of the control read through memory inside the program (the
+// control's messages carry pointers): by index, or the one shown now.
+bool ReadTool(HANDLE process, HWND tooltip, UINT message, WPARAM index, Tool* tool) {
+  ft::RemoteBlock block(process, 1024);
+  TOOLINFOA info{};
+  info.cbSize = sizeof info;
+  info.lpszText = block.At(512);
+  const char nothing = 0;
+  if (!block.Write(&info, sizeof info) || !block.Write(&nothing, 1, 512)) return false;
+  if (!SendMessageA(tooltip, message, index, LPARAM(block.At()))) return false;
+  char text[256] = {};
+  if (!block.Read(&info, sizeof info) || !block.Read(text, sizeof text - 1, 512)) return false;
+  tool->id = int(info.uId);
+  tool->rect = info.rect;
+  tool->text = text;
+  return true;
+}
+
+std::vector<Tool> ToolsOf(DWORD pid, HWND tooltip) {
+  std::vector<Tool> tools;
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return tools;
+  const int count = int(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    Tool tool;
+    if (ReadTool(process, tooltip, TTM_ENUMTOOLSA, WPARAM(i), &tool)) tools.push_back(tool);
+  }
+  CloseHandle(process);
+  return tools;
+}
+
+// The tool the control shows now; id 0 when it shows none.
+Tool ShownTool(DWORD pid, HWND tooltip) {
+  Tool tool;
+  if (!IsWindowVisible(tooltip)) return tool;
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return tool;
+  if (!ReadTool(process, tooltip, TTM_GETCURRENTTOOLA, 0, &tool)) tool = Tool{};
+  CloseHandle(process);
+  return tool;
+}
+
+RECT InstalledLayoutRect(const std::string& install, const LayoutKey& key) {
+  char value[64] = {};
+  GetPrivateProfileStringA(key.section, key.key, "", value, sizeof value, (install + "\\ZRlayout.bin").c_str());
+  RECT r{};
+  std::sscanf(value, "%ld,%ld,%ld,%ld", &r.left, &r.top, &r.right, &r.bottom);
+  return r;
+}
+
+// Puts the pointer over the middle of a rectangle of the dialog (dx: that
+// many pixels right of it) and waits for the tooltip control to show the tip
+// of the tool with this id; false when it does not within timeoutMs.
+bool TipAppears(DWORD pid, HWND dialog, HWND tooltip, const RECT& r, int id, DWORD timeoutMs, int dx = 0) {
+  POINT p{(r.left + r.right) / 2 + dx, (r.top + r.bottom) / 2};
+  ClientToScreen(dialog, &p);
+  SetCursorPos(p.x, p.y);
+  const DWORD start = GetTickCount();
+  do {
+    if (ShownTool(pid, tooltip).id == id) return true;
+    Sleep(50);
+  } while (GetTickCount() - start < timeoutMs);
+  return false;
+}
+
+// Replaces the language file of the installed copy for the life of the
+// object and puts the original back afterwards.
+class LanguageFile {
+ public:
+  LanguageFile(const std::string& install, const std::string& text) : path_(install + "\\QN\\QN_en.bin") {
+    had_ = GetFileAttributesA(path_.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (had_) original_ = base::testing::ReadFileBytes(path_);
+    CreateDirectoryA((install + "\\QN").c_str(), nullptr);
+    written_ = base::testing::WriteFileBytes(path_, text);
+  }
+  ~LanguageFile() {
+    if (had_) {
+      base::testing::WriteFileBytes(path_, original_);
+    } else {
+      DeleteFileA(path_.c_str());
+    }
+  }
+  bool Written() const { return written_; }
+
+ private:
+  std::string path_;
+  bool had_ = false, written_ = false;
+  std::vector<uint8_t> original_;
+};
+
 std::vector<GrayImage> Window(const std::vector<GrayImage>& frames) {
   // The middle of the clip, away from the ends that the smoothing pins.
   const size_t from = frames.size() / 4, to = frames.size() * 3 / 4;
@@ -365,6 +481,80 @@ TEST_F(BrolvinProgram, PlaysAnalysingEachMinuteThenExportsAllThreeKinds) {
               steadyDvr, steadyAvi);
   EXPECT_LT(steadyDvr, shaky * 0.75);
   EXPECT_LT(steadyAvi, shaky * 0.75);
+}
+
+TEST_F(BrolvinProgram, ToolTipsOfEachLaunchModeCoverTheirControlsWithTheLanguageFilesTexts) {
+  struct Mode {
+    LaunchMode mode;
+    std::string arguments;
+  } modes[] = {{kLaunchAlone, ""}, {kLaunchWithFile, "/h0 /OEM0 /f" + dvr_}};
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.arguments.empty() ? "alone" : "with a file");
+    // Two texts from the language file; the others are missing there and
+    // come from the program itself.
+    LanguageFile language(install_,
+                          "[ToolTip]\r\nIDS_TIP_PLAY=\"Play it through\"\r\nIDS_TIP_EXIT=Leave\r\n"
+                          "IDS_TIP_FIRST=\r\n");
+    ASSERT_TRUE(language.Written());
+    Program program(install_, m.arguments);
+    HWND window = program.Window();
+    ASSERT_NE(window, nullptr);
+    HWND tooltip = TooltipOf(window);
+    ASSERT_NE(tooltip, nullptr);
+    const std::vector<Tool> tools = ToolsOf(program.Pid(), tooltip);
+    const std::vector<DialogTool> expected = DialogToolsFor(m.mode);
+    EXPECT_EQ(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0), m.mode == kLaunchAlone ? 18 : 15);
+    ASSERT_EQ(tools.size(), expected.size());
+    for (size_t i = 0; i < tools.size(); ++i) {
+      const DialogTool& want = expected[i];
+      EXPECT_EQ(tools[i].id, want.control) << i;
+      const std::string text = want.control == kIdPlayPlay ? "Play it through"
+                               : want.control == kIdExit   ? "Leave"
+                                                           : want.text;  // an empty value falls back too
+      EXPECT_EQ(tools[i].text, text) << want.control;
+      const RECT r = InstalledLayoutRect(install_, want.place);
+      EXPECT_TRUE(EqualRect(&tools[i].rect, &r) && !IsRectEmpty(&r))
+          << want.control << " covers " << tools[i].rect.left << "," << tools[i].rect.top << " for " << want.place.key;
+    }
+    // The pointer over a button and over a time display brings up its tip.
+    for (const DialogTool& t : {expected[3], expected[expected.size() - 4]}) {
+      EXPECT_TRUE(TipAppears(program.Pid(), window, tooltip, InstalledLayoutRect(install_, t.place), t.control, 5000))
+          << t.control;
+    }
+    Screenshot(m.mode == kLaunchAlone ? "alone, tip of the time display" : "with a file, tip of the time display");
+    Command(window, kIdExit);
+    EXPECT_TRUE(program.Ended(5000));
+  }
+}
+
+TEST_F(BrolvinProgram, TimeTipIsHeldBackWhileAnAnalysisIsPending) {
+  EmptyCache(install_);
+  Program program(install_, "/h0 /OEM0 /f" + dvr_);
+  HWND window = program.Window();
+  ASSERT_NE(window, nullptr);
+  HWND tooltip = TooltipOf(window);
+  ASSERT_NE(tooltip, nullptr);
+  const RECT playTime = InstalledLayoutRect(install_, {"Main", "PlayTime"});
+  const RECT play = InstalledLayoutRect(install_, {"PlayTool", "PlayPaly"});
+  EXPECT_TRUE(TipAppears(program.Pid(), window, tooltip, play, kIdPlayPlay, 5000));
+  Command(window, kIdPlay);
+  Sleep(300);
+  // While the first minute is analysed the status stands there without a tip;
+  // buttons keep theirs.
+  const bool shown = TipAppears(program.Pid(), window, tooltip, playTime, kIdPlayTime, 2500);
+  if (CachedSlots(install_) == 0) {
+    EXPECT_FALSE(shown);
+    Screenshot("analysing, pointer over the status");
+  } else {
+    std::printf("the analysis ended before the pointer could be watched over the status\n");
+  }
+  ASSERT_TRUE(ft::WaitFor([&] { return CachedSlots(install_) >= 1 ? window : nullptr; }, 120000));
+  Command(window, kIdPause);
+  Sleep(1000);
+  // Analysed: the next move over the time display shows its tip.
+  EXPECT_TRUE(TipAppears(program.Pid(), window, tooltip, playTime, kIdPlayTime, 5000, 3));
+  Command(window, kIdExit);
+  EXPECT_TRUE(program.Ended(5000));
 }
 
 TEST_F(BrolvinProgram, ExitDuringAnAnalysisIsPrompt) {

@@ -13,6 +13,7 @@
 #include "enhancer/app/win32/enhancer_app.h"
 #include "enhancer/win32/codec_bridge_win32.h"
 #include "enhancer/app/win32/vessary_resource.h"
+#include "enhancer/win32/dialog_tooltip.h"
 #include "enhancer/win32/enhancer_about_dlg.h"
 #include "enhancer/win32/lang_table_win32.h"
 #include "enhancer/win32/skin_library.h"
@@ -231,14 +232,7 @@ void CEnhancerDlg::EnableFileControls(bool enable) {
 
 void CEnhancerDlg::AddTooltips() {
   auto addTool = [this](unsigned id, const RECT& rect, const std::string& text) {
-    TOOLINFOA tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_SUBCLASS;
-    tool.hwnd = hwnd_;
-    tool.uId = id;
-    tool.rect = rect;
-    tool.lpszText = const_cast<char*>(text.c_str());
-    ::SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    AddRectTool(tooltip_, hwnd_, id, rect, text, ToolMouse::kSubclass);
   };
   for (const SkinButtonEntry& button : kSkinButtons) {
     addTool(button.id, LayoutRect(button.place.section, button.place.key),
@@ -273,8 +267,7 @@ BOOL CEnhancerDlg::OnInitDialog() {
   LoadLayout();
 
   // Without a tooltip control the program works on without tooltips.
-  tooltip_ = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, nullptr, nullptr);
+  tooltip_ = CreateDialogTooltip(hwnd_);
   if (tooltip_ != nullptr) {
     ::SendMessageA(tooltip_, TTM_ACTIVATE, TRUE, 0);
     AddTooltips();
@@ -456,8 +449,7 @@ LRESULT CEnhancerDlg::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (RoutePluginNotification(queues_, msg, wp, lp)) return 0;
   if (msg >= kMsgTimeLabel && msg <= kMsgOriginal) return OnPipelineMessage(msg, wp, lp);
   if (tooltip_ != nullptr && msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) {
-    MSG relay{hwnd_, msg, wp, lp, 0, {}};
-    ::SendMessageA(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relay));
+    RelayToTooltip(tooltip_, hwnd_, msg, wp, lp);
   }
   return framework::CDialog::WindowProc(msg, wp, lp);
 }

@@ -4,11 +4,13 @@
 #include "stabilizer/app/win32/stabilizer_dlg.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "enhancer/win32/avi_file_dialog.h"
+#include "enhancer/win32/dialog_tooltip.h"
 #include "enhancer/win32/enhancer_about_dlg.h"
 #include "enhancer/win32/enhancer_dialogs_resource.h"
 #include "enhancer/win32/skin_library.h"
@@ -18,6 +20,7 @@
 #include "framework/message_box_seam.h"
 #include "framework/win_app.h"
 #include "stabilizer/analysis_cache.h"
+#include "stabilizer/app/dialog_layout.h"
 #include "stabilizer/app/export_rules.h"
 #include "stabilizer/app/launch_params.h"
 #include "stabilizer/app/win32/brolvin_resources.h"
@@ -51,21 +54,22 @@ const MessageKey kMessageKeys[] = {
     {IDS_MSG_TRANSDVRFINISH, "IDS_MSG_TRANSDVRFINISH"},
 };
 
-struct ButtonPlace {
-  int id;
-  const char* key;  // layout key when running alone
-  const char* stem;
-  int tip;
-  bool aloneOnly;
-};
-const ButtonPlace kPlayButtons[] = {
-    {IDC_PLAYFIRST, "PlayFirst", "IDB_PLAY1FIRST", 8001, false},
-    {IDC_PLAYPREVIOUS, "PlayPrevious", "IDB_PLAY2PREVIOUS", 8002, false},
-    {IDC_PLAYPAUSE, "PlayPause", "IDB_PLAY3PAUSE", 8003, false},
-    {IDC_PLAYPLAY, "PlayPaly", "IDB_PLAY4PLAY", 8004, false},
-    {IDC_PLAYNEXT, "PlayNext", "IDB_PLAY5NEXT", 8005, false},
-    {IDC_PLAYLAST, "PlayLast", "IDB_PLAY7LAST", 8006, false},
-};
+// The ids the resource script gives the controls are the ones the dialog's
+// tables name.
+static_assert(IDC_EXIT == kIdExit && IDC_OPENFILE == kIdOpenFile && IDC_SAVEVIDEO == kIdSaveVideo &&
+                  IDC_SEGMENT == kIdSegment && IDC_ABOUT == kIdAbout && IDC_MINIMIZE == kIdMinimize,
+              "file and window buttons");
+static_assert(IDC_PLAYFIRST == kIdPlayFirst && IDC_PLAYPREVIOUS == kIdPlayPrevious && IDC_PLAYPAUSE == kIdPlayPause &&
+                  IDC_PLAYPLAY == kIdPlayPlay && IDC_PLAYNEXT == kIdPlayNext && IDC_PLAYLAST == kIdPlayLast,
+              "play buttons");
+static_assert(IDC_BEGINTIME == kIdBeginTime && IDC_PLAYTIME == kIdPlayTime && IDC_ENDTIME == kIdEndTime &&
+                  IDC_DEINTERLACE == kIdDeinterlace && IDC_STATIC_MODE == kIdStaticMode &&
+                  IDC_DYNAMIC_MODE == kIdDynamicMode,
+              "time displays and deinterlace choices");
+
+constexpr int kPlayButtonIds[] = {kIdPlayFirst, kIdPlayPrevious, kIdPlayPause, kIdPlayPlay, kIdPlayNext, kIdPlayLast};
+
+LayoutRect ToLayoutRect(const RECT& r) { return LayoutRect{r.left, r.top, r.right, r.bottom}; }
 
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
@@ -191,27 +195,11 @@ bool CStabilizerDlg::LoadLayout() {
   beginMarker_ = rects_["SegmentBegin"];
   endMarker_ = rects_["SegmentEnd"];
 
-  struct Made {
-    int id;
-    const char* key;
-    const char* stem;
-  };
-  std::vector<Made> made;
-  if (launchMode_ == 2) {
-    made = {{IDC_OPENFILE, "FileOpen", "IDB_OPENFILE"},  {IDC_SAVEVIDEO, "FileSaveVideo", "IDB_SAVEVIDEO"},
-            {IDC_SEGMENT, "FileSegment", "IDB_SEGMENT"}, {IDC_EXIT, "WindowExit", "IDB_EXIT"},
-            {IDC_MINIMIZE, "WindowMin", "IDB_MINIMIZE"}, {IDC_ABOUT, "WindowAbout", "IDB_ABOUT"}};
-  } else {
-    made = {{IDC_SAVEVIDEO, "FileOpen", "IDB_SAVEVIDEO"},
-            {IDC_SEGMENT, "FileSaveVideo", "IDB_SEGMENT"},
-            {IDC_EXIT, "FileSegment", "IDB_RETURN"}};
-  }
-  for (const ButtonPlace& b : kPlayButtons) made.push_back({b.id, b.key, b.stem});
-  for (const Made& m : made) {
+  for (const SkinButtonPlace& b : SkinButtonsFor(LaunchMode(launchMode_))) {
     auto button = std::make_unique<enhancer::CSkinButton>();
-    const RECT place = rects_[m.key];
-    if (!button->Create(hwnd_, skin_, place, place, UINT(m.id)) || !button->SetBitmapStem(m.stem)) return false;
-    buttons_[m.id] = std::move(button);
+    const RECT place = rects_[b.place.key];
+    if (!button->Create(hwnd_, skin_, place, place, UINT(b.id)) || !button->SetBitmapStem(b.stem)) return false;
+    buttons_[b.id] = std::move(button);
   }
   const RECT bar = rects_["PlayBar"];
   if (!slider_.Create(0x10018 | WS_CHILD | WS_VISIBLE, bar, this, IDC_SLIDER, FALSE)) return false;
@@ -247,7 +235,7 @@ void CStabilizerDlg::EnableControls(bool enable, bool enableOpen) {
   if (launchMode_ == 2) set(IDC_OPENFILE, enableOpen);
   set(IDC_SAVEVIDEO, enable);
   set(IDC_SEGMENT, enable);
-  for (const ButtonPlace& b : kPlayButtons) set(b.id, enable);
+  for (int id : kPlayButtonIds) set(id, enable);
   if (slider_.GetSafeHwnd()) slider_.EnableSlider(enable ? TRUE : FALSE);
   ::EnableWindow(GetDlgItem(IDC_SMOOTHNESS), enable);
   if (height_ < 480) {
@@ -259,6 +247,21 @@ void CStabilizerDlg::EnableControls(bool enable, bool enableOpen) {
     const bool radios = enable && deinterlaceOn_;
     ::EnableWindow(GetDlgItem(IDC_STATIC_MODE), radios);
     ::EnableWindow(GetDlgItem(IDC_DYNAMIC_MODE), radios);
+  }
+}
+
+void CStabilizerDlg::AddToolTips() {
+  auto rectOf = [this](const LayoutKey& key) {
+    auto it = rects_.find(key.key);
+    return it == rects_.end() ? LayoutRect{} : ToLayoutRect(it->second);
+  };
+  for (const PlacedTool& p : PlaceTools(LaunchMode(launchMode_), rectOf)) {
+    // The language file's text, else the program's string, else the
+    // built-in one.
+    std::string text = lang_.GetText("ToolTip", p.tool.textKey, unsigned(p.tool.tipId));
+    if (text.empty()) text = p.tool.text;
+    const RECT r{p.rect.left, p.rect.top, p.rect.right, p.rect.bottom};
+    enhancer::AddRectTool(tooltip_, hwnd_, unsigned(p.tool.control), r, text, enhancer::ToolMouse::kRelayed);
   }
 }
 
@@ -309,21 +312,11 @@ BOOL CStabilizerDlg::OnInitDialog() {
     EnableControls(false, true);
   }
 
-  tooltip_ = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                             CW_USEDEFAULT, hwnd_, nullptr, GetModuleHandleA(nullptr), nullptr);
+  // Without a tooltip control the program works on without tooltips.
+  tooltip_ = enhancer::CreateDialogTooltip(hwnd_);
   if (tooltip_ != nullptr) {
-    for (const ButtonPlace& b : kPlayButtons) {
-      TOOLINFOA info{};
-      info.cbSize = TTTOOLINFOA_V1_SIZE;
-      info.uFlags = TTF_SUBCLASS;
-      info.hwnd = hwnd_;
-      info.uId = UINT_PTR(b.id);
-      info.rect = rects_[b.key];
-      info.hinst = GetModuleHandleA(nullptr);
-      info.lpszText = MAKEINTRESOURCEA(b.tip);
-      ::SendMessageA(tooltip_, TTM_ADDTOOLA, 0, LPARAM(&info));
-    }
     ::SendMessageA(tooltip_, TTM_ACTIVATE, TRUE, 0);
+    AddToolTips();
   }
 
   HWND combo = GetDlgItem(IDC_SMOOTHNESS);
@@ -660,6 +653,14 @@ LRESULT CStabilizerDlg::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lp));
     framework::ShowMessageBox(hwnd_, *text, "", MB_ICONERROR);
     return 0;
+  }
+  if (msg == WM_MOUSEMOVE && tooltip_ != nullptr) {
+    // Over the status text of a pending analysis no time tip is shown.
+    const auto playTime = rects_.find("PlayTime");
+    const LayoutRect status = playTime == rects_.end() ? LayoutRect{} : ToLayoutRect(playTime->second);
+    if (RelaysMouseMove(analysisIdle_ == 0, status, GET_X_LPARAM(lp), GET_Y_LPARAM(lp))) {
+      enhancer::RelayToTooltip(tooltip_, hwnd_, msg, wp, lp);
+    }
   }
   if (msg == WM_SYSCOMMAND) {
     if ((wp & 0xFFF0) == SC_CLOSE) return 0;

@@ -110,6 +110,8 @@ class CStabilizerDlg : public framework::CDialog {
   bool LoadLayout();
   void EnableControls(bool enable, bool enableOpen);
   void PlaceMarkers();
+  // The tooltip tools of the launch mode with their texts.
+  void AddToolTips();
 
   // The file.
   bool OpenSourceFile(const std::string& path);
