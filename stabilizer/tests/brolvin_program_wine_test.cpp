@@ -213,19 +213,21 @@ std::vector<std::vector<uint8_t>> DvrPayloads(const std::string& path, int* keys
   return out;
 }
 
+struct TooltipSearch {
+  HWND owner, found;
+};
+
+BOOL CALLBACK MatchTooltip(HWND h, LPARAM lp) {
+  auto* search = reinterpret_cast<TooltipSearch*>(lp);
+  if (GetWindow(h, GW_OWNER) != search->owner || ft::WindowClass(h) != TOOLTIPS_CLASSA) return TRUE;
+  search->found = h;
+  return FALSE;
+}
+
 // The tooltip control of the dialog: a hidden pop-up that it owns.
 HWND TooltipOf(HWND dialog) {
-  struct Search {
-    HWND owner, found;
-  } search{dialog, nullptr};
-  EnumWindows(
-      [](HWND h, LPARAM lp) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lp);
-        if (GetWindow(h, GW_OWNER) != s->owner || ft::WindowClass(h) != TOOLTIPS_CLASSA) return TRUE;
-        s->found = h;
-        return FALSE;
-      },
-      LPARAM(&search));
+  TooltipSearch search{dialog, nullptr};
+  EnumWindows(MatchTooltip, LPARAM(&search));
   return search.found;
 }
 
@@ -516,12 +518,16 @@ TEST_F(BrolvinProgram, ToolTipsOfEachLaunchModeCoverTheirControlsWithTheLanguage
       EXPECT_TRUE(EqualRect(&tools[i].rect, &r) && !IsRectEmpty(&r))
           << want.control << " covers " << tools[i].rect.left << "," << tools[i].rect.top << " for " << want.place.key;
     }
-    // The pointer over a button and over a time display brings up its tip.
-    for (const DialogTool& t : {expected[3], expected[expected.size() - 4]}) {
+    // The pointer over a button, a time display and (alone, where the check
+    // box is disabled and lets the pointer through) the deinterlace region
+    // brings up its tip.
+    std::vector<DialogTool> hovered = {expected[3], expected[expected.size() - 4]};
+    if (m.mode == kLaunchAlone) hovered.push_back(expected[expected.size() - 3]);
+    for (const DialogTool& t : hovered) {
       EXPECT_TRUE(TipAppears(program.Pid(), window, tooltip, InstalledLayoutRect(install_, t.place), t.control, 5000))
           << t.control;
+      Screenshot((std::string(m.mode == kLaunchAlone ? "alone" : "with a file") + ", tip of " + t.place.key).c_str());
     }
-    Screenshot(m.mode == kLaunchAlone ? "alone, tip of the time display" : "with a file, tip of the time display");
     Command(window, kIdExit);
     EXPECT_TRUE(program.Ended(5000));
   }
@@ -538,9 +544,12 @@ TEST_F(BrolvinProgram, TimeTipIsHeldBackWhileAnAnalysisIsPending) {
   const RECT play = InstalledLayoutRect(install_, {"PlayTool", "PlayPaly"});
   EXPECT_TRUE(TipAppears(program.Pid(), window, tooltip, play, kIdPlayPlay, 5000));
   Command(window, kIdPlay);
+  // Away from every tool first, so that no tip is up when the pointer
+  // reaches the status (a tip that is up follows the pointer by itself).
+  const RECT picture = InstalledLayoutRect(install_, {"Main", "OriginalImageShow"});
+  EXPECT_TRUE(TipAppears(program.Pid(), window, tooltip, picture, 0, 3000));
   Sleep(300);
-  // While the first minute is analysed the status stands there without a tip;
-  // buttons keep theirs.
+  // While the first minute is analysed the status stands there without a tip.
   const bool shown = TipAppears(program.Pid(), window, tooltip, playTime, kIdPlayTime, 2500);
   if (CachedSlots(install_) == 0) {
     EXPECT_FALSE(shown);
