@@ -321,8 +321,17 @@ int HostServer::Run() {
       break;
     }
   }
+  // The port file goes only while it still names this host: when the
+  // installation folder was replaced while this host ran, the file at that
+  // path belongs to the host that serves the new folder.
   if (!options_.port_file.empty()) {
-    std::remove(options_.port_file.c_str());
+    unsigned named = 0;
+    FILE* file = std::fopen(options_.port_file.c_str(), "r");
+    if (file != nullptr) {
+      if (std::fscanf(file, "%u", &named) != 1) named = 0;
+      std::fclose(file);
+    }
+    if (named == port_) std::remove(options_.port_file.c_str());
   }
   // Connections still open (after Stop) end when their clients go.
   while (active_ > 0) {

@@ -394,5 +394,23 @@ TEST(HostServerIdle, EndsWhenIdleAndRemovesItsPortFile) {
   EXPECT_FALSE(std::ifstream(options.port_file).good());
 }
 
+// A host whose installation folder was replaced while it ran leaves the
+// port file of the host that serves the new folder in place.
+TEST(HostServerIdle, LeavesAPortFileThatNamesAnotherHost) {
+  HostOptions options;
+  options.idle_seconds = 1;
+  const base::testing::ScratchDir scratch;
+  options.port_file = scratch.Path("idle-host.port");
+  HostServer server(options);
+  ASSERT_TRUE(server.Listen());
+  const unsigned other = server.Port() == 65535 ? 1024u : server.Port() + 1u;
+  std::ofstream(options.port_file, std::ios::trunc) << other << "\n";
+  EXPECT_EQ(server.Run(), 0);
+  std::ifstream left(options.port_file);
+  unsigned port = 0;
+  left >> port;
+  EXPECT_EQ(port, other);
+}
+
 }  // namespace
 }  // namespace outside
