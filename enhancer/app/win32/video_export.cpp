@@ -202,7 +202,16 @@ std::string CEnhancerDlg::RunExport(const std::string& path, bool storage, Expor
       // One frame through the plug-in: take the turn, decode, post, wait for the answer.
       const DWORD askedAt = ::GetTickCount();
       const auto abandon = [&] { return progress.IsCancelled() || ::GetTickCount() - askedAt > frameWait; };
-      if (!queues_.WaitFrameTurn(abandon)) break;
+      // The plug-in not taking the frame, or not answering it, in time
+      // stops the export with what was written; it is not a finished one.
+      const auto pluginStopped = [&] {
+        out->Finish(storage::DiffMs(frame.time, fileStart));
+        return std::string("The plug-in gave no picture for a frame; the export stopped.");
+      };
+      if (!queues_.WaitFrameTurn(abandon)) {
+        if (progress.IsCancelled()) break;
+        return pluginStopped();
+      }
       uint8_t* pixels = player_.DecodeForDisplay(frame, &file);
       if (pixels == nullptr) {
         queues_.CancelFrameTurn();
@@ -217,8 +226,7 @@ std::string CEnhancerDlg::RunExport(const std::string& path, bool storage, Expor
         queues_.PostFrame(imgproc::kPnlReqFrame, imgproc::kWantMain, pixels, format);
         if (!queues_.WaitFrameTurn(abandon)) {
           if (progress.IsCancelled()) break;
-          out->Finish(storage::DiffMs(frame.time, fileStart));
-          return "The plug-in gave no picture for a frame; the export stopped.";
+          return pluginStopped();
         }
         queues_.CancelFrameTurn();
         std::shared_ptr<const PluginResult> picture = queues_.CurrentResult();
