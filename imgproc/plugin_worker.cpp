@@ -213,10 +213,12 @@ void CPluginWorker::Run(std::shared_ptr<State> state) {
         } else if (code == kPnlReqCurrent) {
           pipeline.OutputFrame(q.request.flags, false, sink);
         }
+        // A control change (RequestPass) may have come in while this request
+        // ran: its pass is kept, joined with the one this request asks for.
         std::lock_guard<std::mutex> lock(s.queueMutex);
-        if (!s.stop.load()) {
-          s.pending = reprocess ? q.request.flags : 0;
-          s.reprocess = reprocess;
+        if (reprocess && !s.stop.load()) {
+          s.pending |= q.request.flags;
+          s.reprocess = true;
         }
       }
       uint32_t flags = 0;

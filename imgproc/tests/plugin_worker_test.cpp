@@ -178,6 +178,34 @@ TEST(PluginWorkerTest, RequestsByCodeAndFlags) {
   EXPECT_TRUE(worker.Stop());
 }
 
+TEST(PluginWorkerTest, AControlChangeWhileARequestIsAnsweredIsNotLost) {
+  // The host moves a control the moment the current picture reaches it, while
+  // the worker is still finishing that request: the pass it asks for must
+  // still send the main result.
+  Host host;
+  CPluginWorker* self = nullptr;
+  std::atomic<bool> moved{false};
+  const ResultSink record = host.Sink();
+  CPluginWorker worker(
+      [&](uint32_t code, const uint8_t* pixels, const BitmapInfoHeader* h) {
+        record(code, pixels, h);
+        if (code == kPnlNtfCurrent && !moved.exchange(true)) self->RequestPass();
+      },
+      nullptr);
+  self = &worker;
+  worker.Start();
+  const std::vector<uint8_t> frame = Picture(64, 32, 5);
+  PluginFrameFormat format{0, 64, 32, 16, 128, 0, 64 * 32 * 2};
+  worker.QueueRequest(Request(kPnlReqFrameOpen, const_cast<uint8_t*>(frame.data()), &format, 1));
+  ASSERT_EQ(host.Wait(1).size(), 1u);
+  worker.QueueRequest(Request(kPnlReqCurrent, nullptr, nullptr, 1));
+  const auto results = host.Wait(3);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[1].code, kPnlNtfCurrent);
+  EXPECT_EQ(results[2].code, kPnlNtfFrame);
+  EXPECT_TRUE(worker.Stop());
+}
+
 TEST(PluginWorkerTest, RefusedFrameIsAnsweredWithTheHostsFrameUnchanged) {
   Host host;
   CPluginWorker worker(host.Sink(), nullptr);
