@@ -11,7 +11,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <map>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "player/playback/dvr_player.h"
 #include "player/playback/hdd_player.h"
@@ -70,6 +73,22 @@ class EngineRig {
   DvrPlayerDeps Dvr(IRecordFolderSource& source) { return DvrPlayerDeps{&source, Services()}; }
   DvrPlayerDeps Dvr(IRecordFolderSource& source, CPlaybackContext& context) {
     return DvrPlayerDeps{&source, Services(context)};
+  }
+
+  // What a run showed, taken from the fake output and decoders: every tile
+  // drawn in order (channel, with a picture, the picture's tag) and each
+  // channel's decoded frames in order.
+  struct Shown {
+    std::vector<std::tuple<int, bool, uint32_t>> draws;
+    std::map<int, std::vector<uint32_t>> decodes;
+  };
+  Shown TakeShown() {
+    Shown shown;
+    for (const DrawnTile& d : output.Take()) shown.draws.emplace_back(d.channel, d.withFrame, d.tag);
+    std::lock_guard<std::mutex> g(decoders.m);
+    for (auto [ch, tag] : decoders.log) shown.decodes[ch].push_back(tag);
+    decoders.log.clear();
+    return shown;
   }
 
   // Bytes the wave-out device was given to play.

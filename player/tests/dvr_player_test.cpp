@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
-#include <tuple>
-#include <vector>
-
 #include "player/playback/channel_workers.h"
 #include "player/playback/dvr_player.h"
 #include "storage/dvr_paths.h"
@@ -340,11 +336,6 @@ TEST(DvrEngineWithoutTimer, TicksStillAdvanceTheClockBySixteenMilliseconds) {
 // same pictures, each channel's frames decoded in order, through play, a
 // jump over a recording gap, an A-B loop and steps.
 TEST(DvrPlayerWorkers, DecodingSideBySideShowsWhatOneThreadShows) {
-  using Draw = std::tuple<int, bool, uint32_t>;  // channel, with a picture, its tag
-  struct Shown {
-    std::vector<Draw> draws;
-    std::map<int, std::vector<uint32_t>> decodes;  // per channel, in order
-  };
   const auto play = [](ChannelWorkers* workers) {
     FakeFolder folder;
     const storage::FileTime start = TimeAt(2026, 5, 6, 14, 0, 0);
@@ -375,14 +366,11 @@ TEST(DvrPlayerWorkers, DecodingSideBySideShowsWhatOneThreadShows) {
     rig.timer.Fire(3);
     player.StepBackward();
     rig.timer.Fire(3);
-    Shown shown;
-    for (const DrawnTile& d : rig.output.Take()) shown.draws.emplace_back(d.channel, d.withFrame, d.tag);
-    for (auto [ch, tag] : rig.decoders.log) shown.decodes[ch].push_back(tag);
-    return shown;
+    return rig.TakeShown();
   };
-  const Shown alone = play(nullptr);
+  const EngineRig::Shown alone = play(nullptr);
   ChannelWorkers workers(4);
-  const Shown sideBySide = play(&workers);
+  const EngineRig::Shown sideBySide = play(&workers);
   ASSERT_GT(alone.draws.size(), 2000u);
   EXPECT_EQ(sideBySide.draws, alone.draws);
   EXPECT_EQ(sideBySide.decodes, alone.decodes);

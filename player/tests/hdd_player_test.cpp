@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
-#include <tuple>
-#include <vector>
-
 #include "player/playback/channel_workers.h"
 #include "player/playback/hdd_player.h"
 #include "player/testing/engine_rig.h"
@@ -386,11 +382,6 @@ TEST_F(HddFixture, ShutdownWhileATimerThreadTicks) {
 // with the same pictures, and every channel decodes its frames in reading
 // order, across ticks, a resynchronisation, an A-B loop, seeks and steps.
 TEST(HddPlayerWorkers, DecodingSideBySideShowsWhatOneThreadShows) {
-  using Draw = std::tuple<int, bool, uint32_t>;  // channel, with a picture, its tag
-  struct Shown {
-    std::vector<Draw> draws;
-    std::map<int, std::vector<uint32_t>> decodes;  // per channel, in order
-  };
   const auto play = [](ChannelWorkers* workers) {
     FakeDisk disk;
     disk.seconds = 200;
@@ -413,14 +404,11 @@ TEST(HddPlayerWorkers, DecodingSideBySideShowsWhatOneThreadShows) {
     rig.timer.Fire(12);
     player.StepForward();
     player.StepBackward();
-    Shown shown;
-    for (const DrawnTile& d : rig.output.Take()) shown.draws.emplace_back(d.channel, d.withFrame, d.tag);
-    for (auto [ch, tag] : rig.decoders.log) shown.decodes[ch].push_back(tag);
-    return shown;
+    return rig.TakeShown();
   };
-  const Shown alone = play(nullptr);
+  const EngineRig::Shown alone = play(nullptr);
   ChannelWorkers workers(4);
-  const Shown sideBySide = play(&workers);
+  const EngineRig::Shown sideBySide = play(&workers);
   ASSERT_GT(alone.draws.size(), 4000u);
   EXPECT_EQ(sideBySide.draws, alone.draws);
   EXPECT_EQ(sideBySide.decodes, alone.decodes);
