@@ -21,6 +21,7 @@
 #include "base/endian.h"
 #include "enhancer/app/main_dialog_layout.h"
 #include "enhancer/app/settings_file.h"
+#include "enhancer/testing/wine_test_support.h"
 #include "fixtures/dvr_folder_builder.h"
 #include "framework/testing/process_windows.h"
 #include "outside/keying/codec_keying.h"
@@ -327,16 +328,6 @@ TEST_F(VessaryProgram, StabiliserStartsWithTheWindowBrandingAndAPathWithSpaces) 
   ::MoveFileA(aside.c_str(), stabiliser.c_str());
 }
 
-// The colour of the screen at a point of the main dialog's client area.
-COLORREF ScreenColour(HWND window, int x, int y) {
-  POINT p{x, y};
-  ::ClientToScreen(window, &p);
-  HDC screen = ::GetDC(nullptr);
-  const COLORREF colour = ::GetPixel(screen, p.x, p.y);
-  ::ReleaseDC(nullptr, screen);
-  return colour;
-}
-
 // One stretch of a recording: 'INT$' frames of one picture size.
 struct RecordingPart {
   int width, height, seconds;
@@ -394,7 +385,9 @@ TEST_F(VessaryProgram, PlaysARecordingThroughThePlugInAndSavesAFieldAsAFullFrame
   ASSERT_TRUE(ParseLayoutRect(value, &view));
   const int cx = (view.left + view.right) / 2, cy = (view.top + view.bottom) / 2;
   EXPECT_NE(
-      ft::WaitFor([&] { return ScreenColour(main_, cx, cy) != RGB(0x51, 0x51, 0x52) ? main_ : nullptr; }, kWaitMs),
+      ft::WaitFor(
+          [&] { return enhancer::testing::ScreenPixel(main_, cx, cy) != RGB(0x51, 0x51, 0x52) ? main_ : nullptr; },
+          kWaitMs),
       nullptr)
       << "no picture shown";
   Screenshot("opened");
@@ -569,17 +562,13 @@ class LockIcons {
         const COLORREF want = pixels_[which][y][x];
         if (pixels_[0][y][x] == pixels_[1][y][x] || want == RGB(255, 0, 255)) continue;
         ++points;
-        matching += Near(ScreenColour(view, at.x + x, at.y + y), want);
+        matching += enhancer::testing::Near(enhancer::testing::ScreenPixel(view, at.x + x, at.y + y), want, 8);
       }
     return points ? double(matching) / points : 0.0;
   }
 
  private:
   static constexpr int kWidth = 15, kHeight = 20;
-  static bool Near(COLORREF a, COLORREF b) {
-    return std::abs(GetRValue(a) - GetRValue(b)) <= 8 && std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
-           std::abs(GetBValue(a) - GetBValue(b)) <= 8;
-  }
   HMODULE module_ = nullptr;
   bool loaded_[2] = {false, false};
   COLORREF pixels_[2][kHeight][kWidth] = {};
@@ -616,7 +605,7 @@ TEST_F(VessaryProgram, AKeyedStreamShowsTheLockAndOpensWithItsPassword) {
   };
   EXPECT_TRUE(lockShown(true)) << "no closed lock: " << icons.Shown(view, icon, true);
   Screenshot("keyed_locked");
-  const COLORREF lockedPicture = ScreenColour(view, client.right / 2, client.bottom / 2);
+  const COLORREF lockedPicture = enhancer::testing::ScreenPixel(view, client.right / 2, client.bottom / 2);
 
   // Cancel and a wrong password leave the stream locked; its own password opens it.
   struct Case {
@@ -646,8 +635,11 @@ TEST_F(VessaryProgram, AKeyedStreamShowsTheLockAndOpensWithItsPassword) {
     EXPECT_TRUE(lockShown(c.locked)) << icons.Shown(view, icon, c.locked);
     if (c.password) Screenshot(c.screenshot);
   }
-  // Open, the frames are pictures again, no longer what the locked stream gave.
-  EXPECT_NE(ScreenColour(view, client.right / 2, client.bottom / 2), lockedPicture);
+  // Open, the frames are pictures again, no longer what the locked stream
+  // gave (the picture is drawn after the lock icon).
+  const auto centre = [&] { return enhancer::testing::ScreenPixel(view, client.right / 2, client.bottom / 2); };
+  ft::WaitFor([&] { return centre() != lockedPicture ? view : nullptr; }, kWaitMs);
+  EXPECT_NE(centre(), lockedPicture);
   PressButton(kCommandExit);
   EXPECT_EQ(::WaitForSingleObject(process_, kWaitMs), WAIT_OBJECT_0);
 }
@@ -703,7 +695,7 @@ TEST_F(VessaryProgram, SettingsFilesLoadDeleteAndSave) {
   // Delete the middle one, save: 82 + 106 bytes.
   ft::SelectListViewRow(process, list, 1);
   ::PostMessageA(main_, WM_COMMAND, kCommandDelete, 0);
-  ft::WaitIdle(main_);
+  ft::WaitFor([&] { return ListCount(list) == 2 ? main_ : nullptr; }, kWaitMs);
   EXPECT_EQ(ListCount(list), 2);
   EXPECT_EQ(ft::ListViewText(process, list, 1, 0), "Setting3");
   const std::string savePath = gFolder + "\\two.sav";
