@@ -186,6 +186,12 @@ std::string CEnhancerDlg::RunExport(const std::string& path, bool storage, Expor
   const auto failedToCreate = [] { return LangText("Message", "IDS_MSG_CREATEAVIFAILED", IDS_MSG_CREATEAVIFAILED); };
   const DWORD frameWait = kFrameAnswerMs;
   bool damaged = false;
+  // The plug-in not taking a frame, or not answering it, in time stops the
+  // export with what was written; it is not a finished one.
+  const auto pluginStopped = [&] {
+    out->Finish(storage::DiffMs(frame.time, fileStart));
+    return std::string("The plug-in gave no picture for a frame; the export stopped.");
+  };
   while (!progress.IsCancelled()) {
     if (frame.frameType != storage::kFrameTypeAudio) {
       const PictureSize size = ExportOutputSize(frame.codecTag, int(frame.width), int(frame.height));
@@ -202,12 +208,6 @@ std::string CEnhancerDlg::RunExport(const std::string& path, bool storage, Expor
       // One frame through the plug-in: take the turn, decode, post, wait for the answer.
       const DWORD askedAt = ::GetTickCount();
       const auto abandon = [&] { return progress.IsCancelled() || ::GetTickCount() - askedAt > frameWait; };
-      // The plug-in not taking the frame, or not answering it, in time
-      // stops the export with what was written; it is not a finished one.
-      const auto pluginStopped = [&] {
-        out->Finish(storage::DiffMs(frame.time, fileStart));
-        return std::string("The plug-in gave no picture for a frame; the export stopped.");
-      };
       if (!queues_.WaitFrameTurn(abandon)) {
         if (progress.IsCancelled()) break;
         return pluginStopped();

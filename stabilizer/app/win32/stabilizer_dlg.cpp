@@ -686,14 +686,7 @@ void CStabilizerDlg::OnPlayPlay() {
   playState_ = PLAY_PLAY;
   resumeState_ = PLAY_PAUSE;
   engine_->RewindCache();
-  if (!playLatched_) {
-    playLatched_ = true;
-    auto it = buttons_.find(IDC_PLAYPLAY);
-    if (it != buttons_.end()) {
-      it->second->SetLatched(TRUE);
-      it->second->Invalidate();
-    }
-  }
+  LatchPlay();
 }
 
 void CStabilizerDlg::OnLoadFile() {

@@ -137,6 +137,16 @@ class CStabilizerDlg : public framework::CDialog {
   // Playback thread.
   void PlaybackThreadProc();
   bool ShowCurrent(int* delay);
+  // File 0's decoded picture, stabilised into the display buffer.
+  StabFrame DisplayFrame(storage::FileTime time) {
+    StabFrame frame;
+    frame.width = width_;
+    frame.height = height_;
+    frame.source = pictures_[0].data();
+    frame.destination = display_.data();
+    frame.time = time;
+    return frame;
+  }
   bool ReturnTo(uint32_t sequence);
   void StepFirst();
   void StepPrevious();
@@ -144,6 +154,7 @@ class CStabilizerDlg : public framework::CDialog {
   void StepLast();
   void StepPlay();
   void StepSlider(int state);
+  void LatchPlay();
   void UnlatchPlay();
 
   // Analysis thread.

@@ -165,12 +165,7 @@ int CStabilizerDlg::ExportFrames(ExportKind kind, const std::string& path, enhan
       std::lock_guard<std::mutex> draw(drawLock_);
       if (f.width == width_ && f.height == height_ &&
           DecodeAndDeinterlace(kPlaybackChannel, &f, &files_[0], pictures_[0].data())) {
-        StabFrame frame;
-        frame.width = width_;
-        frame.height = height_;
-        frame.source = pictures_[0].data();
-        frame.destination = display_.data();
-        frame.time = f.time;
+        const StabFrame frame = DisplayFrame(f.time);
         result = engine_->StabilizeFrame(frame, warp);
         if (result == kNotSmoothed) {
           // Analysed but not smoothed since a smoothness change: smoothed

@@ -57,16 +57,19 @@ bool CStabilizerDlg::ShowCurrent(int* delay) {
   {
     std::lock_guard<std::mutex> hold(drawLock_);
     if (!DecodeAndDeinterlace(kPlaybackChannel, &f, &files_[0], pictures_[0].data())) return false;
-    StabFrame frame;
-    frame.width = width_;
-    frame.height = height_;
-    frame.source = pictures_[0].data();
-    frame.destination = display_.data();
-    frame.time = f.time;
-    result = engine_->StabilizeFrame(frame, playWarp_);
+    result = engine_->StabilizeFrame(DisplayFrame(f.time), playWarp_);
   }
   if (delay) *delay = result;
   return true;
+}
+
+void CStabilizerDlg::LatchPlay() {
+  if (playLatched_.exchange(true)) return;
+  auto it = buttons_.find(IDC_PLAYPLAY);
+  if (it != buttons_.end()) {
+    it->second->SetLatched(TRUE);
+    it->second->Invalidate();
+  }
 }
 
 void CStabilizerDlg::UnlatchPlay() {
@@ -131,14 +134,7 @@ void CStabilizerDlg::StepLast() {
 
 void CStabilizerDlg::StepPlay() {
   storage::FrameInfo& f = frames_[0];
-  if (!playLatched_) {
-    playLatched_ = true;
-    auto it = buttons_.find(IDC_PLAYPLAY);
-    if (it != buttons_.end()) {
-      it->second->SetLatched(TRUE);
-      it->second->Invalidate();
-    }
-  }
+  LatchPlay();
   while (playState_ == PLAY_PLAY) {
     int delay = 0;
     {
